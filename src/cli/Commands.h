@@ -1,0 +1,35 @@
+#pragma once
+
+#include "CliPrompts.h"
+#include "session/Session.h"
+
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vxo::cli {
+
+// What a command works with. Results go to out, messages and progress to err.
+struct Context {
+    Session& session;
+    CliPrompts& prompts;
+    std::ostream& out;
+    std::ostream& err;
+};
+
+struct Command {
+    std::string_view name;
+    std::string_view usage;   // arguments after the name
+    std::string_view summary; // one line for --help
+    int (*run)(Context& ctx, const std::vector<std::string>& words);
+};
+
+const std::vector<Command>& commands();
+
+// Writes a JSON string literal.
+std::string jsonString(std::string_view s);
+
+int runFolders(Context& ctx, const std::vector<std::string>& words);
+
+} // namespace vxo::cli

@@ -1,0 +1,77 @@
+// vxo-cli: the VXO core without a window.
+#include "CliPrompts.h"
+#include "Commands.h"
+#include "session/Session.h"
+#include "support/Clock.h"
+
+#include <exception>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+void printHelp(std::ostream& out) {
+    out << "usage: vxo-cli [--home DIR] [--yes] COMMAND [ARGS...]\n"
+           "       vxo-cli --help | --version\n\n"
+           "Global options:\n"
+           "  --home DIR   data folder (default: $VXO_HOME, else ~/VXO)\n"
+           "  --yes        answer Yes to every confirmation\n\n"
+           "Commands:\n";
+    for (const auto& c : vxo::cli::commands()) {
+        std::string head = "  " + std::string(c.name);
+        if (!c.usage.empty())
+            head += " " + std::string(c.usage);
+        out << head << "\n      " << c.summary << '\n';
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) try {
+    std::vector<std::string> words(argv + 1, argv + argc);
+    std::optional<std::string> home;
+    bool yes = false;
+    std::vector<std::string> rest;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string& w = words[i];
+        if (w == "--home" && i + 1 < words.size())
+            home = words[++i];
+        else if (w.starts_with("--home="))
+            home = w.substr(7);
+        else if (w == "--yes")
+            yes = true;
+        else
+            rest.push_back(w);
+    }
+    if (rest.empty() || rest[0] == "--help" || rest[0] == "-h" || rest[0] == "help") {
+        printHelp(rest.empty() ? std::cerr : std::cout);
+        return rest.empty() ? 2 : 0;
+    }
+    if (rest[0] == "--version") {
+        std::cout << vxo::kVersionText << '\n';
+        return 0;
+    }
+
+    const vxo::cli::Command* command = nullptr;
+    for (const auto& c : vxo::cli::commands())
+        if (c.name == rest[0])
+            command = &c;
+    if (!command) {
+        std::cerr << "vxo-cli: unknown command '" << rest[0] << "' (see vxo-cli --help)\n";
+        return 2;
+    }
+
+    vxo::SystemClock clock;
+    vxo::cli::CliPrompts prompts(std::cerr, yes);
+    vxo::Session session(vxo::chooseHomeFolder(home), clock, prompts);
+    session.createHomeFolders();
+    vxo::cli::Context ctx{session, prompts, std::cout, std::cerr};
+    const std::vector<std::string> args(rest.begin() + 1, rest.end());
+    const int rc = command->run(ctx, args);
+    return prompts.fatalShown() && rc == 0 ? 1 : rc;
+} catch (const std::exception& e) {
+    std::cerr << "vxo-cli: " << e.what() << '\n';
+    return 1;
+}

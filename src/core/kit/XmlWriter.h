@@ -1,0 +1,53 @@
+#pragma once
+
+#include "support/Files.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace vxo {
+
+inline constexpr std::string_view kXmlSaveError = "Error Saving XML Sequence";
+
+// Writes the program's XML files: one element per line, no attributes, no indentation, and
+// container elements as bare start and end tag lines. Lines are collected in a buffer that is
+// written out when fewer than 800 bytes stay free and at the end. The file appears under its
+// name only when complete.
+class XmlWriter {
+public:
+    static constexpr std::size_t kBufferSize = 64 * 1024;
+    static constexpr std::size_t kFlushRoom = 800;
+
+    explicit XmlWriter(std::filesystem::path file);
+
+    bool open();
+    void startTag(std::string_view tag);
+    void endTag(std::string_view tag);
+    // "<tag>text</tag>" with &, <, > and " escaped so the file parses back to the same text.
+    void text(std::string_view tag, std::string_view value);
+    void number(std::string_view tag, std::uint32_t value);
+    void key(std::string_view tag, std::uint64_t value);
+    // A line written as given (a declaration, say).
+    void raw(std::string_view line);
+
+    // Writes what is left and puts the file in place; false after any failed write.
+    bool close();
+    bool failed() const { return m_failed; }
+
+private:
+    void element(std::string_view tag, std::string_view content);
+    void append(std::string_view s);
+    void flush();
+
+    AtomicFile m_file;
+    std::string m_buffer;
+    bool m_failed = false;
+};
+
+std::string escapeXml(std::string_view text);
+// Replaces each ", &, < and > by a blank, for the writers that store texts that way.
+std::string blankXmlSpecials(std::string_view text);
+
+} // namespace vxo

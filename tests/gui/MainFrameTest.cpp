@@ -1,0 +1,68 @@
+#include "CMainFrame.h"
+#include "MainMenu.h"
+#include "session/Session.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <gtest/gtest.h>
+
+namespace vxo {
+namespace {
+
+class MainFrameTest : public ::testing::Test {
+protected:
+    FixedClock clock{{2012, 12, 9, 19, 5, 0}};
+    ScriptedPrompts prompts;
+    Session session{"/tmp/vxo-gui-test-home", clock, prompts};
+};
+
+TEST_F(MainFrameTest, MenuBarHasEveryMenuAndNothingPretendsToWork) {
+    CMainFrame frame(session);
+    EXPECT_EQ(frame.windowTitle(), "VXO");
+    const auto menus = frame.menuBar()->actions();
+    ASSERT_EQ(static_cast<std::size_t>(menus.size()), mainMenuSpec().size());
+    EXPECT_EQ(menus.front()->text(), "File");
+    EXPECT_EQ(menus.back()->text(), "Help");
+    ASSERT_NE(frame.action("Open VXO Sequence"), nullptr);
+    EXPECT_FALSE(frame.action("Open VXO Sequence")->isEnabled());
+    EXPECT_FALSE(frame.action("Manage Raw Channels")->isEnabled());
+    EXPECT_TRUE(frame.action("About VXO")->isEnabled());
+    EXPECT_EQ(frame.findChild<QLabel*>("Pane101")->text(), "VXO Version 11.H");
+    EXPECT_EQ(frame.findChild<QLabel*>("Pane103")->text(), "Work Group: ");
+}
+
+TEST_F(MainFrameTest, ResolutionAndGridZoomCommands) {
+    CMainFrame frame(session);
+    EXPECT_TRUE(frame.action("50 msec")->isChecked());
+    frame.action("25 msec")->trigger();
+    EXPECT_EQ(session.document().h_Resolution25MsecUnits, 1);
+    EXPECT_TRUE(frame.action("25 msec")->isChecked());
+
+    ChannelSpec s;
+    s.key = 1;
+    s.name = "x";
+    session.addChannel(s);
+    frame.action("100 msec")->trigger();
+    EXPECT_EQ(session.document().h_Resolution25MsecUnits, 1);
+    EXPECT_TRUE(frame.action("25 msec")->isChecked());
+    EXPECT_EQ(prompts.messages().back(),
+              "I'm Sorry - Once Channels have been Acquired, the Timing can not be Changed");
+
+    frame.action("Medium Grid")->trigger();
+    frame.action("Very Fine")->trigger();
+    EXPECT_EQ(session.document().h_NumPixelsTimeunit, 5u);
+    EXPECT_EQ(frame.rowHeight(), 10);
+}
+
+} // namespace
+} // namespace vxo
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen"); // also when ctest lists the tests
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
