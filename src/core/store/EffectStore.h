@@ -1,0 +1,75 @@
+#pragma once
+
+#include "model/EffectData.h"
+#include "model/GuidKey.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace vxo {
+
+class UserPrompts;
+
+// Result codes of store operations (the reactions callers take are keyed on these).
+inline constexpr int kStoreOk = 0;
+inline constexpr int kStoreNotOpen = 1;
+inline constexpr int kStoreDuplicate = 2;   // add met an existing key
+inline constexpr int kStoreNotFound = 101;  // the record definitely does not exist
+inline constexpr int kStoreIoError = 500;   // anything else: the record may exist
+
+// The effects database of the open sequence: EFFECT records (208 bytes, keyed by E_Guid),
+// DICTIONARY records and the old-layout EFFECTS records, in files named after the sequence.
+// Every call takes one process-wide re-entrant lock, so editor, compile and show threads
+// may share it.
+class EffectStore {
+public:
+    explicit EffectStore(UserPrompts& prompts);
+    ~EffectStore();
+    EffectStore(const EffectStore&) = delete;
+    EffectStore& operator=(const EffectStore&) = delete;
+
+    // Opens the store files "<base>_EFFECT", "<base>_DICTIONARY", "<base>_EFFECTS" in the
+    // folder, creating what is missing; a damaged index is rebuilt (forceRebuild: always).
+    bool open(const std::filesystem::path& folder, const std::string& baseName, bool forceRebuild = false);
+    // Closes the files and removes the crash marker.
+    void close();
+    bool isOpen() const;
+    std::recursive_mutex& mutex() const;
+
+    // EFFECT records by key.
+    int readEffect(GuidKey key, EffectData& out);
+    std::optional<EffectData> readEffect(GuidKey key);
+    int addEffect(const EffectData& effect);     // kStoreOk, or kStoreDuplicate (silent)
+    int rewriteEffect(const EffectData& effect); // replaces the record with the same key
+    int deleteEffect(GuidKey key);
+    int deleteAllEffects();
+    std::uint64_t effectCount();
+    // Key order; the callback returns false to stop.
+    void forEachEffect(const std::function<bool(const EffectData&)>& f);
+    // Adds a new effect; when its key is already taken, gives it a fresh key and adds again.
+    int addNewEffect(EffectData& effect, KeyGenerator& keys);
+
+    // Bulk work (imports, loads, purge) in one transaction: begin, many calls, commit.
+    class Batch {
+    public:
+        explicit Batch(EffectStore& store);
+        ~Batch(); // rolls back when not committed
+        bool commit();
+
+    private:
+        EffectStore& m_store;
+        bool m_done = false;
+    };
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace vxo
