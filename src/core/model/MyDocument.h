@@ -44,6 +44,8 @@ struct MyDocument {
     std::uint32_t h_AudioPlayMarkTimeUnitPos = 0;
     std::uint32_t h_AudioPlayMarkTimeUnitPosLoopEnd = 0;
     std::int16_t h_GrayScaleLeftPane = 255;
+    std::uint16_t NoAudioUsed = 0; // the song is a silent track
+    std::int32_t filterMode = 0;   // 0 none, 1 low-pass, 2 high-pass, 3 band-pass; not saved
 
     void reset() { *this = MyDocument{}; }
 
