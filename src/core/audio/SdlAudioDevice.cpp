@@ -1,0 +1,116 @@
+#include "audio/SdlAudioDevice.h"
+
+#include "audio/PcmFile.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace vxo {
+
+SdlAudioDevice::SdlAudioDevice() { m_initialised = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0; }
+
+SdlAudioDevice::~SdlAudioDevice() {
+    close();
+    if (m_initialised)
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+std::expected<void, std::string> SdlAudioDevice::open(int rate, std::function<void()> done) {
+    close();
+    if (!m_initialised && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        return std::unexpected(std::string(SDL_GetError()));
+    m_initialised = true;
+    SDL_AudioSpec want{};
+    want.freq = rate;
+    want.format = AUDIO_S16LSB;
+    want.channels = 2;
+    want.samples = rate >= 32000 ? 1024 : 512; // about 25 ms of latency at every speed
+    want.callback = &SdlAudioDevice::callback;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    m_data = nullptr;
+    m_size = 0;
+    m_consumed = 0;
+    m_finished = false;
+    m_doneSent = false;
+    m_done = std::move(done);
+    m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (m_device == 0)
+        return std::unexpected(std::string(SDL_GetError()));
+    m_rate = rate;
+    m_deviceFrames = have.samples;
+    return {};
+}
+
+void SdlAudioDevice::play(std::span<const std::uint8_t> buffer) {
+    if (!m_device)
+        return;
+    SDL_LockAudioDevice(m_device);
+    m_data = buffer.data();
+    m_size = buffer.size() - buffer.size() % kPcmFrameBytes;
+    m_consumed = 0;
+    m_finished = false;
+    SDL_UnlockAudioDevice(m_device);
+    SDL_PauseAudioDevice(m_device, 0);
+}
+
+void SdlAudioDevice::pause() {
+    if (m_device)
+        SDL_PauseAudioDevice(m_device, 1);
+}
+
+void SdlAudioDevice::resume() {
+    if (m_device)
+        SDL_PauseAudioDevice(m_device, 0);
+}
+
+void SdlAudioDevice::reset() {
+    if (!m_device)
+        return;
+    SDL_LockAudioDevice(m_device);
+    m_finished = true;
+    SDL_UnlockAudioDevice(m_device);
+    // A paused device never calls back; report the buffer done here as a reset completes it.
+    if (!m_doneSent.exchange(true) && m_done)
+        m_done();
+}
+
+void SdlAudioDevice::close() {
+    if (!m_device)
+        return;
+    SDL_CloseAudioDevice(m_device);
+    m_device = 0;
+    m_data = nullptr;
+    m_size = 0;
+}
+
+std::uint64_t SdlAudioDevice::framesPlayed() const {
+    const std::uint64_t fed = m_consumed.load(std::memory_order_acquire) / kPcmFrameBytes;
+    return fed > m_deviceFrames ? fed - m_deviceFrames : 0;
+}
+
+void SdlAudioDevice::callback(void* self, std::uint8_t* stream, int len) {
+    static_cast<SdlAudioDevice*>(self)->fill(stream, len);
+}
+
+void SdlAudioDevice::fill(std::uint8_t* stream, int len) {
+    const auto want = static_cast<std::size_t>(len);
+    std::size_t given = 0;
+    if (!m_finished && m_data) {
+        const std::size_t at = m_consumed.load(std::memory_order_relaxed);
+        given = std::min(want, m_size - at);
+        std::memcpy(stream, m_data + at, given);
+        m_consumed.store(at + given, std::memory_order_release);
+    }
+    std::memset(stream + given, 0, want - given);
+    if (m_data && (m_finished || m_consumed.load(std::memory_order_relaxed) >= m_size)) {
+        m_finished = true;
+        // Once the last frames have left the device buffer the song is done.
+        if (given == 0 && !m_doneSent.exchange(true) && m_done)
+            m_done();
+    }
+}
+
+} // namespace vxo

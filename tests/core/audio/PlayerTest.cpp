@@ -1,0 +1,238 @@
+#include "AudioFixtures.h"
+#include "audio/AudioPlayer.h"
+#include "audio/SdlAudioDevice.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+namespace vxo {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FakeDevice final : public AudioDevice {
+public:
+    std::expected<void, std::string> open(int rate, std::function<void()> done) override {
+        calls.push_back("open " + std::to_string(rate));
+        if (failOpen)
+            return std::unexpected(std::string("no device"));
+        m_open = true;
+        m_rate = rate;
+        m_done = std::move(done);
+        return {};
+    }
+    void play(std::span<const std::uint8_t> buffer) override {
+        calls.push_back("play " + std::to_string(buffer.size()));
+        bytes.assign(buffer.begin(), buffer.end());
+    }
+    void pause() override { calls.push_back("pause"); }
+    void resume() override { calls.push_back("resume"); }
+    void reset() override {
+        calls.push_back("reset");
+        m_done();
+    }
+    void close() override {
+        calls.push_back("close");
+        m_open = false;
+    }
+    bool isOpen() const override { return m_open; }
+    int rate() const override { return m_rate; }
+    std::uint64_t framesPlayed() const override { return played; }
+    void finishBuffer() { m_done(); }
+
+    std::vector<std::string> calls;
+    std::vector<std::uint8_t> bytes;
+    std::atomic<std::uint64_t> played{0};
+    bool failOpen = false;
+
+private:
+    std::atomic<bool> m_open{false};
+    int m_rate = 0;
+    std::function<void()> m_done;
+};
+
+class RecordingMailbox final : public EngineMailbox {
+public:
+    void post(const EngineCommand& c) override {
+        std::lock_guard lock(m);
+        commands.push_back(c);
+    }
+    std::mutex m;
+    std::vector<EngineCommand> commands;
+};
+
+class RecordingEvents final : public AudioEvents {
+public:
+    void playStateChanged(bool playing) override {
+        std::lock_guard lock(m);
+        states.push_back(playing);
+    }
+    void error(std::string_view text) override {
+        std::lock_guard lock(m);
+        errors.emplace_back(text);
+    }
+    std::mutex m;
+    std::vector<bool> states;
+    std::vector<std::string> errors;
+};
+
+class PlayerTest : public ::testing::Test {
+protected:
+    PlayerTest() {
+        std::vector<std::int16_t> s(2 * 441000);
+        for (std::size_t i = 0; i < s.size(); ++i)
+            s[i] = static_cast<std::int16_t>(i / 2);
+        test::writePcm(playFile, s);
+    }
+    test::TempDir dir;
+    fs::path playFile = dir / "VXO_PlayFile.Hwav";
+    FakeDevice device;
+    RecordingMailbox engine;
+    RecordingEvents events;
+};
+
+TEST_F(PlayerTest, EachSpeedOpensTheDeviceAtItsRate) {
+    const std::pair<int, int> speeds[] = {{100, 44100}, {75, 33075}, {50, 22050}, {25, 11025}};
+    AudioPlayer player(device, engine, events, playFile);
+    for (auto [speed, rate] : speeds) {
+        player.setSpeed(speed);
+        player.play({});
+        player.stop();
+        player.waitIdle();
+        EXPECT_EQ(device.rate(), rate) << speed;
+        EXPECT_EQ(engine.commands.back().speed, speed);
+    }
+    player.setSpeed(60); // not a speed: ignored
+    EXPECT_EQ(player.speed(), 25);
+}
+
+TEST_F(PlayerTest, PlayFromTheMarkStartsThereAndTellsTheEngine) {
+    AudioPlayer player(device, engine, events, playFile);
+    player.play({true, 100, 150, 2});
+    player.waitIdle();
+    EXPECT_EQ(player.state(), AudioPlayer::Playing);
+    EXPECT_EQ(player.startPosition(), 220500u);
+    EXPECT_EQ(player.endPosition(), std::optional<std::uint64_t>(110250u));
+    ASSERT_EQ(engine.commands.size(), 1u);
+    EXPECT_EQ(engine.commands[0].code, EngineCommand::StartTiming);
+    EXPECT_EQ(engine.commands[0].startPosition, 220500u);
+    ASSERT_EQ(device.bytes.size(), (441000u - 220500u) * 4);
+    EXPECT_EQ(loadLE<std::int16_t>(device.bytes.data()), static_cast<std::int16_t>(220500));
+    device.played = 1000;
+    EXPECT_EQ(player.songPosition(), std::optional<std::uint64_t>(221500u));
+    player.play({}); // ignored while playing
+    player.waitIdle();
+    EXPECT_EQ(engine.commands.size(), 1u);
+}
+
+TEST_F(PlayerTest, PauseThenPlayResumesTheSameDeviceAndResynchronises) {
+    AudioPlayer player(device, engine, events, playFile);
+    player.play({true, 10, 0, 4});
+    player.pause();
+    player.waitIdle();
+    EXPECT_EQ(player.state(), AudioPlayer::Paused);
+    player.play({});
+    player.waitIdle();
+    EXPECT_EQ(player.state(), AudioPlayer::Playing);
+    ASSERT_EQ(engine.commands.size(), 2u);
+    EXPECT_EQ(engine.commands[1].code, EngineCommand::Resynchronise);
+    EXPECT_EQ(engine.commands[1].startPosition, 44100u);
+    EXPECT_EQ(device.calls, (std::vector<std::string>{"open 44100", "play " + std::to_string((441000 - 44100) * 4),
+                                                      "pause", "resume"}));
+    EXPECT_FALSE(player.endPosition());
+}
+
+TEST_F(PlayerTest, StopAndCompletionCloseTheDevice) {
+    AudioPlayer player(device, engine, events, playFile);
+    player.play({});
+    player.waitIdle();
+    device.finishBuffer();
+    player.waitIdle();
+    EXPECT_EQ(player.state(), AudioPlayer::Stopped);
+    EXPECT_FALSE(player.position());
+    player.play({});
+    player.pause();
+    player.stop();
+    player.waitIdle();
+    EXPECT_EQ(player.state(), AudioPlayer::Stopped);
+    EXPECT_EQ(device.calls.back(), "close");
+    EXPECT_EQ(events.states, (std::vector<bool>{true, false, true, false}));
+}
+
+TEST_F(PlayerTest, BadRequestsAndFilesAreRefusedWithoutOpeningTheDevice) {
+    AudioPlayer player(device, engine, events, playFile);
+    player.play({true, 201, 0, 4}); // cell 201 of 100 ms is past 10 s
+    player.waitIdle();
+    EXPECT_EQ(events.errors, std::vector<std::string>{"The Play Mark is past the end of the song"});
+    EXPECT_TRUE(device.calls.empty());
+
+    test::writeFile(playFile, "RIFF1234");
+    player.play({});
+    player.waitIdle();
+    EXPECT_TRUE(device.calls.empty());
+
+    // More frames in the file than its header says: the buffer holds the header's count.
+    test::writePcm(playFile, std::vector<std::int16_t>(2000, 1), 100);
+    device.failOpen = true;
+    player.play({});
+    player.waitIdle();
+    EXPECT_EQ(events.errors.back(), "Failed to Open WaveOut");
+    device.failOpen = false;
+    player.play({});
+    player.waitIdle();
+    EXPECT_EQ(device.bytes.size(), 400u);
+    EXPECT_EQ(player.state(), AudioPlayer::Playing);
+}
+
+// Through SDL with the dummy driver: it paces the callback in real time without a sound card.
+class SdlPlayback : public ::testing::Test {
+protected:
+    void SetUp() override { setenv("SDL_AUDIODRIVER", "dummy", 0); }
+};
+
+TEST_F(SdlPlayback, PlaysToTheEndAndThePositionAdvancesAtTheSpeedsRate) {
+    test::TempDir dir;
+    const fs::path file = dir / "VXO_PlayFile.Hwav";
+    test::writePcm(file, test::tone(44100 / 5, 440)); // 0.2 s
+    SdlAudioDevice device;
+    RecordingMailbox engine;
+    RecordingEvents events;
+    AudioPlayer player(device, engine, events, file);
+    for (int speed : {100, 50}) {
+        player.setSpeed(speed);
+        player.play({});
+        player.waitIdle();
+        ASSERT_EQ(player.state(), AudioPlayer::Playing) << (events.errors.empty() ? "" : events.errors.back());
+        EXPECT_EQ(device.rate(), AudioPlayer::rateForSpeed(speed));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        std::uint64_t last = 0;
+        bool advanced = false;
+        while (player.state() != AudioPlayer::Stopped && std::chrono::steady_clock::now() < deadline) {
+            if (const auto p = player.position()) {
+                EXPECT_GE(*p, last);
+                advanced = advanced || *p > last;
+                last = *p;
+                EXPECT_LE(*p, 44100u / 5);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        player.waitIdle();
+        EXPECT_EQ(player.state(), AudioPlayer::Stopped) << speed;
+        EXPECT_TRUE(advanced) << speed;
+    }
+    // Stop in the middle of a paused song still completes and closes.
+    player.play({});
+    player.pause();
+    player.stop();
+    player.waitIdle();
+    EXPECT_EQ(player.state(), AudioPlayer::Stopped);
+    EXPECT_FALSE(device.isOpen());
+}
+
+} // namespace
+} // namespace vxo
