@@ -1,0 +1,347 @@
+#include "seqfile/TableXml.h"
+
+#include "kit/XmlReader.h"
+#include "model/ChannelTable.h"
+#include "model/MyDocument.h"
+
+#include <charconv>
+#include <optional>
+
+namespace vxo {
+
+namespace {
+
+constexpr std::string_view kRoot = "/VXOdata";
+
+std::string_view skipBlanks(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
+        s.remove_prefix(1);
+    return s;
+}
+
+// Leading blanks, then the digits up to the first other character; 0 when there are none or
+// the value does not fit.
+template <typename T> T number(std::string_view s) {
+    s = skipBlanks(s);
+    T v{};
+    if (!s.empty() && s.front() == '+')
+        s.remove_prefix(1);
+    if (std::from_chars(s.data(), s.data() + s.size(), v).ec != std::errc())
+        return T{};
+    return v;
+}
+
+std::vector<std::string_view> split(std::string_view s, char sep) {
+    std::vector<std::string_view> parts;
+    for (;;) {
+        std::size_t at = s.find(sep);
+        parts.push_back(s.substr(0, at));
+        if (at == std::string_view::npos)
+            return parts;
+        s.remove_prefix(at + 1);
+    }
+}
+
+// Keys written "%llu," one after the other; blanks between them are skipped.
+std::vector<GuidKey> keyList(std::string_view s) {
+    std::vector<GuidKey> keys;
+    for (std::string_view part : split(s, ',')) {
+        part = skipBlanks(part);
+        if (!part.empty())
+            keys.push_back(number<GuidKey>(part));
+    }
+    return keys;
+}
+
+std::string indexed(std::string_view base, std::string_view name, std::size_t i) {
+    std::string path(base);
+    path += '/';
+    path += name;
+    path += '[';
+    path += std::to_string(i);
+    path += ']';
+    return path;
+}
+
+class Fields {
+public:
+    Fields(XmlReader& xml, std::string base) : m_xml(xml), m_base(std::move(base)) {}
+
+    std::optional<std::string> text(std::string_view name) {
+        return m_xml.textAt(m_base + "/" + std::string(name));
+    }
+    template <typename T> void read(std::string_view name, T& out) {
+        if (auto t = text(name))
+            out = number<T>(*t);
+    }
+    void readText(std::string_view name, std::string& out) {
+        if (auto t = text(name))
+            out = std::move(*t);
+    }
+
+private:
+    XmlReader& m_xml;
+    std::string m_base;
+};
+
+void readTemplates(XmlReader& xml, TemplateTable& table, std::vector<std::string>& messages) {
+    const std::string base = std::string(kRoot) + "/Templates";
+    for (std::size_t i = 1;; ++i) {
+        std::string path = indexed(base, "ETemp", i);
+        if (!xml.select(path))
+            return;
+        Fields f(xml, path);
+        TemplateElement e;
+        f.read("h_Guid", e.h_Guid);
+        f.readText("h_Name", e.h_Name);
+        f.read("h_Type", e.h_Type);
+        f.read("h_Length", e.h_Length);
+        f.read("h_StartValue", e.h_StartValue);
+        f.read("h_EndValue", e.h_EndValue);
+        f.read("h_LevelValue", e.h_LevelValue);
+        f.read("h_SpecificValue", e.h_SpecificValue);
+        f.read("h_PrevGuid", e.h_PrevGuid);
+        f.read("h_NextGuid", e.h_NextGuid);
+        if (!table.append(std::move(e))) {
+            messages.emplace_back(kTemplateTableFullMessage);
+            return;
+        }
+    }
+}
+
+void readGroups(XmlReader& xml, std::vector<ViewGroup>& groups) {
+    const std::string base = std::string(kRoot) + "/ViewAbleGroups";
+    for (std::size_t i = 1;; ++i) {
+        std::string path = indexed(base, "ViewGroup", i);
+        if (!xml.select(path))
+            break;
+        ViewGroup g;
+        Fields(xml, path).readText("GName", g.name);
+        for (std::size_t j = 1;; ++j) {
+            auto key = xml.textAt(indexed(path + "/VGChanGuids", "GUID", j));
+            if (!key || !g.add(number<GuidKey>(*key)))
+                break; // absent, zero (the end of a list) or the group is full
+        }
+        groups.push_back(std::move(g));
+    }
+    // The older form: the keys in one text, separated by commas.
+    for (std::size_t i = 1;; ++i) {
+        std::string path = indexed(base, "VWG", i);
+        if (!xml.select(path))
+            break;
+        ViewGroup g;
+        Fields f(xml, path);
+        f.readText("GName", g.name);
+        if (auto keys = f.text("VWGChanGuids"))
+            for (GuidKey k : keyList(*keys))
+                if (!g.add(k))
+                    break;
+        groups.push_back(std::move(g));
+    }
+}
+
+void readComPorts(XmlReader& xml, ComPortTable& ports, std::vector<std::string>& messages) {
+    const std::string base = std::string(kRoot) + "/ComPorts";
+    for (std::size_t i = 1;; ++i) {
+        std::string path = indexed(base, "CP", i);
+        if (!xml.select(path))
+            return;
+        Fields f(xml, path);
+        ComPort p;
+        f.read("h_ComPortNumber", p.portNumber);
+        f.read("h_Baud", p.baud);
+        f.read("h_Parity", p.parity);
+        f.read("h_Stop", p.stop);
+        if (!ports.add(p)) {
+            messages.emplace_back(kComPortTableFullMessage);
+            return;
+        }
+    }
+}
+
+void readUniverses(XmlReader& xml, UniverseTable& universes, const ChannelTable& channels, MyDocument& doc,
+                   std::vector<std::string>& messages) {
+    const std::string base = std::string(kRoot) + "/WhatToTransmit";
+    for (std::size_t i = 1;; ++i) {
+        std::string path = indexed(base, "Universe", i);
+        if (!xml.select(path))
+            return;
+        Fields f(xml, path);
+        UniverseRecord u;
+        std::uint32_t count = 0;
+        f.read("h_Universe", u.h_Universe);
+        f.read("h_Transport", u.h_Transport);
+        f.read("h_Protocol", u.h_Protocol);
+        f.read("h_Comport", u.h_Comport);
+        f.readText("h_FTDI_SerialNumber", u.h_FTDI_SerialNumber);
+        f.read("h_NumChannelsToWork", count);
+        f.read("h_MultiDmxGroup", u.h_MultiDmxGroup);
+        std::string keysPath = path + "/UniverseGuid";
+        if (!xml.select(keysPath))
+            keysPath = path + "/UGuid";
+        if (count != 0 && !xml.select(keysPath))
+            messages.emplace_back(kUniverseKeysMissingMessage);
+        // The slots are the keys found, so a wrong count in the file cannot make a
+        // universe larger than its list.
+        for (std::size_t j = 1;; ++j) {
+            auto key = xml.textAt(indexed(keysPath, "GUID", j));
+            if (!key)
+                break;
+            GuidKey k = number<GuidKey>(*key);
+            u.channelKeys.push_back(channels.findByKey(k) ? k : 0);
+        }
+        if (u.channelKeys.size() != count && xml.select(keysPath))
+            messages.emplace_back(kUniverseKeysMismatchMessage);
+        if (!universes.append(std::move(u))) {
+            messages.emplace_back(kUniverseTableFullMessage);
+            return;
+        }
+        doc.OutPutsValidated_ReadyForTransmission = 1;
+    }
+}
+
+// "key,event name,file,arguments|player id,player delay,player stop"; the arguments run to
+// the bar, so they may hold commas.
+TriggerEvent parseTrigger(std::string_view s) {
+    TriggerEvent t;
+    s = skipBlanks(s);
+    std::size_t bar = s.find('|');
+    std::string_view texts = s.substr(0, bar);
+    std::string_view numbers = bar == std::string_view::npos ? std::string_view{} : s.substr(bar + 1);
+    auto take = [&](std::string_view& rest) {
+        std::size_t comma = rest.find(',');
+        std::string_view field = rest.substr(0, comma);
+        rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+        return field;
+    };
+    t.key = number<GuidKey>(take(texts));
+    t.eventName = std::string(take(texts));
+    t.file = std::string(take(texts));
+    t.commandArgs = std::string(texts);
+    t.playerId = number<std::uint32_t>(take(numbers));
+    t.playerDelay = number<std::uint32_t>(take(numbers));
+    t.playerStop = number<std::uint32_t>(take(numbers));
+    return t;
+}
+
+void readTriggers(XmlReader& xml, TriggerList& triggers) {
+    const std::string base = std::string(kRoot) + "/Triggers";
+    for (std::size_t i = 1;; ++i) {
+        auto text = xml.textAt(indexed(base, "TriggerEvent", i));
+        if (!text)
+            return;
+        triggers.append(parseTrigger(*text)); // a repeated key adds nothing
+    }
+}
+
+// "face, p p p p p p, p p p p": the face before the first comma, then ten numbers separated
+// by blanks, a comma after a number being ignored.
+void readMouthPositions(XmlReader& xml, FaceMouthTable& table) {
+    const std::string base = std::string(kRoot) + "/MouthPositions";
+    for (std::size_t i = 1;; ++i) {
+        auto text = xml.textAt(indexed(base, "Face", i));
+        if (!text)
+            return;
+        std::string_view s = *text;
+        std::size_t comma = s.find(',');
+        if (comma == std::string_view::npos)
+            continue;
+        int face = number<int>(s.substr(0, comma));
+        if (face < 0 || face >= static_cast<int>(kFaces))
+            continue;
+        std::array<std::uint8_t, kPhonemeClasses> row{};
+        std::size_t c = 0;
+        for (std::string_view word : split(s.substr(comma + 1), ' ')) {
+            if (word.empty() || c == kPhonemeClasses)
+                continue;
+            std::uint32_t p = number<std::uint32_t>(word);
+            row[c++] = FaceMouthTable::validPosition(p) ? static_cast<std::uint8_t>(p) : 0;
+        }
+        table.cells[static_cast<std::size_t>(face)] = row;
+    }
+}
+
+void readMouthChannels(XmlReader& xml, std::array<FaceChannels, kFaces>& faces,
+                       std::vector<std::string>& messages) {
+    const std::string base = std::string(kRoot) + "/MouthChannels";
+    for (std::size_t face = 0; face < kFaces; ++face) {
+        std::string path = indexed(base, "MouthFace", face + 1);
+        if (!xml.select(path))
+            return;
+        FaceChannels fc;
+        Fields f(xml, path);
+        f.read("WActive", fc.WActive);
+        f.read("MActive", fc.MActive);
+        f.read("h_WordG", fc.h_WordG);
+        f.read("h_MouthG", fc.h_MouthG);
+        for (std::size_t k = 0; k < kMouthPositions; ++k) {
+            std::string vpath = indexed(path, "MouthFaceVisemes", k + 1);
+            Fields v(xml, vpath);
+            std::uint16_t count = 0;
+            v.read("h_MouthVactive", fc.positions[k].h_MouthVactive);
+            v.read("h_MouthPositionHasChannelsAssigned", count);
+            std::vector<GuidKey> keys;
+            if (auto all = v.text("h_MouthChannels")) {
+                keys = keyList(*all);
+            } else {
+                for (std::size_t m = 1;; ++m) {
+                    auto block = xml.textAt(indexed(vpath + "/h_MouthChannelBlocks", "h_MouthChanBlock", m));
+                    if (!block)
+                        break;
+                    for (GuidKey key : keyList(*block))
+                        keys.push_back(key);
+                }
+            }
+            if (keys.size() != count)
+                messages.emplace_back(kMouthChannelsMismatchMessage);
+            if (keys.size() > MouthPositionChannels::kMaxChannels)
+                keys.resize(MouthPositionChannels::kMaxChannels);
+            fc.positions[k].assign(std::move(keys));
+        }
+        faces[face] = std::move(fc);
+    }
+}
+
+void readVideoStarts(XmlReader& xml, VideoStartData& videos) {
+    const std::string base = std::string(kRoot) + "/VideoStartArray";
+    for (std::size_t i = 1;; ++i) {
+        auto text = xml.textAt(indexed(base, "VideoStartData", i));
+        if (!text)
+            return;
+        std::string_view s = *text;
+        std::size_t comma = s.find(',');
+        if (comma == std::string_view::npos)
+            continue;
+        unsigned player = number<unsigned>(s.substr(0, comma));
+        if (VideoStartData::validPlayer(player))
+            videos.forPlayer(player) = std::string(s.substr(comma + 1));
+    }
+}
+
+void readSticky(XmlReader& xml, std::array<GuidKey, SequenceTables::kStickyChannels>& sticky) {
+    auto text = xml.textAt(std::string(kRoot) + "/StickyChannels");
+    if (!text)
+        return;
+    std::vector<GuidKey> keys = keyList(*text);
+    for (std::size_t i = 0; i < sticky.size() && i < keys.size(); ++i)
+        sticky[i] = keys[i];
+}
+
+} // namespace
+
+std::vector<std::string> readTablesXml(XmlReader& xml, SequenceTables& tables, const ChannelTable& channels,
+                                       MyDocument& doc) {
+    std::vector<std::string> messages;
+    readTemplates(xml, tables.templates, messages);
+    readGroups(xml, tables.groups);
+    readComPorts(xml, tables.comPorts, messages);
+    readUniverses(xml, tables.universes, channels, doc, messages);
+    readTriggers(xml, tables.triggers);
+    readMouthPositions(xml, tables.mouthPositions);
+    readMouthChannels(xml, tables.mouthChannels, messages);
+    readVideoStarts(xml, tables.videoStarts);
+    readSticky(xml, tables.sticky);
+    return messages;
+}
+
+} // namespace vxo
