@@ -1,0 +1,142 @@
+#include "store/StoreMaintenance.h"
+
+#include "model/ChannelTable.h"
+#include "store/RecordHandle.h"
+#include "store/StoreMessages.h"
+#include "support/Progress.h"
+#include "support/UserPrompts.h"
+
+#include <cstring>
+
+namespace vxo {
+
+namespace {
+
+constexpr std::uint64_t kProgressEvery = 500;
+
+// Fields of a new record that keep zero whatever the old record holds.
+bool leftZero(std::string_view name) {
+    return name == "E_Delete" || name == "E_Active" || name == "E_Extra" || name == "E_End";
+}
+
+void convertByName(const RecordType& oldType, std::span<const std::uint8_t> oldRec, const RecordType& newType,
+                   std::span<std::uint8_t> newRec) {
+    std::fill(newRec.begin(), newRec.end(), 0);
+    for (const FieldDef& nf : newType.fields) {
+        if (leftZero(nf.name) || !nf.name.starts_with("E_"))
+            continue;
+        const std::string oldName = "EEE_" + std::string(nf.name.substr(2));
+        const FieldDef* of = findField(oldType, oldName);
+        if (!of || of->type != nf.type)
+            continue;
+        // Same type means same width, texts excepted: those are cut or zero-padded.
+        const std::size_t n = std::min<std::size_t>(of->width, nf.width);
+        std::memcpy(newRec.data() + nf.offset, oldRec.data() + of->offset, n);
+    }
+}
+
+std::string totalText(std::uint64_t n) {
+    return formatMessage(storemsg::kTotalElements, static_cast<unsigned>(n));
+}
+
+} // namespace
+
+std::uint64_t upgradeOldEffects(EffectStore& store, UserPrompts& prompts, Progress& progress) {
+    std::lock_guard lock(store.mutex());
+    const std::uint64_t total = store.recordCount(RecordKind::OldEffects);
+    if (total == 0)
+        return 0;
+    prompts.message(storemsg::kUpgradeNeeded);
+    progress.begin(totalText(total), total);
+
+    EffectStore::Batch batch(store);
+    RecordHandle oldH(store, "EFFECTS", "EffectGuidKey");
+    RecordHandle newH(store, "EFFECT", "GuidKey");
+    std::uint64_t done = 0;
+    for (int rc = oldH.first(); rc == kStoreOk; rc = oldH.next()) {
+        newH.clear();
+        convertByName(*oldH.type(), oldH.record(), *newH.type(), newH.record());
+        const int added = newH.add();
+        // An old record goes only when its new one is safely stored.
+        if (added == kStoreOk || added == kStoreDuplicate)
+            oldH.deleteCurrent();
+        if (++done % kProgressEvery == 0)
+            progress.step(done);
+    }
+    batch.commit();
+    progress.step(done);
+    progress.end();
+    return done;
+}
+
+std::optional<PurgeResult> purgeUnusedEffects(EffectStore& store, const ChannelTable& channels,
+                                              UserPrompts& prompts, Progress& progress) {
+    if (!store.isOpen())
+        return std::nullopt;
+    if (prompts.askYesNo(storemsg::kPurgeQuestion) != Answer::Yes)
+        return std::nullopt;
+
+    std::lock_guard lock(store.mutex());
+    PurgeResult r;
+    r.started = store.effectCount();
+    progress.begin(totalText(r.started), r.started);
+    EffectStore::Batch batch(store);
+    std::uint64_t steps = 0;
+    auto tick = [&] {
+        if (++steps % kProgressEvery == 0)
+            progress.step(steps);
+    };
+
+    // Pass 1: clear every mark.
+    RecordHandle h(store, "EFFECT", "GuidKey");
+    for (int rc = h.first(); rc == kStoreOk; rc = h.next()) {
+        if (h.number("E_Active") != 0) {
+            h.setNumber("E_Active", 0);
+            h.rewrite();
+        }
+        tick();
+    }
+    // Pass 2: mark what a live channel refers to.
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+        const RawChan& ch = channels[i];
+        if (!ch.active)
+            continue;
+        ch.ChanEffects.forEach([&](std::uint32_t, GuidKey key) {
+            if (h.readEffect(key) == kStoreOk && h.number("E_Active") == 0) {
+                h.setNumber("E_Active", 1);
+                h.rewrite();
+            }
+            tick();
+        });
+    }
+    // Pass 3: delete what stayed unmarked.
+    for (int rc = h.first(); rc == kStoreOk; rc = h.next()) {
+        if (h.number("E_Active") == 0 && h.deleteCurrent() == kStoreOk)
+            ++r.removed;
+        tick();
+    }
+    batch.commit();
+    progress.end();
+    r.remaining = r.started - r.removed;
+    prompts.message(formatMessage(storemsg::kPurgeDone, static_cast<unsigned>(r.started),
+                                  static_cast<unsigned>(r.removed), static_cast<unsigned>(r.remaining)));
+    return r;
+}
+
+int addDictionaryWord(EffectStore& store, std::string_view word, std::string_view phonemes) {
+    RecordHandle h(store, "DICTIONARY", "WordKey");
+    h.clear();
+    h.setText("D_Word", word);
+    h.setText("D_Phonemes", phonemes);
+    return h.add();
+}
+
+std::optional<std::string> readDictionaryWord(EffectStore& store, std::string_view word) {
+    RecordHandle h(store, "DICTIONARY", "WordKey");
+    h.setWordKey(word);
+    if (h.readEqual() != kStoreOk)
+        return std::nullopt;
+    return h.text("D_Phonemes");
+}
+
+} // namespace vxo
