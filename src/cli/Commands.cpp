@@ -10,6 +10,11 @@ namespace vxo::cli {
 const std::vector<Command>& commands() {
     static const std::vector<Command> table = {
         {"folders", "", "make the home folder and its subfolders; print them as JSON", &runFolders},
+        {"new", "SEQ.vxo (--silence MS | --song FILE.wav|mp3)",
+         "create a sequence with a silent track or a song (conversion log on standard output)", &runNew},
+        {"info", "SEQ.vxo [--rebuild | --effects-from-file] [--yes]", "print a sequence as JSON", &runInfo},
+        {"save-as", "SEQ.vxo NEW.vxo", "write a copy of a sequence under a new name", &runSaveAs},
+        {"purge", "SEQ.vxo --yes", "remove effects no channel uses from the effects database", &runPurge},
     };
     return table;
 }

@@ -28,5 +28,9 @@ struct Command {
 const std::vector<Command>& commands();
 
 int runFolders(Context& ctx, const std::vector<std::string>& words);
+int runNew(Context& ctx, const std::vector<std::string>& words);
+int runInfo(Context& ctx, const std::vector<std::string>& words);
+int runSaveAs(Context& ctx, const std::vector<std::string>& words);
+int runPurge(Context& ctx, const std::vector<std::string>& words);
 
 } // namespace vxo::cli

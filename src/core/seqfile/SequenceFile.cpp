@@ -7,6 +7,8 @@
 #include "seqfile/TableBlocks.h"
 #include "session/Session.h"
 #include "store/EffectStore.h"
+#include "store/RecordHandle.h"
+#include "store/StoreMaintenance.h"
 #include "support/Bytes.h"
 #include "support/DateTime.h"
 #include "support/Progress.h"
@@ -226,12 +228,14 @@ void deleteStoreIndexes(const Session& session) {
     }
 }
 
+// Opens the store bound to the sequence and empties its word list (rebuilt on demand).
 bool openStore(Session& session, EffectStore& store, bool rebuild) {
-    if (session.storeOpen() && store.isOpen())
-        return true;
-    if (!store.open(session.sequenceFolder(), session.baseName(), rebuild))
-        return false;
-    session.setStoreOpen(true);
+    if (!(session.storeOpen() && store.isOpen())) {
+        if (!store.open(session.sequenceFolder(), session.baseName(), rebuild))
+            return false;
+        session.setStoreOpen(true);
+    }
+    RecordHandle(store, "DICTIONARY").deleteAll();
     return true;
 }
 
@@ -262,6 +266,8 @@ bool loadBinary(Session& session, EffectStore& store, Progress& progress, const 
     std::optional<LoadAbort> abort;
     if (!openStore(session, store, variant == OpenVariant::RebuildIndex))
         abort = LoadAbort{loadError("Regeneration of DataBase")};
+    if (!abort)
+        upgradeOldEffects(store, session.prompts(), progress);
     if (!abort && variant == OpenVariant::EffectsFromFile)
         abort = effectsFromFile(store, reader, progress);
     if (!abort)
