@@ -235,10 +235,10 @@ protected:
         addChannel(102, {5}, 0);
     }
     void addChannel(GuidKey key, std::vector<GuidKey> effects, std::uint8_t active) {
-        ChannelSpec spec;
-        spec.key = key;
-        spec.active = active;
-        RawChan& ch = **channels.add(spec, 100);
+        ChannelSpec wanted;
+        wanted.key = key;
+        wanted.active = active;
+        RawChan& ch = **channels.add(wanted, 100);
         std::uint32_t cell = 0;
         for (GuidKey k : effects)
             ch.ChanEffects.set(cell += 10, k);
