@@ -27,9 +27,6 @@ struct Command {
 
 const std::vector<Command>& commands();
 
-// Writes a JSON string literal.
-std::string jsonString(std::string_view s);
-
 int runFolders(Context& ctx, const std::vector<std::string>& words);
 
 } // namespace vxo::cli

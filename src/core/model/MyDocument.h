@@ -2,6 +2,7 @@
 
 #include "model/GuidKey.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -44,8 +45,25 @@ struct MyDocument {
     std::uint32_t h_AudioPlayMarkTimeUnitPos = 0;
     std::uint32_t h_AudioPlayMarkTimeUnitPosLoopEnd = 0;
     std::int16_t h_GrayScaleLeftPane = 255;
-    std::uint16_t NoAudioUsed = 0; // the song is a silent track
     std::int32_t filterMode = 0;   // 0 none, 1 low-pass, 2 high-pass, 3 band-pass; not saved
+
+    // Settings of other windows that travel with the sequence file.
+    std::uint16_t formatVersion = 5;
+    std::uint64_t renderCacheSyncId = 0;
+    std::uint32_t h_ChanHeight = 40;
+    std::uint16_t NoAudioUsed = 0; // the song is a silent track
+    std::uint16_t CursorIsCrossHair = 0;
+    std::uint16_t LightStatusOnForStopOrPause = 0;
+    std::uint16_t PreviewBrightness = 0;
+    std::uint16_t OutPutsValidated_ReadyForTransmission = 0;
+    std::uint16_t OnStopAudioGoesWhere = 0;
+    std::uint32_t DelayLoadPlay = 0;
+    std::uint32_t DelayPlayBegin = 0;
+    std::uint16_t MyPreviewScreenSizeTLX = 0;
+    std::uint16_t MyPreviewScreenSizeTLY = 0;
+    std::uint16_t MyPreviewScreenSizeBRX = 0;
+    std::uint16_t MyPreviewScreenSizeBRY = 0;
+    std::array<std::string, 10> BitMapForPreviewFileName; // preview image files 0..9
 
     void reset() { *this = MyDocument{}; }
 
@@ -72,6 +90,9 @@ struct ProcessFlags {
     bool loading = false;
     bool saving = false;
     bool showMode = false;
+    // Channels were removed or converted to RGB since the program started: saved universe
+    // channel lists no longer match and are written empty.
+    bool channelsChanged = false;
 };
 
 } // namespace vxo

@@ -4,6 +4,7 @@
 #include "model/EffectData.h"
 #include "model/GuidKey.h"
 #include "model/MyDocument.h"
+#include "model/SequenceTables.h"
 #include "support/Clock.h"
 #include "support/TraceWriter.h"
 #include "support/UserPrompts.h"
@@ -54,6 +55,8 @@ public:
     const MyDocument& document() const { return m_document; }
     ChannelTable& channels() { return m_channels; }
     const ChannelTable& channels() const { return m_channels; }
+    SequenceTables& tables() { return m_tables; }
+    const SequenceTables& tables() const { return m_tables; }
     ProcessFlags& flags() { return m_flags; }
     const ProcessFlags& flags() const { return m_flags; }
     KeyGenerator& keys() { return m_keys; }
@@ -109,6 +112,7 @@ private:
     bool m_storeOpen = false;
     MyDocument m_document;
     ChannelTable m_channels;
+    SequenceTables m_tables;
     ProcessFlags m_flags;
     KeyGenerator m_keys;
     TraceWriter m_trace;

@@ -2,6 +2,7 @@
 
 #include "model/EffectData.h"
 #include "model/GuidKey.h"
+#include "store/RecordTypes.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -13,14 +14,15 @@
 
 namespace vxo {
 
+class Clock;
 class UserPrompts;
 
 // Result codes of store operations (the reactions callers take are keyed on these).
 inline constexpr int kStoreOk = 0;
 inline constexpr int kStoreNotOpen = 1;
-inline constexpr int kStoreDuplicate = 2;   // add met an existing key
-inline constexpr int kStoreNotFound = 101;  // the record definitely does not exist
-inline constexpr int kStoreIoError = 500;   // anything else: the record may exist
+inline constexpr int kStoreDuplicate = 2;  // add met an existing key
+inline constexpr int kStoreNotFound = 101; // the record definitely does not exist
+inline constexpr int kStoreIoError = 500;  // anything else: the record may exist
 
 // The effects database of the open sequence: EFFECT records (208 bytes, keyed by E_Guid),
 // DICTIONARY records and the old-layout EFFECTS records, in files named after the sequence.
@@ -40,6 +42,8 @@ public:
     void close();
     bool isOpen() const;
     std::recursive_mutex& mutex() const;
+    // The clock that dates diagnosis lines (the system clock unless set).
+    void setClock(const Clock& clock);
 
     // EFFECT records by key.
     int readEffect(GuidKey key, EffectData& out);
@@ -54,6 +58,10 @@ public:
     // Adds a new effect; when its key is already taken, gives it a fresh key and adds again.
     int addNewEffect(EffectData& effect, KeyGenerator& keys);
 
+    // Any record type: count, and delete every record (DICTIONARY is emptied at each open).
+    std::uint64_t recordCount(RecordKind kind);
+    int deleteAllRecords(RecordKind kind);
+
     // Bulk work (imports, loads, purge) in one transaction: begin, many calls, commit.
     class Batch {
     public:
@@ -67,6 +75,8 @@ public:
     };
 
     struct Impl;
+    // For the record layer (RecordHandle) and the store procedures.
+    Impl& impl() { return *m_impl; }
 
 private:
     std::unique_ptr<Impl> m_impl;

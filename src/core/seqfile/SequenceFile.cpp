@@ -1,0 +1,499 @@
+#include "seqfile/SequenceFile.h"
+
+#include "model/EffectData.h"
+#include "seqfile/Blocks.h"
+#include "seqfile/ChannelBlock.h"
+#include "seqfile/DocumentBlock.h"
+#include "seqfile/TableBlocks.h"
+#include "session/Session.h"
+#include "store/EffectStore.h"
+#include "support/Bytes.h"
+#include "support/DateTime.h"
+#include "support/Progress.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstring>
+#include <fstream>
+
+namespace vxo {
+
+namespace {
+
+std::string loadError(std::string_view what) {
+    std::string s(kLoadReadError);
+    if (!what.empty())
+        s.append(" - ").append(what);
+    return s;
+}
+
+std::string_view tableReadError(std::uint8_t type) {
+    switch (type) {
+    case kTemplateBlock: return "Template Data";
+    case kViewGroupBlock: return "View Group Data";
+    case kComPortBlock: return "Com Port Data";
+    case kXmitBlock: return "Xmit Data";
+    case kTriggerBlock: return "Trigger Data";
+    case kMouthPositionBlock: return "Mouth Position Data";
+    case kMouthChannelBlock: return "Mouth Channel Data";
+    case kVideoStartBlock: return "VideoStart Data";
+    case kStickyBlock: return "Sticky Data";
+    default: return "Unknown Block Header Type";
+    }
+}
+
+std::string_view tableSaveError(std::uint8_t type) {
+    switch (type) {
+    case kTemplateBlock: return "Unable to Save Sequence - Templates";
+    case kViewGroupBlock: return "Unable to Save Sequence - View Groups";
+    case kComPortBlock: return "Unable to Save Sequence - Com Ports";
+    case kXmitBlock: return "Unable to Save Sequence - Xmit Data";
+    case kTriggerBlock: return "Unable to Save Sequence - Triggers";
+    case kMouthPositionBlock: return "Unable to Save Sequence - Mouth Positions";
+    case kMouthChannelBlock: return "Unable to Save Sequence - Mouth Channels";
+    case kVideoStartBlock: return "Unable to Save Sequence - Video";
+    case kStickyBlock: return "Unable to Save Sequence - Sticky";
+    default: return kUnableToSave;
+    }
+}
+
+constexpr std::string_view kStoreRecordNames[] = {"EFFECT", "DICTIONARY", "EFFECTS"};
+
+// One effect block: the record length, then the record.
+std::array<std::uint8_t, 4 + EffectData::kSize> effectPayload(const EffectData& e) {
+    std::array<std::uint8_t, 4 + EffectData::kSize> p{};
+    storeLE(p.data(), static_cast<std::uint32_t>(EffectData::kSize));
+    e.writeTo(std::span<std::uint8_t, EffectData::kSize>(p.data() + 4, EffectData::kSize));
+    return p;
+}
+
+// A stated record length below the record size is zero-filled; one beyond the payload is bad.
+std::optional<EffectData> decodeEffectPayload(std::span<const std::uint8_t> payload) {
+    if (payload.size() < 4)
+        return std::nullopt;
+    const std::uint32_t stated = loadLE<std::uint32_t>(payload.data());
+    if (stated > payload.size() - 4)
+        return std::nullopt;
+    EffectData::Bytes bytes{};
+    std::memcpy(bytes.data(), payload.data() + 4, std::min<std::size_t>(stated, EffectData::kSize));
+    return EffectData::fromBytes(bytes);
+}
+
+// Keeps one master lighting channel, creates it when missing and renumbers the display order.
+void endOfChannels(Session& session, bool& masterSeen) {
+    ChannelTable& channels = session.channels();
+    RawChan* kept = nullptr;
+    bool keptHadEffects = false;
+    bool anyEffects = false;
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+        RawChan& c = channels[i];
+        if (c.h_LightingSegment != 1 || !c.active)
+            continue;
+        masterSeen = true;
+        const bool hasEffects = c.ChanEffects.count() > 0;
+        anyEffects = anyEffects || hasEffects;
+        if (!kept) {
+            kept = &c;
+            keptHadEffects = hasEffects;
+            continue;
+        }
+        if (!anyEffects) {
+            c.active = 0;
+        } else if (!keptHadEffects) {
+            kept->active = 0;
+            kept = &c;
+            keptHadEffects = hasEffects;
+        }
+    }
+    if (!masterSeen) {
+        if (channels.size() >= ChannelTable::kMaxChannels) {
+            session.prompts().message(kChannelLimitMessage);
+        } else {
+            channels.ensureMasterLighting(session.keys(), session.document().numberOfTimeCells());
+            session.flags().modified = true;
+            masterSeen = true;
+        }
+    }
+    for (std::size_t i = 0; i < channels.size(); ++i)
+        channels[i].displayOrder = static_cast<std::uint32_t>(i);
+}
+
+struct LoadAbort {
+    std::string message;
+};
+
+// Reads the blocks up to the first effect block. Returns an empty optional on success.
+std::optional<LoadAbort> readBlocks(Session& session, BlockFileReader& reader, Progress& progress) {
+    MyDocument& doc = session.document();
+    bool masterSeen = false;
+    bool endSeen = false;
+    std::uint64_t blocks = 0;
+    progress.begin("Loading Sequence", reader.fileSize());
+    while (true) {
+        const auto status = reader.next();
+        if (status == BlockFileReader::Status::End)
+            break;
+        if (status == BlockFileReader::Status::BadHeader)
+            return LoadAbort{loadError("Bad Header")};
+        if (status == BlockFileReader::Status::ReadError)
+            return LoadAbort{loadError("")};
+        if (++blocks % 500 == 0)
+            progress.step(blocks);
+        const auto& h = reader.header();
+        const auto payload = reader.payload();
+        if (h.type == kEffectBlock)
+            break;
+        switch (h.type) {
+        case kDocumentBlock: {
+            // The document's own fields; the flags that belong to this process stay.
+            const std::string path = doc.sequencePath;
+            const bool loaded = doc.sequenceLoaded;
+            if (!decodeDocumentBlock(payload, doc))
+                return LoadAbort{loadError("Document Data")};
+            doc.sequencePath = path;
+            doc.sequenceLoaded = loaded;
+            break;
+        }
+        case kChannelBlock: {
+            std::string limit;
+            std::uint32_t cells = doc.h_SizeOfDataArrayForAudioAndOutput;
+            RawChan* c = decodeChannelBlock(payload, session.channels(), cells, &limit);
+            doc.h_SizeOfDataArrayForAudioAndOutput = cells;
+            if (!c) {
+                if (!limit.empty())
+                    session.prompts().message(limit);
+                return LoadAbort{loadError("Channel Data")};
+            }
+            break;
+        }
+        case kEndOfChannelsBlock:
+            endOfChannels(session, masterSeen);
+            endSeen = true;
+            break;
+        default:
+            if (h.type < kTemplateBlock || h.type > kStickyBlock)
+                return LoadAbort{loadError("Unknown Block Header Type")};
+            if (!decodeTableBlock(h.type, payload, session.tables(), session.channels(), doc))
+                return LoadAbort{loadError(tableReadError(h.type))};
+        }
+    }
+    if (!endSeen)
+        endOfChannels(session, masterSeen); // a file cut short still gets its master channel
+    progress.end();
+    return std::nullopt;
+}
+
+// Refills the EFFECT records from the file's effect blocks.
+std::optional<LoadAbort> effectsFromFile(EffectStore& store, BlockFileReader& reader, Progress& progress) {
+    if (store.deleteAllEffects() != kStoreOk)
+        return LoadAbort{loadError("Regeneration of DataBase")};
+    EffectStore::Batch batch(store);
+    std::uint64_t blocks = 0;
+    progress.begin("Regenerating Effects", reader.fileSize());
+    while (true) {
+        const auto status = reader.next();
+        if (status == BlockFileReader::Status::End)
+            break;
+        if (status == BlockFileReader::Status::BadHeader)
+            return LoadAbort{loadError("Bad Header")};
+        if (status == BlockFileReader::Status::ReadError)
+            return LoadAbort{loadError("Regeneration of DataBase")};
+        if (++blocks % 5000 == 0)
+            progress.step(blocks);
+        if (reader.header().type != kEffectBlock)
+            continue;
+        const auto effect = decodeEffectPayload(reader.payload());
+        if (!effect)
+            return LoadAbort{loadError("Regeneration of DataBase")};
+        const int r = store.addEffect(*effect);
+        if (r != kStoreOk && r != kStoreDuplicate)
+            return LoadAbort{loadError("Regeneration of DataBase")};
+    }
+    progress.end();
+    if (!batch.commit())
+        return LoadAbort{loadError("Regeneration of DataBase")};
+    reader.rewind();
+    return std::nullopt;
+}
+
+void deleteStoreIndexes(const Session& session) {
+    for (std::string_view name : kStoreRecordNames) {
+        std::error_code ec;
+        std::filesystem::path idx = session.storeFile(name);
+        idx += ".idx";
+        std::filesystem::remove(idx, ec);
+    }
+}
+
+bool openStore(Session& session, EffectStore& store, bool rebuild) {
+    if (session.storeOpen() && store.isOpen())
+        return true;
+    if (!store.open(session.sequenceFolder(), session.baseName(), rebuild))
+        return false;
+    session.setStoreOpen(true);
+    return true;
+}
+
+bool loadBinary(Session& session, EffectStore& store, Progress& progress, const std::string& path,
+                OpenVariant variant) {
+    MyDocument& doc = session.document();
+    if (doc.sequenceLoaded) {
+        session.prompts().askYesNo(kSequenceAlreadyLoaded);
+        return false;
+    }
+    session.flags().loading = true;
+    session.flags().modified = false;
+    doc.reset();
+    session.channels().clear();
+    session.tables().clear();
+
+    BlockFileReader reader;
+    if (!reader.open(path)) {
+        session.flags().loading = false;
+        session.prompts().message(kUnableToOpenSequence);
+        return false;
+    }
+    if (variant == OpenVariant::RebuildIndex)
+        deleteStoreIndexes(session);
+    doc.sequencePath = path;
+    doc.sequenceLoaded = true;
+
+    std::optional<LoadAbort> abort;
+    if (!openStore(session, store, variant == OpenVariant::RebuildIndex))
+        abort = LoadAbort{loadError("Regeneration of DataBase")};
+    if (!abort && variant == OpenVariant::EffectsFromFile)
+        abort = effectsFromFile(store, reader, progress);
+    if (!abort)
+        abort = readBlocks(session, reader, progress);
+
+    session.flags().loading = false;
+    if (abort) {
+        progress.end();
+        // Nothing half-loaded may be saved over the good file when the program closes.
+        doc.sequenceLoaded = false;
+        session.flags().modified = false;
+        session.prompts().message(abort->message);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::filesystem::path backupNameFor(const std::filesystem::path& sequencePath, int dayNumber, int seconds) {
+    std::filesystem::path p = sequencePath;
+    p += "." + std::to_string(dayNumber) + "_" + std::to_string(seconds) + ".vxo1";
+    return p;
+}
+
+bool openSequence(Session& session, EffectStore& store, Progress& progress, std::string_view path,
+                  OpenVariant variant) {
+    const auto parts = splitSequencePath(path);
+    if (!parts) {
+        session.prompts().message(kFileNameError);
+        return false;
+    }
+    std::string ext = parts->extension;
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::toupper(c); });
+    if (ext != "VXO") {
+        session.prompts().message(kNotVxoFile);
+        return false;
+    }
+    if (variant == OpenVariant::EffectsFromFile && session.prompts().askYesNo(kEffectsFromFileQuestion) != Answer::Yes)
+        return false;
+
+    std::ifstream in{std::string(path), std::ios::binary};
+    if (!in) {
+        session.prompts().message(kUnableToOpenVxo);
+        return false;
+    }
+    char head[10] = {};
+    in.read(head, sizeof head);
+    if (in.gcount() < static_cast<std::streamsize>(sizeof head)) {
+        session.prompts().message(kBadInitialHeader);
+        return false;
+    }
+    in.close();
+    if (std::memcmp(head, "<VXOdata>", 9) == 0) {
+        session.prompts().message("This sequence is in the older XML form, which cannot be opened yet");
+        return false;
+    }
+    if (head[0] != 'Z' || head[1] != 'Q') {
+        session.prompts().message(kUnknownInitialHeader);
+        return false;
+    }
+    session.activateSequenceFolder(path);
+    return loadBinary(session, store, progress, std::string(path), variant);
+}
+
+namespace {
+
+// Writes the whole sequence into the writer; the error is the message to show.
+std::optional<std::string_view> writeSequence(Session& session, EffectStore& store, Progress& progress,
+                                              BlockFileWriter& writer) {
+    ChannelTable& channels = session.channels();
+    std::vector<std::uint8_t> buffer = encodeDocumentBlock(session.document());
+    if (!writer.writeBlock(kDocumentBlock, buffer))
+        return "Unable to Save Sequence - Document";
+
+    progress.begin("Saving Sequence", channels.size());
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+        channels[i].written = 0;
+        if (channels[i].h_LightingSegment != 0)
+            channels[i].pixelPlane = 0;
+    }
+    bool ok = true;
+    auto write = [&](RawChan& c, std::int16_t position) {
+        encodeChannelBlock(c, position, buffer);
+        ok = ok && writer.writeBlock(kChannelBlock, buffer);
+        c.written = 1;
+    };
+    // Pixel planes first, each followed by its members in slot order.
+    for (std::size_t i = 0; i < channels.size() && ok; ++i) {
+        RawChan& c = channels[i];
+        if (!c.active || c.written || !c.pixelPlane)
+            continue;
+        write(c, 0);
+        if (c.h_SegmentChannel == 0 || c.h_LightingSegment != 0 || !c.hasMemberList)
+            continue;
+        std::int16_t position = 0;
+        for (GuidKey k : c.members.slots()) {
+            RawChan* m = k ? channels.findByKey(k) : nullptr;
+            if (m && m->active && !m->written)
+                write(*m, ++position);
+        }
+    }
+    // Then everything else by display order (stable for equal positions). A display order past
+    // the channel count still gets written: skipping it would drop the channel from the file.
+    std::vector<RawChan*> rest;
+    for (std::size_t i = 0; i < channels.size(); ++i)
+        if (channels[i].active && !channels[i].written)
+            rest.push_back(&channels[i]);
+    std::stable_sort(rest.begin(), rest.end(),
+                     [](const RawChan* a, const RawChan* b) { return a->displayOrder < b->displayOrder; });
+    for (std::size_t i = 0; i < rest.size() && ok; ++i) {
+        write(*rest[i], 0);
+        if (i % 500 == 0)
+            progress.step(i);
+    }
+    if (!ok || !writer.writeBlock(kEndOfChannelsBlock, {}))
+        return "Unable to Save Sequence - Channels";
+
+    for (const TableBlock& b : encodeTableBlocks(session.tables(), channels, session.flags()))
+        if (!writer.writeBlock(b.type, b.payload))
+            return tableSaveError(b.type);
+
+    std::lock_guard lock(store.mutex());
+    EffectData effect;
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+        const RawChan& c = channels[i];
+        if (!c.active)
+            continue;
+        bool failed = false;
+        c.ChanEffects.forEach([&](std::uint32_t, GuidKey k) {
+            if (failed || store.readEffect(k, effect) != kStoreOk)
+                return;
+            const auto payload = effectPayload(effect);
+            failed = !writer.writeBlock(kEffectBlock, payload);
+        });
+        if (failed)
+            return "Unable to Save Sequence - Effects";
+    }
+    progress.end();
+    return std::nullopt;
+}
+
+SaveResult writeSequenceFile(Session& session, EffectStore& store, Progress& progress,
+                             const std::filesystem::path& target, bool keepBackup) {
+    BlockFileWriter writer(target);
+    if (!writer.open()) {
+        session.prompts().message(kUnableToSave);
+        return SaveResult::Failed;
+    }
+    session.flags().saving = true;
+    auto error = writeSequence(session, store, progress, writer);
+    progress.end();
+    std::filesystem::path backup;
+    if (!error && keepBackup && std::filesystem::exists(target)) {
+        // The previous file keeps its bytes under the backup name; the new one then replaces
+        // it in one rename, so there is never a moment without a complete sequence file.
+        const LocalTime now = session.clock().now();
+        backup = backupNameFor(target, dayNumber(now), now.secondsSinceMidnight());
+        std::error_code ec;
+        std::filesystem::remove(backup, ec);
+        std::filesystem::create_hard_link(target, backup, ec);
+        if (ec)
+            std::filesystem::copy_file(target, backup, std::filesystem::copy_options::overwrite_existing, ec);
+        if (ec)
+            error = kUnableToSave;
+    }
+    if (!error && !writer.commit())
+        error = kUnableToSave;
+    if (error) {
+        writer.discard();
+        if (!backup.empty()) {
+            std::error_code ec;
+            std::filesystem::remove(backup, ec);
+        }
+    }
+    session.flags().saving = false;
+    if (error) {
+        session.prompts().message(*error);
+        return SaveResult::Failed;
+    }
+    return SaveResult::Saved;
+}
+
+} // namespace
+
+SaveResult saveSequence(Session& session, EffectStore& store, Progress& progress) {
+    const MyDocument& doc = session.document();
+    if (!doc.songPresent || session.flags().saving)
+        return SaveResult::NothingToSave;
+    if (doc.sequencePath.size() < 3)
+        return SaveResult::NeedsName;
+    const SaveResult r = writeSequenceFile(session, store, progress, doc.sequencePath, true);
+    if (r == SaveResult::Saved) {
+        session.flags().modified = false;
+        session.prompts().message(kSaveComplete);
+    }
+    return r;
+}
+
+SaveResult saveSequenceAs(Session& session, EffectStore& store, Progress& progress, std::string_view newPath) {
+    const auto parts = splitSequencePath(newPath);
+    if (!parts) {
+        session.prompts().message(kFileNameError);
+        return SaveResult::Failed;
+    }
+    if (!session.document().songPresent || session.flags().saving)
+        return SaveResult::NothingToSave;
+    const std::filesystem::path target = parts->folder / (parts->baseName + ".vxo");
+    const SaveResult r = writeSequenceFile(session, store, progress, target, false);
+    if (r == SaveResult::Saved) {
+        session.flags().modified = false;
+        session.prompts().message(kSaveComplete);
+    }
+    return r;
+}
+
+bool newSequence(Session& session, EffectStore& store, Progress& progress, std::string_view chosenPath) {
+    const auto parts = splitSequencePath(chosenPath);
+    if (!parts) {
+        session.prompts().message(kFileNameError);
+        return false;
+    }
+    session.activateSequenceFolder(chosenPath);
+    MyDocument& doc = session.document();
+    doc.sequencePath = (parts->folder / (parts->baseName + ".vxo")).string();
+    doc.sequenceLoaded = true;
+    if (!openStore(session, store, false)) {
+        doc.sequenceLoaded = false;
+        return false;
+    }
+    saveSequence(session, store, progress);
+    return true;
+}
+
+} // namespace vxo

@@ -1,0 +1,155 @@
+#include "store/CrashMarker.h"
+#include "store/EffectStore.h"
+#include "store/StoreFiles.h"
+#include "store/StoreImpl.h"
+#include "store/StoreMessages.h"
+#include "support/UserPrompts.h"
+
+#include <array>
+
+namespace vxo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string typeName(const RecordType& t) {
+    return std::string(t.name);
+}
+
+// Opens the main connection on the EFFECT file and attaches the other two, so one
+// transaction covers all three.
+int connect(EffectStore::Impl& s) {
+    int rc = sqlite3_open_v2(s.dataFile(recordType(RecordKind::Effect)).c_str(), &s.db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK)
+        return rc;
+    sqlite3_extended_result_codes(s.db, 1);
+    sqlite3_busy_timeout(s.db, 5000);
+    for (const RecordType& t : recordTypes()) {
+        if (t.schema == "main")
+            continue;
+        const std::string sql = "ATTACH DATABASE ?1 AS " + std::string(t.schema);
+        sqlite3_stmt* st = nullptr;
+        rc = sqlite3_prepare_v2(s.db, sql.c_str(), -1, &st, nullptr);
+        if (rc == SQLITE_OK) {
+            const std::string file = s.dataFile(t).string();
+            sqlite3_bind_text(st, 1, file.c_str(), static_cast<int>(file.size()), SQLITE_TRANSIENT);
+            rc = sqlite3_step(st);
+            rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
+        }
+        sqlite3_finalize(st);
+        if (rc != SQLITE_OK)
+            return rc;
+    }
+    for (const RecordType& t : recordTypes()) {
+        const std::string schema(t.schema);
+        // Single edits are durable when they return: each commit syncs the log.
+        for (const std::string pragma : {"journal_mode = WAL", "synchronous = FULL", "cache_size = -16384"})
+            if (!s.exec(("PRAGMA " + schema + "." + pragma).c_str()))
+                return s.lastFailure.extended;
+    }
+    return SQLITE_OK;
+}
+
+} // namespace
+
+bool EffectStore::open(const fs::path& folder, const std::string& baseName, bool forceRebuild) {
+    std::lock_guard lock(mutex());
+    Impl& s = *m_impl;
+    if (s.db)
+        return true;
+    s.folder = folder;
+    s.baseName = baseName;
+    s.interferenceCount = 0;
+
+    for (const RecordType& t : recordTypes())
+        if (const std::size_t actual = layoutLength(t); actual != t.length)
+            s.prompts.message(formatMessage(storemsg::kStructMismatch, typeName(t).c_str(),
+                                            static_cast<int>(t.length), static_cast<int>(actual)));
+
+    if (sqlite3_initialize() != SQLITE_OK) {
+        s.prompts.fatal(storemsg::kOpenLibraryError);
+        return false;
+    }
+
+    if (forceRebuild)
+        for (const RecordType& t : recordTypes()) {
+            std::error_code ec;
+            fs::remove(s.indexFile(t), ec);
+        }
+
+    const bool crashed = crashMarkerExists(folder);
+    std::array<bool, kRecordKinds> rebuilt{};
+
+restart:
+    for (const RecordType& t : recordTypes()) {
+        const fs::path dat = s.dataFile(t);
+        const fs::path idx = s.indexFile(t);
+        FileProbe probe = probeStoreFile(t, dat, idx);
+        for (int tries = 0; probe.state == FileState::Missing; ++tries) {
+            const int rc = createStoreFile(t, dat, idx);
+            if (rc != SQLITE_OK || tries > 2) {
+                s.prompts.fatal(formatMessage(storemsg::kCreateError, rc, typeName(t).c_str()));
+                return false;
+            }
+            probe = probeStoreFile(t, dat, idx);
+        }
+        if (probe.state == FileState::NeedsRebuild) {
+            const std::size_t i = static_cast<std::size_t>(t.kind);
+            if (rebuilt[i]) {
+                s.prompts.fatal(formatMessage(storemsg::kRebuiltAlready, probe.code, typeName(t).c_str()));
+                return false;
+            }
+            s.prompts.message(formatMessage(storemsg::kRequiresRebuild, typeName(t).c_str()));
+            const RebuildResult r = rebuildStoreFile(t, dat, idx);
+            if (r.code != SQLITE_OK) {
+                s.prompts.fatal(formatMessage(storemsg::kRebuildFailed, typeName(t).c_str(),
+                                              static_cast<unsigned>(r.code),
+                                              static_cast<unsigned>(r.systemCode)));
+                return false;
+            }
+            rebuilt[i] = true;
+            goto restart;
+        }
+        if (probe.state == FileState::OpenError) {
+            s.prompts.fatal(formatMessage(storemsg::kOpenError, probe.code, typeName(t).c_str(),
+                                          Impl::dataFileNumber(t), probe.code & 0xff));
+            return false;
+        }
+    }
+
+    if (crashed) {
+        // The last process wrote and never closed: check every file fully and repair.
+        std::string told(storemsg::kCrashCheckedSound);
+        for (const RecordType& t : recordTypes()) {
+            if (rebuilt[static_cast<std::size_t>(t.kind)] || checkStoreFile(t, s.dataFile(t)))
+                continue;
+            const RebuildResult r = rebuildStoreFile(t, s.dataFile(t), s.indexFile(t));
+            if (r.code != SQLITE_OK) {
+                s.prompts.fatal(formatMessage(storemsg::kRebuildFailed, typeName(t).c_str(),
+                                              static_cast<unsigned>(r.code),
+                                              static_cast<unsigned>(r.systemCode)));
+                return false;
+            }
+            told = formatMessage(storemsg::kCrashRepaired, typeName(t).c_str(),
+                                 static_cast<unsigned>(r.records), r.keptAs.filename().c_str());
+        }
+        s.prompts.message(told);
+        removeCrashMarker(folder, s.prompts);
+    }
+
+    if (const int rc = connect(s); rc != SQLITE_OK) {
+        const RecordType& t = recordType(RecordKind::Effect);
+        s.finalizeAll();
+        sqlite3_close_v2(s.db);
+        s.db = nullptr;
+        s.prompts.fatal(
+            formatMessage(storemsg::kOpenError, rc, typeName(t).c_str(), Impl::dataFileNumber(t), rc & 0xff));
+        return false;
+    }
+    s.markerMade = false;
+    return true;
+}
+
+} // namespace vxo

@@ -1,0 +1,202 @@
+#include "seqfile/Blocks.h"
+#include "seqfile/SequenceFile.h"
+#include "session/Session.h"
+#include "store/EffectStore.h"
+#include "support/Files.h"
+#include "support/Progress.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace vxo {
+namespace {
+
+// One process's worth of objects: a session and its store.
+struct App {
+    FixedClock clock{{2012, 12, 9, 19, 5, 0}};
+    ScriptedPrompts prompts;
+    Session session;
+    EffectStore store{prompts};
+    NoProgress progress;
+    explicit App(const std::filesystem::path& home) : session(home, clock, prompts) {}
+    ~App() { store.close(); }
+};
+
+// Builds a small sequence with a master, an RGB channel, a segment with members and effects.
+void buildSequence(App& app, const std::filesystem::path& path) {
+    ASSERT_TRUE(newSequence(app.session, app.store, app.progress, path.string()));
+    MyDocument& d = app.session.document();
+    d.h_WavFN = (path.parent_path() / "SHOW.PCM").string();
+    d.songPresent = true;
+    d.attachSongLength(2400);
+    const std::uint32_t cells = d.numberOfTimeCells();
+    auto add = [&](const char* name, std::uint8_t rgb, std::uint8_t segment) {
+        ChannelSpec s;
+        s.key = app.session.keys().next();
+        s.name = name;
+        s.rgb = rgb;
+        s.segment = segment;
+        return app.session.addChannel(s);
+    };
+    RawChan* rgb = add("Tree RGB", 1, 0);
+    RawChan* seg = add("Roof", 0, 1);
+    RawChan* m1 = add("Roof 1", 0, 0);
+    RawChan* m2 = add("Roof 2", 0, 0);
+    seg->members.add(m1->key);
+    seg->members.add(m2->key);
+    app.session.channels().ensureMasterLighting(app.session.keys(), cells);
+    for (auto [c, cell] : {std::pair{rgb, 0u}, {rgb, 30u}, {seg, 5u}, {m1, 5u}}) {
+        EffectData e = app.session.newEffect();
+        e.E_Cmd = kLevel;
+        e.E_Length = 4;
+        e.E_LevelValue = 80.0f;
+        e.setName("Level");
+        ASSERT_EQ(app.store.addEffect(e), kStoreOk);
+        c->ChanEffects.set(cell, e.E_Guid);
+    }
+    rgb->colors[7] = 0x0000FF;
+}
+
+class SequenceFileTest : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    std::filesystem::path path() const { return dir / "Show.vxo"; }
+};
+
+TEST_F(SequenceFileTest, SaveThenOpenGivesTheSameSequence) {
+    std::string before;
+    {
+        App app(dir / "home");
+        buildSequence(app, path());
+        ASSERT_EQ(saveSequence(app.session, app.store, app.progress), SaveResult::Saved);
+        EXPECT_EQ(app.prompts.messages().back(), "Save Complete");
+        EXPECT_FALSE(app.session.flags().modified);
+        before = *readWholeFile(path());
+    }
+    App app(dir / "home");
+    ASSERT_TRUE(openSequence(app.session, app.store, app.progress, path().string())) << app.prompts.messages().back();
+    const ChannelTable& t = app.session.channels();
+    ASSERT_EQ(t.size(), 5u);
+    EXPECT_FALSE(app.session.flags().modified);
+    const RawChan* roof = t.findByName("Roof");
+    ASSERT_NE(roof, nullptr);
+    EXPECT_EQ(roof->members.memberCount(), 2u);
+    EXPECT_EQ(t.findByName("Tree RGB")->colors[7], 0x0000FFu);
+    EffectData e;
+    EXPECT_EQ(app.store.readEffect(t.findByName("Tree RGB")->ChanEffects.at(30), e), kStoreOk);
+    EXPECT_EQ(e.E_LevelValue, 80.0f);
+
+    // Saving what was loaded writes the same bytes (the earlier file becomes a backup).
+    app.session.flags().modified = true;
+    ASSERT_EQ(saveSequence(app.session, app.store, app.progress), SaveResult::Saved);
+    EXPECT_EQ(*readWholeFile(path()), before);
+    const auto backup = backupNameFor(path(), 114240, 19 * 3600 + 5 * 60);
+    EXPECT_EQ(backup.filename().string(), "Show.vxo.114240_68700.vxo1");
+    EXPECT_EQ(*readWholeFile(backup), before);
+}
+
+TEST_F(SequenceFileTest, NothingIsWrittenBeforeASongIsAttached) {
+    App app(dir / "home");
+    ASSERT_TRUE(newSequence(app.session, app.store, app.progress, path().string()));
+    EXPECT_FALSE(std::filesystem::exists(path()));
+    EXPECT_EQ(saveSequence(app.session, app.store, app.progress), SaveResult::NothingToSave);
+    EXPECT_TRUE(app.prompts.messages().empty());
+}
+
+TEST_F(SequenceFileTest, AFailedSaveLeavesThePreviousFileIntact) {
+    App app(dir / "home");
+    buildSequence(app, path());
+    ASSERT_EQ(saveSequence(app.session, app.store, app.progress), SaveResult::Saved);
+    const std::string good = *readWholeFile(path());
+    // The next save cannot create its temporary file: a folder stands in its way.
+    std::filesystem::create_directory(path().string() + ".saving");
+    app.session.flags().modified = true;
+    EXPECT_EQ(saveSequence(app.session, app.store, app.progress), SaveResult::Failed);
+    EXPECT_EQ(app.prompts.messages().back(), "Unable to Save Sequence");
+    EXPECT_EQ(*readWholeFile(path()), good);
+    EXPECT_FALSE(app.session.flags().saving);
+}
+
+TEST_F(SequenceFileTest, EffectsFromFileRefillTheStore) {
+    {
+        App app(dir / "home");
+        buildSequence(app, path());
+        ASSERT_EQ(saveSequence(app.session, app.store, app.progress), SaveResult::Saved);
+    }
+    for (const char* name : {"Show_EFFECT", "Show_DICTIONARY", "Show_EFFECTS"})
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            if (entry.path().filename().string().starts_with(name))
+                std::filesystem::remove(entry.path());
+    App app(dir / "home");
+    ASSERT_TRUE(openSequence(app.session, app.store, app.progress, path().string(), OpenVariant::EffectsFromFile));
+    EXPECT_EQ(app.prompts.entries().front().kind, "question");
+    EXPECT_EQ(app.store.effectCount(), 4u);
+}
+
+TEST_F(SequenceFileTest, MissingMasterIsCreatedAndMarksTheSequenceModified) {
+    {
+        App app(dir / "home");
+        buildSequence(app, path());
+        RawChan* master = app.session.channels().findByName("Master Lighting Control");
+        master->active = 0; // inactive channels are not saved
+        ASSERT_EQ(saveSequence(app.session, app.store, app.progress), SaveResult::Saved);
+    }
+    App app(dir / "home");
+    ASSERT_TRUE(openSequence(app.session, app.store, app.progress, path().string()));
+    EXPECT_NE(app.session.channels().findByName("Master Lighting Control"), nullptr);
+    EXPECT_TRUE(app.session.flags().modified);
+}
+
+TEST_F(SequenceFileTest, BadFilesGiveTheirMessageAndLeaveNothingLoaded) {
+    std::string good;
+    {
+        App app(dir / "home");
+        buildSequence(app, path());
+        ASSERT_EQ(saveSequence(app.session, app.store, app.progress), SaveResult::Saved);
+        good = *readWholeFile(path());
+    }
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* message;
+    };
+    std::string unknownType = good;
+    unknownType[2] = 99;
+    std::string badHeader = good;
+    badHeader[9] = 'X';
+    std::string truncated = good.substr(0, good.size() / 2);
+    const Case cases[] = {
+        {"Short.vxo", "ZQ", "Error Reading Initial Header of VXO File"},
+        {"Junk.vxo", "PK\x03\x04 not a sequence", "Error - Unknown Initial Header of VXO File"},
+        {"Unknown.vxo", unknownType, "Read Error during VXO Loading Operation - Unknown Block Header Type"},
+        {"BadHeader.vxo", badHeader, "Read Error during VXO Loading Operation - Bad Header"},
+        {"Truncated.vxo", truncated, "Read Error during VXO Loading Operation - Bad Header"},
+        {"Show.txt", good, "FILE Selected is not an VXO file"},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(dir / c.name, std::ios::binary) << c.bytes;
+        App app(dir / "home");
+        EXPECT_FALSE(openSequence(app.session, app.store, app.progress, (dir / c.name).string())) << c.name;
+        ASSERT_FALSE(app.prompts.messages().empty()) << c.name;
+        EXPECT_EQ(app.prompts.messages().back(), c.message) << c.name;
+        EXPECT_FALSE(app.session.document().sequenceLoaded) << c.name;
+        EXPECT_FALSE(app.session.flags().modified) << c.name;
+        EXPECT_FALSE(app.session.flags().loading) << c.name;
+    }
+}
+
+TEST_F(SequenceFileTest, SaveAsWritesACopyAndStaysOnTheOldPath) {
+    App app(dir / "home");
+    buildSequence(app, path());
+    std::filesystem::create_directory(dir / "copies");
+    ASSERT_EQ(saveSequenceAs(app.session, app.store, app.progress, (dir / "copies" / "Other.vxo").string()),
+              SaveResult::Saved);
+    EXPECT_TRUE(std::filesystem::exists(dir / "copies" / "Other.vxo"));
+    EXPECT_EQ(app.session.document().sequencePath, path().string());
+    EXPECT_EQ(app.session.storeFile("EFFECT"), dir / "Show_EFFECT");
+}
+
+} // namespace
+} // namespace vxo

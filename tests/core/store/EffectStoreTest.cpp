@@ -1,0 +1,177 @@
+#include "StoreTestSupport.h"
+
+#include "model/GuidKey.h"
+#include "store/CrashMarker.h"
+#include "support/Clock.h"
+
+#include <thread>
+#include <vector>
+
+namespace vxo {
+namespace {
+
+using test::makeEffect;
+using test::TempFolder;
+
+class EffectStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(store.open(dir.path(), test::kBase)); }
+
+    TempFolder dir;
+    ScriptedPrompts prompts;
+    EffectStore store{prompts};
+};
+
+TEST_F(EffectStoreTest, AddReadRewriteDeleteRoundTrip) {
+    EffectData e = makeEffect(42, 7, "Chase");
+    e.setAnimationWord("hello");
+    e.E_RGBcolor = 0x00FF00;
+    ASSERT_EQ(store.addEffect(e), kStoreOk);
+
+    EffectData got;
+    ASSERT_EQ(store.readEffect(42, got), kStoreOk);
+    EXPECT_EQ(got, e);
+
+    got.E_Length = 99;
+    EXPECT_EQ(store.rewriteEffect(got), kStoreOk);
+    EXPECT_EQ(store.readEffect(42)->E_Length, 99);
+
+    EXPECT_EQ(store.deleteEffect(42), kStoreOk);
+    EXPECT_EQ(store.readEffect(42, got), kStoreNotFound);
+    EXPECT_EQ(store.deleteEffect(42), kStoreNotFound);
+    EXPECT_EQ(store.rewriteEffect(e), kStoreNotFound);
+    EXPECT_TRUE(prompts.entries().empty());
+}
+
+TEST_F(EffectStoreTest, DuplicateAddIsSilentAndLeavesRecordUnchanged) {
+    ASSERT_EQ(store.addEffect(makeEffect(7, 3, "first")), kStoreOk);
+    EXPECT_EQ(store.addEffect(makeEffect(7, 9, "second")), kStoreDuplicate);
+    EXPECT_EQ(store.readEffect(7)->name(), "first");
+    EXPECT_EQ(store.readEffect(7)->E_Length, 3);
+    EXPECT_EQ(store.effectCount(), 1u);
+    EXPECT_TRUE(prompts.entries().empty());
+}
+
+TEST_F(EffectStoreTest, NewEffectWithTakenKeyGetsFreshKey) {
+    FixedClock clock(LocalTime{2024, 12, 1, 18, 0, 0, 0});
+    KeyGenerator keys(clock);
+    const GuidKey taken = keys.next();
+    ASSERT_EQ(store.addEffect(makeEffect(taken, 1, "old")), kStoreOk);
+    EffectData e = makeEffect(taken, 2, "new");
+    ASSERT_EQ(store.addNewEffect(e, keys), kStoreOk);
+    EXPECT_NE(e.E_Guid, taken);
+    EXPECT_EQ(store.readEffect(taken)->name(), "old");
+    EXPECT_EQ(store.readEffect(e.E_Guid)->name(), "new");
+}
+
+TEST_F(EffectStoreTest, KeysWalkInUnsignedOrderAcross2To63) {
+    const std::vector<GuidKey> keys = {0x8000000000000000ull, 1, 0xFFFFFFFFFFFFFFFFull, 0x7FFFFFFFFFFFFFFFull,
+                                       0x8000000000000001ull, 0};
+    for (GuidKey k : keys)
+        ASSERT_EQ(store.addEffect(makeEffect(k)), kStoreOk);
+    std::vector<GuidKey> seen;
+    store.forEachEffect([&](const EffectData& e) {
+        seen.push_back(e.E_Guid);
+        return true;
+    });
+    std::vector<GuidKey> sorted = keys;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(seen, sorted);
+    EXPECT_EQ(store.readEffect(0xFFFFFFFFFFFFFFFFull)->E_Guid, 0xFFFFFFFFFFFFFFFFull);
+}
+
+TEST_F(EffectStoreTest, ForEachStopsAndMayEditWhileWalking) {
+    for (GuidKey k = 1; k <= 600; ++k)
+        ASSERT_EQ(store.addEffect(makeEffect(k)), kStoreOk);
+    int visited = 0;
+    store.forEachEffect([&](const EffectData& e) {
+        ++visited;
+        if (e.E_Guid % 2 == 0)
+            store.deleteEffect(e.E_Guid);
+        return true;
+    });
+    EXPECT_EQ(visited, 600);
+    EXPECT_EQ(store.effectCount(), 300u);
+    visited = 0;
+    store.forEachEffect([&](const EffectData&) { return ++visited < 10; });
+    EXPECT_EQ(visited, 10);
+}
+
+TEST_F(EffectStoreTest, BatchCommitsOrRollsBackAsOne) {
+    {
+        EffectStore::Batch batch(store);
+        for (GuidKey k = 1; k <= 100; ++k)
+            store.addEffect(makeEffect(k));
+    }
+    EXPECT_EQ(store.effectCount(), 0u);
+    {
+        EffectStore::Batch batch(store);
+        for (GuidKey k = 1; k <= 100; ++k)
+            store.addEffect(makeEffect(k));
+        {
+            EffectStore::Batch inner(store);
+            store.deleteEffect(1);
+        } // the inner rollback keeps the outer work
+        EXPECT_TRUE(batch.commit());
+    }
+    EXPECT_EQ(store.effectCount(), 100u);
+    EXPECT_EQ(store.deleteAllEffects(), kStoreOk);
+    EXPECT_EQ(store.effectCount(), 0u);
+}
+
+TEST_F(EffectStoreTest, EditsSurviveCloseAndReopen) {
+    ASSERT_EQ(store.addEffect(makeEffect(5, 4, "kept")), kStoreOk);
+    store.close();
+    EXPECT_FALSE(store.isOpen());
+    EffectData e;
+    EXPECT_EQ(store.readEffect(5, e), kStoreNotOpen);
+    EXPECT_EQ(store.addEffect(e), kStoreNotOpen);
+    ASSERT_TRUE(store.open(dir.path(), test::kBase));
+    EXPECT_EQ(store.readEffect(5)->name(), "kept");
+    EXPECT_TRUE(prompts.entries().empty());
+}
+
+TEST_F(EffectStoreTest, CrashMarkerMadeOnFirstWriteAndRemovedOnClose) {
+    EXPECT_FALSE(crashMarkerExists(dir.path()));
+    store.readEffect(1);
+    EXPECT_FALSE(crashMarkerExists(dir.path()));
+    store.addEffect(makeEffect(1));
+    EXPECT_TRUE(crashMarkerExists(dir.path()));
+    store.close();
+    EXPECT_FALSE(crashMarkerExists(dir.path()));
+    // Removing it again when it is gone says nothing.
+    EXPECT_TRUE(removeCrashMarker(dir.path(), prompts));
+    EXPECT_TRUE(prompts.entries().empty());
+}
+
+TEST_F(EffectStoreTest, TwoThreadsShareTheStore) {
+    constexpr GuidKey kPerThread = 500;
+    auto work = [&](GuidKey base) {
+        for (GuidKey k = base; k < base + kPerThread; ++k) {
+            ASSERT_EQ(store.addEffect(makeEffect(k)), kStoreOk);
+            EffectData e;
+            ASSERT_EQ(store.readEffect(k, e), kStoreOk);
+            e.E_Length = 11;
+            ASSERT_EQ(store.rewriteEffect(e), kStoreOk);
+        }
+    };
+    std::thread a(work, GuidKey{1});
+    std::thread b(work, GuidKey{1'000'000});
+    {
+        EffectStore::Batch batch(store); // a batch on a third thread excludes the others meanwhile
+        store.addEffect(makeEffect(5'000'000));
+        batch.commit();
+    }
+    a.join();
+    b.join();
+    EXPECT_EQ(store.effectCount(), 2 * kPerThread + 1);
+    int wrong = 0;
+    store.forEachEffect([&](const EffectData& e) {
+        wrong += e.E_Guid != 5'000'000 && e.E_Length != 11;
+        return true;
+    });
+    EXPECT_EQ(wrong, 0);
+}
+
+} // namespace
+} // namespace vxo
