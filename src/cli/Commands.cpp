@@ -10,6 +10,8 @@ namespace vxo::cli {
 const std::vector<Command>& commands() {
     static const std::vector<Command> table = {
         {"folders", "", "make the home folder and its subfolders; print them as JSON", &runFolders},
+        {"new", "SEQ.vxo --song FILE.(wav|mp3)", "create a sequence with that song", &runNew},
+        {"song", "filter|play|lengthen|shorten SEQ.vxo [options]", "filter, play, lengthen or shorten a sequence's song", &runSong},
     };
     return table;
 }

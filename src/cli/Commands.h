@@ -28,5 +28,7 @@ struct Command {
 const std::vector<Command>& commands();
 
 int runFolders(Context& ctx, const std::vector<std::string>& words);
+int runNew(Context& ctx, const std::vector<std::string>& words);  // SongCommands.cpp
+int runSong(Context& ctx, const std::vector<std::string>& words); // SongCommands.cpp
 
 } // namespace vxo::cli
