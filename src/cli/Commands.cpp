@@ -15,6 +15,7 @@ const std::vector<Command>& commands() {
         {"info", "SEQ.vxo [--rebuild | --effects-from-file] [--yes]", "print a sequence as JSON", &runInfo},
         {"save-as", "SEQ.vxo NEW.vxo", "write a copy of a sequence under a new name", &runSaveAs},
         {"purge", "SEQ.vxo --yes", "remove effects no channel uses from the effects database", &runPurge},
+        {"song", "filter|play|lengthen|shorten SEQ.vxo [options]", "filter, play, lengthen or shorten a sequence's song", &runSong},
     };
     return table;
 }

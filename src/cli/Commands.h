@@ -32,5 +32,7 @@ int runNew(Context& ctx, const std::vector<std::string>& words);
 int runInfo(Context& ctx, const std::vector<std::string>& words);
 int runSaveAs(Context& ctx, const std::vector<std::string>& words);
 int runPurge(Context& ctx, const std::vector<std::string>& words);
+int runSong(Context& ctx, const std::vector<std::string>& words);
+bool attachSilentTrack(Context& ctx, const std::string& milliseconds);
 
 } // namespace vxo::cli

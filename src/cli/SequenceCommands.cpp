@@ -2,7 +2,6 @@
 #include "Args.h"
 #include "Commands.h"
 #include "audio/SongFiles.h"
-#include "audio/SongImport.h"
 #include "seqfile/SequenceFile.h"
 #include "seqfile/TableJson.h"
 #include "store/EffectStore.h"
@@ -126,32 +125,25 @@ std::string sequenceJson(Session& session, EffectStore& store) {
     return j.str();
 }
 
-// Attaches the song a new sequence starts with: a silent track of MS milliseconds or a WAV/MP3.
-bool attachSongForCli(Context& ctx, const std::optional<std::string>& silence, const std::optional<std::string>& song) {
-    if (silence.has_value() == song.has_value()) {
-        ctx.err << "vxo-cli: give either --silence MS or --song FILE\n";
+} // namespace
+
+// A silent track of the given milliseconds for a new sequence.
+bool attachSilentTrack(Context& ctx, const std::string& milliseconds) {
+    std::uint64_t ms = 0;
+    try {
+        ms = std::stoull(milliseconds);
+    } catch (const std::exception&) {
+        ms = 0;
+    }
+    if (ms == 0 || ms > 24ull * 3600 * 1000) {
+        ctx.err << "vxo-cli: --silence takes a length in milliseconds above 0\n";
         return false;
     }
-    if (silence) {
-        std::uint64_t ms = 0;
-        try {
-            ms = std::stoull(*silence);
-        } catch (const std::exception&) {
-            ms = 0;
-        }
-        if (ms == 0 || ms > 24ull * 3600 * 1000) {
-            ctx.err << "vxo-cli: --silence takes a length in milliseconds above 0\n";
-            return false;
-        }
-        return createSilentTrack(ctx.session, 0, static_cast<std::uint32_t>(ms / 1000),
-                                 static_cast<std::uint32_t>(ms % 1000))
-            .has_value();
-    }
-    // The conversion's log lines are this command's result.
-    ImportLog log{[&](std::string_view line) { ctx.out << line << '\n'; },
-                  [&](std::string_view status) { ctx.err << status << '\n'; }};
-    return importSong(ctx.session, absolutePath(*song), log).has_value();
+    return createSilentTrack(ctx.session, 0, static_cast<std::uint32_t>(ms / 1000), static_cast<std::uint32_t>(ms % 1000))
+        .has_value();
 }
+
+namespace {
 
 bool loadForCommand(Context& ctx, EffectStore& store, const std::string& path, OpenVariant variant) {
     CliProgress progress(ctx.err);
@@ -159,31 +151,6 @@ bool loadForCommand(Context& ctx, EffectStore& store, const std::string& path, O
 }
 
 } // namespace
-
-int runNew(Context& ctx, const std::vector<std::string>& words) {
-    const Args args(words, {});
-    if (args.positionals().size() != 1 || !args.unknown({"silence", "song"}).empty() || !args.error().empty()) {
-        ctx.err << "usage: vxo-cli new SEQ.vxo (--silence MS | --song FILE)\n";
-        return 2;
-    }
-    const std::string path = absolutePath(args.positionals()[0]);
-    if (std::filesystem::exists(path)) {
-        ctx.err << "vxo-cli: " << path << " already exists\n";
-        return 1;
-    }
-    EffectStore store(ctx.prompts);
-    CliProgress progress(ctx.err);
-    if (!newSequence(ctx.session, store, progress, path))
-        return 1;
-    if (!attachSongForCli(ctx, args.option("silence"), args.option("song"))) {
-        store.close();
-        return 1;
-    }
-    if (saveSequence(ctx.session, store, progress) != SaveResult::Saved)
-        return 1;
-    store.close();
-    return 0;
-}
 
 int runInfo(Context& ctx, const std::vector<std::string>& words) {
     const Args args(words, {"rebuild", "effects-from-file"});

@@ -62,7 +62,7 @@ std::optional<ConvertedSong> convertWav(const fs::path& wav, const fs::path& pcm
         if (log.status)
             log.status(s);
     };
-    const auto parts = splitSequencePath(wav.string());
+    const auto parts = splitSequencePath(std::filesystem::absolute(wav).string());
     if (!parts) {
         prompts.message(kFileNameError);
         return std::nullopt;
