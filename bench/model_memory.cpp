@@ -50,8 +50,10 @@ int main() {
     }
     const long model = residentBytes() - before;
     const double perCell = model / channelCells;
-    std::printf("channel table (%u RGB channels x %u cells, one effect per %u cells): %.2f bytes per channel-cell\n",
-                kChannels, kCells, kEffectEvery, perCell);
-    std::printf("ratio to levels + colours: %.3f (budget: at most 10 bytes per channel-cell)\n", perCell / 8.0);
+    std::printf(
+        "channel table (%u RGB channels x %u cells, one effect per %u cells): %.2f bytes per channel-cell\n",
+        kChannels, kCells, kEffectEvery, perCell);
+    std::printf("ratio to levels + colours: %.3f (budget: at most 10 bytes per channel-cell)\n",
+                perCell / 8.0);
     return perCell <= 10.0 ? 0 : 1;
 }

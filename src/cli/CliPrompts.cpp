@@ -23,7 +23,8 @@ void CliPrompts::message(std::string_view text, std::string_view title) {
 }
 
 Answer CliPrompts::askYesNo(std::string_view text, std::string_view) {
-    m_err << forTerminal(text) << '\n' << (m_yes ? "-> Yes (--yes)" : "-> No (pass --yes to answer Yes)") << '\n';
+    m_err << forTerminal(text) << '\n'
+          << (m_yes ? "-> Yes (--yes)" : "-> No (pass --yes to answer Yes)") << '\n';
     return m_yes ? Answer::Yes : Answer::No;
 }
 

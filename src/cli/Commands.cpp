@@ -15,7 +15,8 @@ const std::vector<Command>& commands() {
         {"info", "SEQ.vxo [--rebuild | --effects-from-file] [--yes]", "print a sequence as JSON", &runInfo},
         {"save-as", "SEQ.vxo NEW.vxo", "write a copy of a sequence under a new name", &runSaveAs},
         {"purge", "SEQ.vxo --yes", "remove effects no channel uses from the effects database", &runPurge},
-        {"song", "filter|play|lengthen|shorten SEQ.vxo [options]", "filter, play, lengthen or shorten a sequence's song", &runSong},
+        {"song", "filter|play|lengthen|shorten SEQ.vxo [options]",
+         "filter, play, lengthen or shorten a sequence's song", &runSong},
     };
     return table;
 }
@@ -32,7 +33,8 @@ int runFolders(Context& ctx, const std::vector<std::string>& words) {
     }
     ctx.out << "{\"home\":" << JsonWriter::quote(ctx.session.homeFolder().string());
     for (std::string_view sub : kHomeSubfolders)
-        ctx.out << ',' << JsonWriter::quote(sub) << ':' << JsonWriter::quote(ctx.session.homeSubfolder(sub).string());
+        ctx.out << ',' << JsonWriter::quote(sub) << ':'
+                << JsonWriter::quote(ctx.session.homeSubfolder(sub).string());
     ctx.out << "}\n";
     return 0;
 }

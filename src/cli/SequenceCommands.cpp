@@ -38,7 +38,9 @@ private:
     std::uint64_t m_next = 0;
 };
 
-std::string absolutePath(const std::string& p) { return std::filesystem::absolute(p).lexically_normal().string(); }
+std::string absolutePath(const std::string& p) {
+    return std::filesystem::absolute(p).lexically_normal().string();
+}
 
 void writeEffect(JsonWriter& j, std::uint32_t cell, GuidKey key, const EffectData* e) {
     j.beginObject().member("cell", cell).key("key").guid(key);
@@ -139,7 +141,8 @@ bool attachSilentTrack(Context& ctx, const std::string& milliseconds) {
         ctx.err << "vxo-cli: --silence takes a length in milliseconds above 0\n";
         return false;
     }
-    return createSilentTrack(ctx.session, 0, static_cast<std::uint32_t>(ms / 1000), static_cast<std::uint32_t>(ms % 1000))
+    return createSilentTrack(ctx.session, 0, static_cast<std::uint32_t>(ms / 1000),
+                             static_cast<std::uint32_t>(ms % 1000))
         .has_value();
 }
 
@@ -215,7 +218,9 @@ int runPurge(Context& ctx, const std::vector<std::string>& words) {
                     plain += ch;
             c.out << plain << '\n';
         }
-        Answer askYesNo(std::string_view text, std::string_view title) override { return c.prompts.askYesNo(text, title); }
+        Answer askYesNo(std::string_view text, std::string_view title) override {
+            return c.prompts.askYesNo(text, title);
+        }
         void fatal(std::string_view text) override { c.prompts.fatal(text); }
     } echo(ctx);
     const auto result = purgeUnusedEffects(store, ctx.session.channels(), echo, progress);

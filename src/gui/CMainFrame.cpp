@@ -16,7 +16,9 @@ namespace vxo {
 
 namespace {
 
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString qs(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 
 QFrame* pane(const char* objectName, QWidget* parent) {
     auto* f = new QFrame(parent);

@@ -35,8 +35,8 @@ inline std::string slurp(const std::filesystem::path& p) {
 // A child process with its output sent to files in a scratch folder.
 class Child {
 public:
-    Child(const std::string& program, const std::vector<std::string>& args, const std::filesystem::path& scratch,
-          const std::map<std::string, std::string>& env = {}) {
+    Child(const std::string& program, const std::vector<std::string>& args,
+          const std::filesystem::path& scratch, const std::map<std::string, std::string>& env = {}) {
         static int serial = 0;
         const std::string tag = std::to_string(::getpid()) + "-" + std::to_string(++serial);
         m_out = scratch / ("out-" + tag);
@@ -97,7 +97,8 @@ private:
 };
 
 inline RunResult run(const std::string& program, const std::vector<std::string>& args,
-                     const std::filesystem::path& scratch, const std::map<std::string, std::string>& env = {}) {
+                     const std::filesystem::path& scratch,
+                     const std::map<std::string, std::string>& env = {}) {
     Child c(program, args, scratch, env);
     auto r = c.wait(std::chrono::seconds(60));
     return r ? *r : RunResult{};

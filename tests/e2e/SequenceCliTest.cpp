@@ -28,7 +28,8 @@ TEST(SequenceCli, NewInfoSaveAsAndPurge) {
     const auto saved = run(VXO_CLI_PATH, {"--home", home, "save-as", seq, copy}, dir.path());
     ASSERT_EQ(saved.exitCode, 0) << saved.err;
     EXPECT_TRUE(std::filesystem::exists(copy));
-    EXPECT_NE(run(VXO_CLI_PATH, {"save-as", seq, (dir / "nowhere" / "x.vxo").string()}, dir.path()).exitCode, 0);
+    EXPECT_NE(run(VXO_CLI_PATH, {"save-as", seq, (dir / "nowhere" / "x.vxo").string()}, dir.path()).exitCode,
+              0);
 
     const auto purged = run(VXO_CLI_PATH, {"--home", home, "--yes", "purge", seq}, dir.path());
     ASSERT_EQ(purged.exitCode, 0) << purged.err;

@@ -32,7 +32,9 @@ void XmlReader::reset() {
 }
 
 namespace {
-int codeOf(const pugi::xml_parse_result& r) { return r ? 0 : static_cast<int>(r.status); }
+int codeOf(const pugi::xml_parse_result& r) {
+    return r ? 0 : static_cast<int>(r.status);
+}
 } // namespace
 
 int XmlReader::parseFile(const std::filesystem::path& file) {
@@ -43,7 +45,8 @@ int XmlReader::parseFile(const std::filesystem::path& file) {
 
 int XmlReader::parseText(std::string_view xml) {
     reset();
-    m_impl->result = m_impl->doc.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_auto);
+    m_impl->result =
+        m_impl->doc.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_auto);
     return codeOf(m_impl->result);
 }
 
@@ -109,7 +112,9 @@ bool XmlReader::select(std::string_view path) {
     return true;
 }
 
-bool XmlReader::hasSelection() const { return static_cast<bool>(m_impl->selected); }
+bool XmlReader::hasSelection() const {
+    return static_cast<bool>(m_impl->selected);
+}
 
 std::size_t XmlReader::childCount() const {
     std::size_t n = 0;
@@ -119,7 +124,9 @@ std::size_t XmlReader::childCount() const {
     return n;
 }
 
-std::string XmlReader::text() const { return m_impl->selected.child_value(); }
+std::string XmlReader::text() const {
+    return m_impl->selected.child_value();
+}
 
 std::optional<std::string> XmlReader::attribute(std::string_view name) const {
     const pugi::xml_attribute a = m_impl->selected.attribute(std::string(name).c_str());

@@ -9,11 +9,20 @@ std::string escapeXml(std::string_view text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -27,7 +36,9 @@ std::string blankXmlSpecials(std::string_view text) {
     return out;
 }
 
-XmlWriter::XmlWriter(std::filesystem::path file) : m_file(std::move(file)) { m_buffer.reserve(kBufferSize); }
+XmlWriter::XmlWriter(std::filesystem::path file) : m_file(std::move(file)) {
+    m_buffer.reserve(kBufferSize);
+}
 
 bool XmlWriter::open() {
     m_buffer.clear();
@@ -81,11 +92,12 @@ void XmlWriter::element(std::string_view tag, std::string_view content) {
     append(line);
 }
 
-void XmlWriter::text(std::string_view tag, std::string_view value) { element(tag, escapeXml(value)); }
+void XmlWriter::text(std::string_view tag, std::string_view value) {
+    element(tag, escapeXml(value));
+}
 
 namespace {
-template <typename T>
-std::string_view toDecimal(char (&buf)[24], T value) {
+template <typename T> std::string_view toDecimal(char (&buf)[24], T value) {
     const auto r = std::to_chars(buf, buf + sizeof buf, value);
     return {buf, static_cast<std::size_t>(r.ptr - buf)};
 }
@@ -101,7 +113,9 @@ void XmlWriter::key(std::string_view tag, std::uint64_t value) {
     element(tag, toDecimal(buf, value));
 }
 
-void XmlWriter::raw(std::string_view line) { append(line); }
+void XmlWriter::raw(std::string_view line) {
+    append(line);
+}
 
 bool XmlWriter::close() {
     flush();

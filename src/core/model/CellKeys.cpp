@@ -51,8 +51,8 @@ void CellKeys::clearRange(std::uint32_t first, std::uint32_t last) {
         return;
     last = std::min(last, m_size - 1);
     const auto b = static_cast<std::ptrdiff_t>(lowerBound(first));
-    const auto e = static_cast<std::ptrdiff_t>(
-        std::upper_bound(m_cells.begin(), m_cells.end(), last) - m_cells.begin());
+    const auto e =
+        static_cast<std::ptrdiff_t>(std::upper_bound(m_cells.begin(), m_cells.end(), last) - m_cells.begin());
     m_cells.erase(m_cells.begin() + b, m_cells.begin() + e);
     m_keys.erase(m_keys.begin() + b, m_keys.begin() + e);
 }

@@ -39,8 +39,7 @@ public:
     std::optional<Entry> atOrBefore(std::uint32_t cell) const;
     std::optional<Entry> after(std::uint32_t cell) const;
 
-    template <typename F>
-    void forEach(F&& f) const {
+    template <typename F> void forEach(F&& f) const {
         for (std::size_t i = 0; i < m_cells.size(); ++i)
             f(m_cells[i], m_keys[i]);
     }

@@ -4,7 +4,8 @@
 
 namespace vxo {
 
-std::expected<RawChan*, std::string> ChannelTable::add(const ChannelSpec& spec, std::uint32_t numberOfTimeCells) {
+std::expected<RawChan*, std::string> ChannelTable::add(const ChannelSpec& spec,
+                                                       std::uint32_t numberOfTimeCells) {
     if (RawChan* existing = findByKey(spec.key)) {
         existing->controller = spec.controller;
         existing->controllerChannel = spec.controllerChannel;
@@ -110,14 +111,15 @@ void ChannelTable::clear() {
 }
 
 std::size_t ChannelTable::memoryBytes() const {
-    std::size_t total = m_channels.capacity() * sizeof(void*) + m_byKey.size() * (sizeof(GuidKey) + 3 * sizeof(void*));
+    std::size_t total =
+        m_channels.capacity() * sizeof(void*) + m_byKey.size() * (sizeof(GuidKey) + 3 * sizeof(void*));
     for (const auto& c : m_channels)
         total += c->memoryBytes();
     return total;
 }
 
 std::expected<void, std::string> changeResolution(MyDocument& doc, const ChannelTable& channels,
-                                                   std::uint16_t units25ms) {
+                                                  std::uint16_t units25ms) {
     if (!channels.empty())
         return std::unexpected(std::string(kResolutionLockedMessage));
     doc.h_Resolution25MsecUnits = MyDocument::normalisedResolution(units25ms);

@@ -31,7 +31,8 @@ struct ChannelSpec {
     std::uint32_t cellCount = 0; // 0 = the sequence's NumberOfTimeCells
 };
 
-inline constexpr std::string_view kChannelLimitMessage = "Error Adding Raw Channel - Max Limit Reached of 30000";
+inline constexpr std::string_view kChannelLimitMessage =
+    "Error Adding Raw Channel - Max Limit Reached of 30000";
 inline constexpr std::string_view kMasterLightingName = "Master Lighting Control";
 inline constexpr std::string_view kResolutionLockedMessage =
     "I'm Sorry - Once Channels have been Acquired, the Timing can not be Changed";
@@ -65,8 +66,7 @@ public:
 
     // Calls f for the channel's members (and theirs) depth first, each channel once, never
     // the channel itself.
-    template <typename F>
-    void forEachMemberRecursive(const RawChan& channel, F&& f);
+    template <typename F> void forEachMemberRecursive(const RawChan& channel, F&& f);
 
     // Makes sure a master lighting channel exists; returns it.
     RawChan& ensureMasterLighting(KeyGenerator& keys, std::uint32_t numberOfTimeCells);
@@ -86,10 +86,9 @@ private:
 
 // Changes the cell length; refused while any channel exists.
 std::expected<void, std::string> changeResolution(MyDocument& doc, const ChannelTable& channels,
-                                                   std::uint16_t units25ms);
+                                                  std::uint16_t units25ms);
 
-template <typename F>
-void ChannelTable::forEachMemberRecursive(const RawChan& channel, F&& f) {
+template <typename F> void ChannelTable::forEachMemberRecursive(const RawChan& channel, F&& f) {
     std::vector<const RawChan*> stack{&channel};
     std::unordered_set<GuidKey> seen{channel.key};
     while (!stack.empty()) {

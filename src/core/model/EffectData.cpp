@@ -18,16 +18,23 @@ void setFixedText(std::span<char> field, std::string_view text) {
     std::copy_n(text.begin(), n, field.begin());
 }
 
-std::string EffectData::name() const { return fixedText(E_Name); }
-void EffectData::setName(std::string_view s) { setFixedText(E_Name, s); }
-std::string EffectData::animationWord() const { return fixedText(E_AnimationWord); }
-void EffectData::setAnimationWord(std::string_view s) { setFixedText(E_AnimationWord, s); }
+std::string EffectData::name() const {
+    return fixedText(E_Name);
+}
+void EffectData::setName(std::string_view s) {
+    setFixedText(E_Name, s);
+}
+std::string EffectData::animationWord() const {
+    return fixedText(E_AnimationWord);
+}
+void EffectData::setAnimationWord(std::string_view s) {
+    setFixedText(E_AnimationWord, s);
+}
 
 namespace {
 
 // One table drives both directions so the two can never disagree about an offset.
-template <typename Record, typename Visitor>
-void visitFields(Record& r, Visitor&& v) {
+template <typename Record, typename Visitor> void visitFields(Record& r, Visitor&& v) {
     v(0, r.E_Delete);
     v(2, r.E_Active);
     v(4, r.E_Cmd);
@@ -59,10 +66,8 @@ void visitFields(Record& r, Visitor&& v) {
     v(206, r.E_End);
 }
 
-template <typename T>
-struct IsCharArray : std::false_type {};
-template <std::size_t N>
-struct IsCharArray<std::array<char, N>> : std::true_type {};
+template <typename T> struct IsCharArray : std::false_type {};
+template <std::size_t N> struct IsCharArray<std::array<char, N>> : std::true_type {};
 
 } // namespace
 

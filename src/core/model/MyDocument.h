@@ -45,7 +45,7 @@ struct MyDocument {
     std::uint32_t h_AudioPlayMarkTimeUnitPos = 0;
     std::uint32_t h_AudioPlayMarkTimeUnitPosLoopEnd = 0;
     std::int16_t h_GrayScaleLeftPane = 255;
-    std::int32_t filterMode = 0;   // 0 none, 1 low-pass, 2 high-pass, 3 band-pass; not saved
+    std::int32_t filterMode = 0; // 0 none, 1 low-pass, 2 high-pass, 3 band-pass; not saved
 
     // Settings of other windows that travel with the sequence file.
     std::uint16_t formatVersion = 5;

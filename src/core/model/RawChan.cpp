@@ -28,14 +28,17 @@ bool MemberList::setSlot(std::size_t slot, GuidKey key) {
     return true;
 }
 
-void MemberList::remove(GuidKey key) { std::replace(m_slots.begin(), m_slots.end(), key, GuidKey{0}); }
+void MemberList::remove(GuidKey key) {
+    std::replace(m_slots.begin(), m_slots.end(), key, GuidKey{0});
+}
 
 bool MemberList::contains(GuidKey key) const {
     return key != 0 && std::find(m_slots.begin(), m_slots.end(), key) != m_slots.end();
 }
 
 std::size_t MemberList::memberCount() const {
-    return static_cast<std::size_t>(std::count_if(m_slots.begin(), m_slots.end(), [](GuidKey k) { return k != 0; }));
+    return static_cast<std::size_t>(
+        std::count_if(m_slots.begin(), m_slots.end(), [](GuidKey k) { return k != 0; }));
 }
 
 void RawChan::allocateArrays(std::uint32_t cells) {
@@ -77,8 +80,8 @@ void RawChan::ensureColorArray() {
 std::size_t RawChan::memoryBytes() const {
     return sizeof(RawChan) + ChanEffects.memoryBytes() + copyArray.memoryBytes() +
            levels.capacity() * sizeof(float) + colors.capacity() * sizeof(std::uint32_t) +
-           members.slots().capacity() * sizeof(GuidKey) + (preview ? sizeof(PreviewStrokes) : 0) + name.capacity() +
-           h_DimmingCurve.capacity();
+           members.slots().capacity() * sizeof(GuidKey) + (preview ? sizeof(PreviewStrokes) : 0) +
+           name.capacity() + h_DimmingCurve.capacity();
 }
 
 } // namespace vxo

@@ -74,18 +74,22 @@ struct RawChan {
     std::uint16_t h_NumPreviewPoints = 0;
 
     // Per-cell arrays; which of them a channel has depends on its kind.
-    CellKeys ChanEffects;            // effect key at each effect's first cell
-    std::vector<float> levels;       // rendered level in percent
+    CellKeys ChanEffects;              // effect key at each effect's first cell
+    std::vector<float> levels;         // rendered level in percent
     std::vector<std::uint32_t> colors; // 0x00BBGGRR, RGB channels only
-    CellKeys copyArray;              // snapshot of ChanEffects for copy and paste
+    CellKeys copyArray;                // snapshot of ChanEffects for copy and paste
     bool hasCopyArray = false;
     bool hasMemberList = false;
     MemberList members;
     std::unique_ptr<PreviewStrokes> preview; // only on ordinary channels
 
     // Kinds, first that applies: lighting segment, segment, special, ordinary.
-    bool isSpecialOnly() const { return h_LightingSegment == 0 && h_SegmentChannel == 0 && h_SpecialChannel != 0; }
-    bool colorsAllowed() const { return h_LightingSegment == 0 && (h_SegmentChannel != 0 || h_SpecialChannel == 0); }
+    bool isSpecialOnly() const {
+        return h_LightingSegment == 0 && h_SegmentChannel == 0 && h_SpecialChannel != 0;
+    }
+    bool colorsAllowed() const {
+        return h_LightingSegment == 0 && (h_SegmentChannel != 0 || h_SpecialChannel == 0);
+    }
 
     // Gives the channel the arrays of its kind, zeroed, with the given number of cells.
     void allocateArrays(std::uint32_t cells);

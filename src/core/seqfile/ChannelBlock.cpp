@@ -16,13 +16,18 @@ enum Array { kEffects, kMembers, kMoveTo, kLineTo, kPenWidths, kLevels, kColors,
 std::uint64_t arrayBytes(Array a, std::uint64_t cells, std::uint64_t points) {
     switch (a) {
     case kEffects:
-    case kMembers: return cells * 8;
+    case kMembers:
+        return cells * 8;
     case kMoveTo:
-    case kLineTo: return points * 8;
-    case kPenWidths: return points * 2;
+    case kLineTo:
+        return points * 8;
+    case kPenWidths:
+        return points * 2;
     case kLevels:
-    case kColors: return cells * 4;
-    default: return 0;
+    case kColors:
+        return cells * 4;
+    default:
+        return 0;
     }
 }
 
@@ -31,8 +36,9 @@ std::uint64_t arrayBytes(Array a, std::uint64_t cells, std::uint64_t points) {
 void encodeChannelBlock(const RawChan& c, std::int16_t position, std::vector<std::uint8_t>& out) {
     const std::uint32_t cells = c.cellCount;
     const bool hasPoints = c.preview != nullptr;
-    const std::uint16_t points = hasPoints ? std::min<std::uint16_t>(c.h_NumPreviewPoints, PreviewStrokes::kMaxPoints) : 0;
-    const bool present[kArrayCount] = {true,      c.hasMemberList,     hasPoints, hasPoints,
+    const std::uint16_t points =
+        hasPoints ? std::min<std::uint16_t>(c.h_NumPreviewPoints, PreviewStrokes::kMaxPoints) : 0;
+    const bool present[kArrayCount] = {true,      c.hasMemberList,   hasPoints,        hasPoints,
                                        hasPoints, !c.levels.empty(), !c.colors.empty()};
 
     out.assign(kChannelFixedSize, 0);
@@ -111,7 +117,8 @@ void encodeChannelBlock(const RawChan& c, std::int16_t position, std::vector<std
             for (std::size_t i = 0; i < std::min<std::size_t>(cells, c.colors.size()); ++i)
                 storeLE(p + 4 * i, c.colors[i]);
             break;
-        default: break;
+        default:
+            break;
         }
     }
 }
@@ -132,8 +139,9 @@ RawChan* decodeChannelBlock(std::span<const std::uint8_t> payload, ChannelTable&
     for (int a = 0; a < kArrayCount; ++a) {
         present[a] = h[38 + a] != 0;
         offsets[a] = loadLE<std::uint32_t>(h + 46 + 4 * (2 + a));
-        if (present[a] && std::uint64_t{offsets[a]} + arrayBytes(static_cast<Array>(a), blockCells, pointCount) >
-                              data.size())
+        if (present[a] &&
+            std::uint64_t{offsets[a]} + arrayBytes(static_cast<Array>(a), blockCells, pointCount) >
+                data.size())
             return nullptr;
     }
     const TextArea area(data);
@@ -212,7 +220,8 @@ RawChan* decodeChannelBlock(std::span<const std::uint8_t> payload, ChannelTable&
             for (std::size_t i = 0; i < std::min<std::size_t>(cells, c.colors.size()); ++i)
                 c.colors[i] = loadLE<std::uint32_t>(p + 4 * i);
             break;
-        default: break;
+        default:
+            break;
         }
     }
     if (c.h_NumPreviewPoints > PreviewStrokes::kMaxPoints)

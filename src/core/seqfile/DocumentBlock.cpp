@@ -12,18 +12,17 @@ namespace {
 constexpr std::size_t kTextCount = 14;
 
 // The texts of the document block, in their order in the text area.
-template <typename Doc>
-auto documentTexts(Doc& doc) {
+template <typename Doc> auto documentTexts(Doc& doc) {
     using S = std::conditional_t<std::is_const_v<Doc>, const std::string, std::string>;
-    std::array<S*, kTextCount> texts{&doc.h_WavFN, &doc.RDX_Text, &doc.NIC, &doc.h_WhichViewableWorkGroupIsActive};
+    std::array<S*, kTextCount> texts{&doc.h_WavFN, &doc.RDX_Text, &doc.NIC,
+                                     &doc.h_WhichViewableWorkGroupIsActive};
     for (std::size_t i = 0; i < 10; ++i)
         texts[4 + i] = &doc.BitMapForPreviewFileName[i];
     return texts;
 }
 
 // One table of offsets drives both directions.
-template <typename Doc, typename V>
-void visitFixed(Doc& d, V&& v) {
+template <typename Doc, typename V> void visitFixed(Doc& d, V&& v) {
     v(0, d.formatVersion);
     v(2, d.renderCacheSyncId);
     v(10, d.h_NumPixelsTimeunit);

@@ -32,31 +32,51 @@ std::string loadError(std::string_view what) {
 
 std::string_view tableReadError(std::uint8_t type) {
     switch (type) {
-    case kTemplateBlock: return "Template Data";
-    case kViewGroupBlock: return "View Group Data";
-    case kComPortBlock: return "Com Port Data";
-    case kXmitBlock: return "Xmit Data";
-    case kTriggerBlock: return "Trigger Data";
-    case kMouthPositionBlock: return "Mouth Position Data";
-    case kMouthChannelBlock: return "Mouth Channel Data";
-    case kVideoStartBlock: return "VideoStart Data";
-    case kStickyBlock: return "Sticky Data";
-    default: return "Unknown Block Header Type";
+    case kTemplateBlock:
+        return "Template Data";
+    case kViewGroupBlock:
+        return "View Group Data";
+    case kComPortBlock:
+        return "Com Port Data";
+    case kXmitBlock:
+        return "Xmit Data";
+    case kTriggerBlock:
+        return "Trigger Data";
+    case kMouthPositionBlock:
+        return "Mouth Position Data";
+    case kMouthChannelBlock:
+        return "Mouth Channel Data";
+    case kVideoStartBlock:
+        return "VideoStart Data";
+    case kStickyBlock:
+        return "Sticky Data";
+    default:
+        return "Unknown Block Header Type";
     }
 }
 
 std::string_view tableSaveError(std::uint8_t type) {
     switch (type) {
-    case kTemplateBlock: return "Unable to Save Sequence - Templates";
-    case kViewGroupBlock: return "Unable to Save Sequence - View Groups";
-    case kComPortBlock: return "Unable to Save Sequence - Com Ports";
-    case kXmitBlock: return "Unable to Save Sequence - Xmit Data";
-    case kTriggerBlock: return "Unable to Save Sequence - Triggers";
-    case kMouthPositionBlock: return "Unable to Save Sequence - Mouth Positions";
-    case kMouthChannelBlock: return "Unable to Save Sequence - Mouth Channels";
-    case kVideoStartBlock: return "Unable to Save Sequence - Video";
-    case kStickyBlock: return "Unable to Save Sequence - Sticky";
-    default: return kUnableToSave;
+    case kTemplateBlock:
+        return "Unable to Save Sequence - Templates";
+    case kViewGroupBlock:
+        return "Unable to Save Sequence - View Groups";
+    case kComPortBlock:
+        return "Unable to Save Sequence - Com Ports";
+    case kXmitBlock:
+        return "Unable to Save Sequence - Xmit Data";
+    case kTriggerBlock:
+        return "Unable to Save Sequence - Triggers";
+    case kMouthPositionBlock:
+        return "Unable to Save Sequence - Mouth Positions";
+    case kMouthChannelBlock:
+        return "Unable to Save Sequence - Mouth Channels";
+    case kVideoStartBlock:
+        return "Unable to Save Sequence - Video";
+    case kStickyBlock:
+        return "Unable to Save Sequence - Sticky";
+    default:
+        return kUnableToSave;
     }
 }
 
@@ -306,7 +326,8 @@ bool openSequence(Session& session, EffectStore& store, Progress& progress, std:
         session.prompts().message(kNotVxoFile);
         return false;
     }
-    if (variant == OpenVariant::EffectsFromFile && session.prompts().askYesNo(kEffectsFromFileQuestion) != Answer::Yes)
+    if (variant == OpenVariant::EffectsFromFile &&
+        session.prompts().askYesNo(kEffectsFromFileQuestion) != Answer::Yes)
         return false;
 
     std::ifstream in{std::string(path), std::ios::binary};
@@ -467,7 +488,8 @@ SaveResult saveSequence(Session& session, EffectStore& store, Progress& progress
     return r;
 }
 
-SaveResult saveSequenceAs(Session& session, EffectStore& store, Progress& progress, std::string_view newPath) {
+SaveResult saveSequenceAs(Session& session, EffectStore& store, Progress& progress,
+                          std::string_view newPath) {
     const auto parts = splitSequencePath(newPath);
     if (!parts) {
         session.prompts().message(kFileNameError);

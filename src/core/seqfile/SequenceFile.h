@@ -19,7 +19,8 @@ inline constexpr std::string_view kSequenceAlreadyLoaded =
 inline constexpr std::string_view kUnableToOpenSequence = "Unable to Open Sequence";
 inline constexpr std::string_view kLoadReadError = "Read Error during VXO Loading Operation";
 inline constexpr std::string_view kEffectsFromFileQuestion =
-    "Using This LOAD Option should ONLY be used\r\n\r\nWhen your Database Needs to be Created from Data within "
+    "Using This LOAD Option should ONLY be used\r\n\r\nWhen your Database Needs to be Created from Data "
+    "within "
     "the VXO File\r\n\r\nContinue to LOAD?";
 inline constexpr std::string_view kUnableToSave = "Unable to Save Sequence";
 inline constexpr std::string_view kSaveComplete = "Save Complete";

@@ -25,7 +25,8 @@ inline constexpr std::string_view kAlreadyActiveSequence =
     "There is already an Active Sequence\r\n\r\nPlease shut VXO Down and Start Again to load a New Sequence";
 
 // The folders below the home folder, made at every start.
-inline constexpr std::string_view kHomeSubfolders[] = {"Library", "DimmingCurves", "ExportIFiles", "NutCracker"};
+inline constexpr std::string_view kHomeSubfolders[] = {"Library", "DimmingCurves", "ExportIFiles",
+                                                       "NutCracker"};
 
 // A sequence path split into its parts.
 struct SequencePath {
@@ -68,7 +69,9 @@ public:
 
     // The folder files without a folder of their own go to: the sequence's once one is
     // active, the home folder before.
-    const std::filesystem::path& workingFolder() const { return m_sequenceFolder.empty() ? m_home : m_sequenceFolder; }
+    const std::filesystem::path& workingFolder() const {
+        return m_sequenceFolder.empty() ? m_home : m_sequenceFolder;
+    }
     const std::filesystem::path& sequenceFolder() const { return m_sequenceFolder; }
     const std::string& baseName() const { return m_baseName; }
 

@@ -11,7 +11,7 @@ namespace vxo {
 // Little-endian loads and stores of fixed-width values at byte offsets. Files are little-endian
 // whatever the host; on a big-endian host the bytes are swapped.
 template <typename T>
-    requires std::is_arithmetic_v<T>
+requires std::is_arithmetic_v<T>
 inline void storeLE(std::uint8_t* out, T value) {
     static_assert(sizeof(T) <= 8);
     if constexpr (std::is_floating_point_v<T>) {
@@ -26,7 +26,7 @@ inline void storeLE(std::uint8_t* out, T value) {
 }
 
 template <typename T>
-    requires std::is_arithmetic_v<T>
+requires std::is_arithmetic_v<T>
 inline T loadLE(const std::uint8_t* in) {
     if constexpr (std::is_floating_point_v<T>) {
         using U = std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>;

@@ -4,7 +4,9 @@
 
 namespace vxo {
 
-bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool isLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 int daysInMonth(int year, int month) {
     static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -27,7 +29,9 @@ int dayNumber(int year, int month, int day) {
     return static_cast<int>(36525 * y / 100 + 306 * m / 10 + day - 621049);
 }
 
-int dayNumber(const LocalTime& t) { return dayNumber(t.year, t.month, t.day); }
+int dayNumber(const LocalTime& t) {
+    return dayNumber(t.year, t.month, t.day);
+}
 
 CalendarDate dateOfDayNumber(int n) {
     if (n <= 0)
@@ -47,18 +51,24 @@ CalendarDate dateOfDayNumber(int n) {
     return {year, month, rest + 1};
 }
 
-int weekday(int n) { return ((n % 7) + 7) % 7; }
+int weekday(int n) {
+    return ((n % 7) + 7) % 7;
+}
 
 namespace {
 
-bool blankTime(int s) { return s <= 0 || s > 86399; }
+bool blankTime(int s) {
+    return s <= 0 || s > 86399;
+}
 
 int clockHour(int s) {
     const int h = s / 3600;
     return h > 12 ? h - 12 : h;
 }
 
-char meridiem(int s) { return s < 12 * 3600 ? 'A' : 'P'; }
+char meridiem(int s) {
+    return s < 12 * 3600 ? 'A' : 'P';
+}
 
 } // namespace
 
@@ -84,6 +94,8 @@ std::string dateText(const CalendarDate& d) {
     return buf;
 }
 
-std::string dateTextOfDayNumber(int n) { return dateText(dateOfDayNumber(n)); }
+std::string dateTextOfDayNumber(int n) {
+    return dateText(dateOfDayNumber(n));
+}
 
 } // namespace vxo

@@ -20,7 +20,9 @@ AtomicFile::AtomicFile(std::filesystem::path target) : m_target(std::move(target
     m_temp += ".saving";
 }
 
-AtomicFile::~AtomicFile() { discard(); }
+AtomicFile::~AtomicFile() {
+    discard();
+}
 
 bool AtomicFile::open() {
     discard();

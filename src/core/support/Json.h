@@ -24,11 +24,10 @@ public:
     JsonWriter& value(int n) { return value(static_cast<std::int64_t>(n)); }
     JsonWriter& value(unsigned n) { return value(static_cast<std::uint64_t>(n)); }
     JsonWriter& value(double d);
-    JsonWriter& guid(std::uint64_t key); // a key, as a decimal string
+    JsonWriter& guid(std::uint64_t key);    // a key, as a decimal string
     JsonWriter& raw(std::string_view json); // an already formatted value
 
-    template <typename T>
-    JsonWriter& member(std::string_view name, const T& v) {
+    template <typename T> JsonWriter& member(std::string_view name, const T& v) {
         key(name);
         return value(v);
     }

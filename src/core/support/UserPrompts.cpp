@@ -30,7 +30,8 @@ std::vector<std::string> ScriptedPrompts::messages() const {
 }
 
 namespace {
-std::string errorText(const char* head, std::string_view message, std::string_view detail, int code1, int code2) {
+std::string errorText(const char* head, std::string_view message, std::string_view detail, int code1,
+                      int code2) {
     char codes[96];
     std::snprintf(codes, sizeof codes, "%d   %d           Hex:  %X   %X\n\r", code1, code2,
                   static_cast<unsigned>(code1), static_cast<unsigned>(code2));

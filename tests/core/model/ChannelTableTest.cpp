@@ -58,7 +58,7 @@ TEST(ChannelTable, ArraysFollowTheKind) {
         bool levels, copy, colors, members, preview;
     };
     const Expect rows[] = {
-        {1, true, true, true, false, true},    {2, true, true, true, true, false},
+        {1, true, true, true, false, true},     {2, true, true, true, true, false},
         {3, false, false, false, false, false}, {4, true, false, false, false, false},
         {5, true, false, false, true, false},
     };
@@ -87,7 +87,7 @@ TEST(ChannelTable, AddWithExistingKeyChangesItInPlace) {
     EXPECT_EQ(second->name, "Tree Left");
     EXPECT_EQ(second->controller, 2);
     EXPECT_EQ(second->controllerChannel, 17);
-    EXPECT_EQ(second->colors.size(), 50u); // became RGB: colour array added
+    EXPECT_EQ(second->colors.size(), 50u);     // became RGB: colour array added
     EXPECT_EQ(second->ChanEffects.at(4), 99u); // effects kept
     EXPECT_EQ(t.findByName("Tree Left"), second);
     EXPECT_EQ(t.findByName("Tree"), nullptr);

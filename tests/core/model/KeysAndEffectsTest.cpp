@@ -70,7 +70,9 @@ TEST(EffectData, ByteLayoutAtDocumentedOffsets) {
 
     const auto b = e.toBytes();
     ASSERT_EQ(b.size(), 208u);
-    auto u16 = [&](std::size_t o) { return b[o] | b[o + 1] << 8; };
+    auto u16 = [&](std::size_t o) {
+        return b[o] | b[o + 1] << 8;
+    };
     auto u32 = [&](std::size_t o) {
         return std::uint32_t(b[o]) | std::uint32_t(b[o + 1]) << 8 | std::uint32_t(b[o + 2]) << 16 |
                std::uint32_t(b[o + 3]) << 24;

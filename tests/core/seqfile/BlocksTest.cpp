@@ -82,7 +82,9 @@ TEST(DocumentBlock, ShortPayloadOrWildTextOffsetIsRefused) {
     EXPECT_FALSE(decodeDocumentBlock(b, d));
 }
 
-RawChan& makeChannel(ChannelTable& t, ChannelSpec s, std::uint32_t cells) { return **t.add(s, cells); }
+RawChan& makeChannel(ChannelTable& t, ChannelSpec s, std::uint32_t cells) {
+    return **t.add(s, cells);
+}
 
 TEST(ChannelBlock, RoundTripOfEveryArray) {
     ChannelTable t;
@@ -110,9 +112,9 @@ TEST(ChannelBlock, RoundTripOfEveryArray) {
     EXPECT_EQ(loadLE<std::uint64_t>(&b[0]), s.key);
     EXPECT_EQ(loadLE<std::int16_t>(&b[26]), 3);
     EXPECT_EQ(loadLE<std::uint32_t>(&b[30]), 50u);
-    EXPECT_EQ(b[38], 1);                                 // effects present
-    EXPECT_EQ(b[39], 0);                                 // no member list
-    EXPECT_EQ(b[44], 1);                                 // colours present
+    EXPECT_EQ(b[38], 1); // effects present
+    EXPECT_EQ(b[39], 0); // no member list
+    EXPECT_EQ(b[44], 1); // colours present
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[132])), "Arch 1");
     EXPECT_EQ(b.size(), 132u + 7 + 5 + 50 * 8 + 2 * 8 * 2 + 2 * 2 + 50 * 4 * 2);
 
@@ -171,12 +173,30 @@ TEST(ChannelBlock, MalformedPayloadsAreRefusedWithoutChangingTheTable) {
         std::function<void(std::vector<std::uint8_t>&)> damage;
     };
     const Case cases[] = {
-        {"short fixed part", [](auto& b) { b.resize(100); }},
-        {"array cut off", [](auto& b) { b.resize(b.size() - 1); }},
-        {"huge cell count", [](auto& b) { storeLE(&b[30], 0xFFFFFFFFu); }},
-        {"effects offset past the end", [](auto& b) { storeLE(&b[46 + 8], 0x7FFFFFFFu); }},
-        {"name offset past the end", [](auto& b) { storeLE(&b[46], 0x7FFFFFFFu); }},
-        {"preview point count past the data", [](auto& b) { storeLE<std::uint16_t>(&b[34], 60000); }},
+        {"short fixed part",
+         [](auto& b) {
+             b.resize(100);
+         }},
+        {"array cut off",
+         [](auto& b) {
+             b.resize(b.size() - 1);
+         }},
+        {"huge cell count",
+         [](auto& b) {
+             storeLE(&b[30], 0xFFFFFFFFu);
+         }},
+        {"effects offset past the end",
+         [](auto& b) {
+             storeLE(&b[46 + 8], 0x7FFFFFFFu);
+         }},
+        {"name offset past the end",
+         [](auto& b) {
+             storeLE(&b[46], 0x7FFFFFFFu);
+         }},
+        {"preview point count past the data",
+         [](auto& b) {
+             storeLE<std::uint16_t>(&b[34], 60000);
+         }},
     };
     for (const auto& k : cases) {
         auto b = good;

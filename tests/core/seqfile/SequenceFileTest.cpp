@@ -1,5 +1,5 @@
-#include "seqfile/Blocks.h"
 #include "seqfile/SequenceFile.h"
+#include "seqfile/Blocks.h"
 #include "session/Session.h"
 #include "store/EffectStore.h"
 #include "support/Files.h"
@@ -76,7 +76,8 @@ TEST_F(SequenceFileTest, SaveThenOpenGivesTheSameSequence) {
         before = *readWholeFile(path());
     }
     App app(dir / "home");
-    ASSERT_TRUE(openSequence(app.session, app.store, app.progress, path().string())) << app.prompts.messages().back();
+    ASSERT_TRUE(openSequence(app.session, app.store, app.progress, path().string()))
+        << app.prompts.messages().back();
     const ChannelTable& t = app.session.channels();
     ASSERT_EQ(t.size(), 5u);
     EXPECT_FALSE(app.session.flags().modified);
@@ -130,7 +131,8 @@ TEST_F(SequenceFileTest, EffectsFromFileRefillTheStore) {
             if (entry.path().filename().string().starts_with(name))
                 std::filesystem::remove(entry.path());
     App app(dir / "home");
-    ASSERT_TRUE(openSequence(app.session, app.store, app.progress, path().string(), OpenVariant::EffectsFromFile));
+    ASSERT_TRUE(
+        openSequence(app.session, app.store, app.progress, path().string(), OpenVariant::EffectsFromFile));
     EXPECT_EQ(app.prompts.entries().front().kind, "question");
     EXPECT_EQ(app.store.effectCount(), 4u);
 }

@@ -53,7 +53,8 @@ TEST(TableJson, RecordsWithKeysAsStrings) {
     EXPECT_EQ(
         render(t),
         "{\"templates\":[{\"key\":\"18446744073709551615\",\"name\":\"Up\\\"Down\",\"kind\":1,"
-        "\"start\":12.5,\"end\":0.0,\"level\":0.0,\"specific\":0,\"length\":4,\"next\":\"7\",\"previous\":\"0\"}]"
+        "\"start\":12.5,\"end\":0.0,\"level\":0.0,\"specific\":0,\"length\":4,\"next\":\"7\",\"previous\":"
+        "\"0\"}]"
         ","
         "\"groups\":[{\"name\":\"Roof\",\"channels\":[\"11\",\"12\"]}],"
         "\"comPorts\":[{\"port\":4,\"baud\":2,\"parity\":1,\"stopBits\":0}],"

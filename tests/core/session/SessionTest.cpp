@@ -96,8 +96,12 @@ TEST_F(SessionTest, NewKeysAndChannelsMarkTheSequenceModified) {
 
 TEST_F(SessionTest, CloseAsksToSaveAndRunsNewSequenceWhenUnnamed) {
     int saves = 0, news = 0, stores = 0;
-    Session::CloseSteps steps{[&] { return ++saves, true; }, [&] { return ++news, true; }, {},
-                              [&] { ++stores; }};
+    Session::CloseSteps steps{[&] { return ++saves, true; },
+                              [&] { return ++news, true; },
+                              {},
+                              [&] {
+                                  ++stores;
+                              }};
     session.flags().saving = true;
     EXPECT_FALSE(session.close(steps)); // ignored during a save
     session.flags().saving = false;

@@ -1,5 +1,5 @@
-#include "support/Clock.h"
 #include "support/DateTime.h"
+#include "support/Clock.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +15,9 @@ TEST(DayNumber, KnownDatesAndInvalidOnes) {
         {2012, 3, 1, 113957},  // March after a leap February
         {2012, 2, 29, 113956}, // leap day exists in 2012
         {2013, 2, 29, 0},      // ...but not in 2013
-        {2000, 2, 29, 109573},  // 2000 is a leap year (400 rule)
+        {2000, 2, 29, 109573}, // 2000 is a leap year (400 rule)
         {2100, 2, 29, 0},      // 2100 is not
-        {2012, 13, 1, 0},
-        {2012, 0, 1, 0},
-        {2012, 4, 31, 0},
-        {2012, 1, 0, 0},
+        {2012, 13, 1, 0},      {2012, 0, 1, 0}, {2012, 4, 31, 0}, {2012, 1, 0, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(dayNumber(c.y, c.m, c.d), c.expected) << c.y << "-" << c.m << "-" << c.d;

@@ -1,8 +1,8 @@
 #include "support/Files.h"
 #include "support/InstanceLock.h"
+#include "support/TempDir.h"
 #include "support/TraceWriter.h"
 #include "support/UserPrompts.h"
-#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -45,10 +45,12 @@ TEST(TraceWriter, MidnightShowsABlankTimeAndMissingFolderIsSkipped) {
 }
 
 TEST(ErrorBoxes, ExactTexts) {
-    EXPECT_EQ(fatalErrorText("Store failed", "EFFECT", 26),
-              "ERROR -->  Exit Program\n\r\n\rStore failed\n\r\n\rEFFECT\n\r\n\r26   0           Hex:  1A   0\n\r");
+    EXPECT_EQ(
+        fatalErrorText("Store failed", "EFFECT", 26),
+        "ERROR -->  Exit Program\n\r\n\rStore failed\n\r\n\rEFFECT\n\r\n\r26   0           Hex:  1A   0\n\r");
     EXPECT_EQ(nonFatalErrorText("Unable to Allocate FindServer Thread", "", 255, 16),
-              "ERROR -->  Program\n\r\n\rUnable to Allocate FindServer Thread\n\r\n\r\n\r\n\r255   16           Hex:  FF   10\n\r");
+              "ERROR -->  Program\n\r\n\rUnable to Allocate FindServer Thread\n\r\n\r\n\r\n\r255   16        "
+              "   Hex:  FF   10\n\r");
 
     ScriptedPrompts prompts;
     showNonFatalError(prompts, "a", "b", 1, 2);
@@ -83,7 +85,7 @@ TEST(AtomicFile, TargetChangesOnlyOnCommit) {
         ASSERT_TRUE(f.open());
         ASSERT_TRUE(f.write(std::string_view("new content")));
         EXPECT_EQ(*readWholeFile(target), "old"); // not yet
-    } // dropped without commit
+    }                                             // dropped without commit
     EXPECT_EQ(*readWholeFile(target), "old");
     EXPECT_FALSE(std::filesystem::exists(target.string() + ".saving"));
 
