@@ -24,8 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-template <typename F>
-double bestOf(int runs, F&& f) {
+template <typename F> double bestOf(int runs, F&& f) {
     double best = 1e300;
     for (int i = 0; i < runs; ++i) {
         const auto t0 = Clock::now();
@@ -45,8 +44,12 @@ void writeWav(const fs::path& p) {
         s[2 * i + 1] = static_cast<std::int16_t>(7000 * std::sin(2 * std::numbers::pi * 3000 * t));
     }
     std::ofstream out(p, std::ios::binary);
-    auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    auto u32 = [&](std::uint32_t v) {
+        out.write(reinterpret_cast<const char*>(&v), 4);
+    };
+    auto u16 = [&](std::uint16_t v) {
+        out.write(reinterpret_cast<const char*>(&v), 2);
+    };
     const std::uint32_t bytes = kFrames * 4;
     out.write("RIFF", 4), u32(36 + bytes), out.write("WAVEfmt ", 8), u32(16), u16(1), u16(2), u32(44100),
         u32(176400), u16(4), u16(16), out.write("data", 4), u32(bytes);
@@ -84,9 +87,11 @@ int main() {
 
     // MP3 decoding.
     writeWav(dir / "src.wav");
-    const std::string enc = "lame --quiet -b 192 '" + (dir / "src.wav").string() + "' '" + (dir / "song.mp3").string() + "'";
+    const std::string enc =
+        "lame --quiet -b 192 '" + (dir / "src.wav").string() + "' '" + (dir / "song.mp3").string() + "'";
     if (std::system(enc.c_str()) == 0) {
-        const std::string ref = "mpg123 -q -w '" + (dir / "ref.wav").string() + "' '" + (dir / "song.mp3").string() + "'";
+        const std::string ref =
+            "mpg123 -q -w '" + (dir / "ref.wav").string() + "' '" + (dir / "song.mp3").string() + "'";
         const double tool = bestOf(3, [&] {
             if (std::system(ref.c_str()) != 0)
                 std::abort();
@@ -96,8 +101,8 @@ int main() {
             if (!vxo::convertSongFile(dir / "song.mp3", dir, 0, {}, prompts))
                 std::abort();
         });
-        std::printf("mp3 -> pcm (3 min): %.3f s, mpg123 to wav %.3f s, ratio %.2f (target <= 1.2)\n", ours, tool,
-                    ours / tool);
+        std::printf("mp3 -> pcm (3 min): %.3f s, mpg123 to wav %.3f s, ratio %.2f (target <= 1.2)\n", ours,
+                    tool, ours / tool);
     } else {
         std::printf("mp3 -> pcm: lame not available, skipped\n");
         status = 1;
@@ -113,8 +118,8 @@ int main() {
     });
     const auto bp = vxo::LegendreFilter::design(vxo::FilterKind::BandPass, 10, 44100, 5000, 1000);
     const double filter = bestOf(3, [&] { bp->process(ca, cb); });
-    std::printf("order-10 band-pass (3 min stereo): %.3f s, plain copy %.4f s, ratio %.1f (target <= 20)\n", filter,
-                copy, filter / copy);
+    std::printf("order-10 band-pass (3 min stereo): %.3f s, plain copy %.4f s, ratio %.1f (target <= 20)\n",
+                filter, copy, filter / copy);
 
     // Position query.
     NullDevice device;
@@ -134,8 +139,8 @@ int main() {
         for (int i = 0; i < kCalls; ++i)
             sink = sink + player.position().value_or(0);
     });
-    std::printf("position query: %.1f ns per call, mutex lock/unlock %.1f ns, ratio %.1f\n", query / kCalls * 1e9,
-                lock / kCalls * 1e9, query / lock);
+    std::printf("position query: %.1f ns per call, mutex lock/unlock %.1f ns, ratio %.1f\n",
+                query / kCalls * 1e9, lock / kCalls * 1e9, query / lock);
 
     fs::remove_all(dir);
     return status;

@@ -12,8 +12,8 @@
 #include "store/EffectStore.h"
 #include "support/Progress.h"
 
-#include <chrono>
 #include <charconv>
+#include <chrono>
 #include <thread>
 
 namespace vxo::cli {
@@ -35,8 +35,7 @@ private:
     std::ostream& m_out;
 };
 
-template <typename T>
-std::optional<T> number(const Args& args, const std::string& name) {
+template <typename T> std::optional<T> number(const Args& args, const std::string& name) {
     const auto v = args.option(name);
     if (!v)
         return std::nullopt;
@@ -106,14 +105,16 @@ private:
 int songFilter(Context& ctx, const Args& args, const std::string& seq) {
     FilterSettings s = FilterSettings::fromDocument(ctx.session.document());
     const std::string mode = args.option("mode").value_or("");
-    const std::pair<const char*, std::int32_t> modes[] = {{"none", kNoFilter}, {"lo", kLowPass}, {"hi", kHighPass}, {"band", kBandPass}};
+    const std::pair<const char*, std::int32_t> modes[] = {
+        {"none", kNoFilter}, {"lo", kLowPass}, {"hi", kHighPass}, {"band", kBandPass}};
     bool known = false;
     for (auto [name, m] : modes)
         if (mode == name)
             s.mode = m, known = true;
     if (!known) {
-        ctx.err << "usage: vxo-cli song filter SEQ.vxo --mode none|lo|hi|band [--order N] [--freq F] [--gain G] "
-                   "[--bandwidth B] [--vocals] [--both]\n";
+        ctx.err
+            << "usage: vxo-cli song filter SEQ.vxo --mode none|lo|hi|band [--order N] [--freq F] [--gain G] "
+               "[--bandwidth B] [--vocals] [--both]\n";
         return 2;
     }
     OpenSequence seqFile(ctx);
@@ -198,22 +199,29 @@ bool confirm(Context& ctx, std::initializer_list<std::string_view> questions) {
 int songLength(Context& ctx, const Args& args, const std::string& seq, bool lengthen) {
     const auto amount = number<std::uint32_t>(args, lengthen ? "ms" : "cell");
     if (!amount) {
-        ctx.err << (lengthen ? "usage: vxo-cli song lengthen SEQ.vxo --ms N\n" : "usage: vxo-cli song shorten SEQ.vxo --cell C\n");
+        ctx.err << (lengthen ? "usage: vxo-cli song lengthen SEQ.vxo --ms N\n"
+                             : "usage: vxo-cli song shorten SEQ.vxo --cell C\n");
         return 2;
     }
     OpenSequence seqFile(ctx);
     if (!seqFile.open(seq))
         return 1;
     if (lengthen) {
-        if (!confirm(ctx, {"If you Continue - You will Lengthen your Sequence and Audio File\r\n\r\nDo You Wish to Continue",
-                           "Are you Absolutely SURE?"}) || *amount == 0)
+        if (!confirm(ctx, {"If you Continue - You will Lengthen your Sequence and Audio File\r\n\r\nDo You "
+                           "Wish to Continue",
+                           "Are you Absolutely SURE?"}) ||
+            *amount == 0)
             return 1;
     } else {
-        if (!confirm(ctx, {"If you Continue - You will Shorten your Sequence and Audio File\r\n\r\nDo You Wish to Continue",
-                           "Place the GREEN Mark in the Audio Ruler where you would like to Clip the Audio AND Sequence "
-                           "at\r\n\r\nClick YES if Mark is Positioned and your want to CLIP NOW\r\n\r\nClick NO to "
-                           "Position Mark and then Return",
-                           "Are you Absolutely SURE?"}))
+        if (!confirm(
+                ctx,
+                {"If you Continue - You will Shorten your Sequence and Audio File\r\n\r\nDo You Wish to "
+                 "Continue",
+                 "Place the GREEN Mark in the Audio Ruler where you would like to Clip the Audio AND "
+                 "Sequence "
+                 "at\r\n\r\nClick YES if Mark is Positioned and your want to CLIP NOW\r\n\r\nClick NO to "
+                 "Position Mark and then Return",
+                 "Are you Absolutely SURE?"}))
             return 1;
         if (*amount == 0) {
             ctx.prompts.message("GREEN Marker is NOT Set");
@@ -225,7 +233,8 @@ int songLength(Context& ctx, const Args& args, const std::string& seq, bool leng
     MyDocument& doc = ctx.session.document();
     const std::uint32_t length =
         lengthen ? lengthenSong(songFile(ctx.session), ctx.session.workingFolder(), *amount, ctx.prompts)
-                 : shortenSong(songFile(ctx.session), ctx.session.workingFolder(), *amount, doc.resolution(), ctx.prompts);
+                 : shortenSong(songFile(ctx.session), ctx.session.workingFolder(), *amount, doc.resolution(),
+                               ctx.prompts);
     if (length == 0)
         return 1;
     doc.songLength25ms = length;
@@ -263,12 +272,13 @@ int runNew(Context& ctx, const std::vector<std::string>& words) {
         return saved ? 0 : 1;
     }
     StdoutPrompts out(ctx.out);
-    ImportLog log{[&](std::string_view l) { ctx.out << l << '\n'; }, [&](std::string_view s) {
+    ImportLog log{[&](std::string_view l) { ctx.out << l << '\n'; },
+                  [&](std::string_view s) {
                       if (!s.empty())
                           ctx.out << s << '\n';
                   }};
-    const auto converted = convertSongFile(*song, ctx.session.sequenceFolder(), ctx.session.document().h_MaxWavAudio,
-                                           log, out);
+    const auto converted =
+        convertSongFile(*song, ctx.session.sequenceFolder(), ctx.session.document().h_MaxWavAudio, log, out);
     int rc = converted && attachConvertedSong(ctx.session, *converted) ? 0 : 1;
     if (rc == 0 && saveSequence(ctx.session, store, progress) != SaveResult::Saved) {
         ctx.err << "Unable to Save Sequence\n";
@@ -287,7 +297,8 @@ int runSong(Context& ctx, const std::vector<std::string>& words) {
         return 2;
     }
     const std::string seq = std::filesystem::absolute(pos[1]).string();
-    if (pos[0] == "filter" && args.unknown({"mode", "order", "freq", "gain", "bandwidth", "vocals", "both"}).empty())
+    if (pos[0] == "filter" &&
+        args.unknown({"mode", "order", "freq", "gain", "bandwidth", "vocals", "both"}).empty())
         return songFilter(ctx, args, seq);
     if (pos[0] == "play" && args.unknown({"speed", "from", "seconds"}).empty())
         return songPlay(ctx, args, seq);

@@ -21,7 +21,9 @@
 namespace vxo {
 
 namespace {
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString qs(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 } // namespace
 
 MP3_Convert::MP3_Convert(Session& session, QWidget* parent) : QDialog(parent), m_session(session) {
@@ -54,8 +56,8 @@ MP3_Convert::~MP3_Convert() {
 }
 
 void MP3_Convert::pick(Kind kind) {
-    const QString file = QFileDialog::getOpenFileName(this, {}, {},
-                                                      kind == Kind::Wav ? "WAV Files (*.wav)" : "MP3 Files (*.mp3)");
+    const QString file = QFileDialog::getOpenFileName(
+        this, {}, {}, kind == Kind::Wav ? "WAV Files (*.wav)" : "MP3 Files (*.mp3)");
     if (!file.isEmpty())
         convertFile(file, kind);
 }
@@ -87,15 +89,18 @@ void MP3_Convert::convertFile(const QString& file, Kind kind) {
     m_worker = std::thread([this, path, folder, maxWav] {
         ImportLog log;
         log.line = [this](std::string_view l) {
-            QMetaObject::invokeMethod(this, [this, t = qs(l)] { m_log->addItem(t); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, t = qs(l)] { m_log->addItem(t); }, Qt::QueuedConnection);
         };
         log.status = [this](std::string_view s) {
-            QMetaObject::invokeMethod(this, [this, t = qs(s)] { m_status->setText(t); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, t = qs(s)] { m_status->setText(t); }, Qt::QueuedConnection);
         };
         ScriptedPrompts collected;
         auto song = convertSongFile(path, folder, maxWav, log, collected);
         QMetaObject::invokeMethod(
-            this, [this, song, messages = collected.messages()] { finished(song, messages); }, Qt::QueuedConnection);
+            this, [this, song, messages = collected.messages()] { finished(song, messages); },
+            Qt::QueuedConnection);
     });
 }
 

@@ -30,7 +30,9 @@ void Audio::setFirstVisibleCell(std::uint32_t cell, int cellWidth) {
     update();
 }
 
-WaveView Audio::view() const { return {m_firstCell, m_cellWidth, width(), height(), m_gridCode, m_scale}; }
+WaveView Audio::view() const {
+    return {m_firstCell, m_cellWidth, width(), height(), m_gridCode, m_scale};
+}
 
 void Audio::showPosition(std::uint64_t songPosition) {
     const PlayMark mark = playMarkFor(songPosition, view());

@@ -13,8 +13,12 @@
 namespace vxo {
 
 FilterSettings FilterSettings::fromDocument(const MyDocument& doc) {
-    auto order = [](std::int32_t q) { return std::clamp(q, 1, 10); };
-    auto gain = [](double g) { return std::clamp(g, 1.0, 4.0); };
+    auto order = [](std::int32_t q) {
+        return std::clamp(q, 1, 10);
+    };
+    auto gain = [](double g) {
+        return std::clamp(g, 1.0, 4.0);
+    };
     FilterSettings s;
     s.mode = std::clamp(doc.filterMode, 0, 3);
     s.hiFreq = doc.h_Hi_Freq;
@@ -47,11 +51,13 @@ void FilterSettings::storeInto(MyDocument& doc) const {
 }
 
 std::optional<std::string> FilterSettings::rangeError() const {
-    const std::pair<const char*, std::int32_t> orders[] = {{"Hi Pass", hiOrder}, {"Lo Pass", loOrder}, {"Band Pass", bpOrder}};
+    const std::pair<const char*, std::int32_t> orders[] = {
+        {"Hi Pass", hiOrder}, {"Lo Pass", loOrder}, {"Band Pass", bpOrder}};
     for (auto [name, q] : orders)
         if (q < 1 || q > 10)
             return std::string("Please enter an integer between 1 and 10 for the ") + name + " Order.";
-    const std::pair<const char*, double> gains[] = {{"Hi Pass", hiGain}, {"Lo Pass", loGain}, {"Band Pass", bpGain}};
+    const std::pair<const char*, double> gains[] = {
+        {"Hi Pass", hiGain}, {"Lo Pass", loGain}, {"Band Pass", bpGain}};
     for (auto [name, g] : gains)
         if (!(g >= 0.5 && g <= 4.0))
             return std::string("Please enter a number between 0.5 and 4 for the ") + name + " Gain.";

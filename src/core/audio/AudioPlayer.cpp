@@ -18,10 +18,18 @@ AudioPlayer::~AudioPlayer() {
         m_thread.join();
 }
 
-void AudioPlayer::play(const PlayRequest& request) { post({Kind::Play, request}); }
-void AudioPlayer::pause() { post({Kind::Pause, {}}); }
-void AudioPlayer::stop() { post({Kind::Stop, {}}); }
-void AudioPlayer::quit() { post({Kind::Quit, {}}); }
+void AudioPlayer::play(const PlayRequest& request) {
+    post({Kind::Play, request});
+}
+void AudioPlayer::pause() {
+    post({Kind::Pause, {}});
+}
+void AudioPlayer::stop() {
+    post({Kind::Stop, {}});
+}
+void AudioPlayer::quit() {
+    post({Kind::Quit, {}});
+}
 
 void AudioPlayer::setSpeed(int percent) {
     if (percent == 100 || percent == 75 || percent == 50 || percent == 25)
@@ -30,10 +38,14 @@ void AudioPlayer::setSpeed(int percent) {
 
 int AudioPlayer::rateForSpeed(int percent) {
     switch (percent) {
-    case 75: return 33075;
-    case 50: return 22050;
-    case 25: return 11025;
-    default: return 44100;
+    case 75:
+        return 33075;
+    case 50:
+        return 22050;
+    case 25:
+        return 11025;
+    default:
+        return 44100;
     }
 }
 

@@ -38,7 +38,8 @@ class AudioPlayer {
 public:
     enum State : int { Stopped = 0, Playing = 1, Paused = 2 };
 
-    AudioPlayer(AudioDevice& device, EngineMailbox& engine, AudioEvents& events, std::filesystem::path playFile);
+    AudioPlayer(AudioDevice& device, EngineMailbox& engine, AudioEvents& events,
+                std::filesystem::path playFile);
     ~AudioPlayer();
     AudioPlayer(const AudioPlayer&) = delete;
     AudioPlayer& operator=(const AudioPlayer&) = delete;

@@ -1,8 +1,8 @@
 #include "audio/LegendreFilter.h"
 
 #include <algorithm>
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <numbers>
 #include <optional>
@@ -92,7 +92,9 @@ std::vector<Cplx> roots(const Poly& p) {
     return z;
 }
 
-Cplx bilinear(Cplx s) { return (1.0 + s) / (1.0 - s); }
+Cplx bilinear(Cplx s) {
+    return (1.0 + s) / (1.0 - s);
+}
 
 Cplx sectionResponse(const Biquad& q, Cplx z) {
     const Cplx zi = 1.0 / z;
@@ -159,8 +161,8 @@ std::vector<std::complex<double>> legendrePrototypePoles(int order) {
     return ordered;
 }
 
-std::expected<LegendreFilter, std::string> LegendreFilter::design(FilterKind kind, int order, double sampleRate,
-                                                                  double freq, double bandwidth) {
+std::expected<LegendreFilter, std::string>
+LegendreFilter::design(FilterKind kind, int order, double sampleRate, double freq, double bandwidth) {
     const double nyquist = sampleRate / 2;
     if (order < 1 || order > kMaxOrder)
         return std::unexpected("The filter Order must be from 1 to 10");
@@ -293,6 +295,8 @@ void LegendreFilter::process(std::span<float> a, std::span<float> b) const {
     run<2>(m_sections, {a.data(), b.data()}, std::min(a.size(), b.size()));
 }
 
-void LegendreFilter::process(std::span<float> a) const { run<1>(m_sections, {a.data()}, a.size()); }
+void LegendreFilter::process(std::span<float> a) const {
+    run<1>(m_sections, {a.data()}, a.size());
+}
 
 } // namespace vxo

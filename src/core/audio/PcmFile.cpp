@@ -54,7 +54,8 @@ bool PcmReader::seekFrame(std::uint64_t frame) {
 
 std::size_t PcmReader::readBytes(std::span<std::uint8_t> out) {
     const std::uint64_t left = readableFrames() - std::min<std::uint64_t>(m_position, readableFrames());
-    const std::size_t frames = static_cast<std::size_t>(std::min<std::uint64_t>(out.size() / kPcmFrameBytes, left));
+    const std::size_t frames =
+        static_cast<std::size_t>(std::min<std::uint64_t>(out.size() / kPcmFrameBytes, left));
     const std::size_t got = std::fread(out.data(), kPcmFrameBytes, frames, m_file.get());
     m_position += got;
     return got * kPcmFrameBytes;
@@ -62,8 +63,7 @@ std::size_t PcmReader::readBytes(std::span<std::uint8_t> out) {
 
 std::size_t PcmReader::read(std::span<std::int16_t> out) {
     auto bytes = std::as_writable_bytes(out);
-    const std::size_t got =
-        readBytes(std::span(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()));
+    const std::size_t got = readBytes(std::span(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()));
     if constexpr (std::endian::native != std::endian::little) {
         for (std::size_t i = 0; i < got / 2; ++i)
             out[i] = loadLE<std::int16_t>(reinterpret_cast<const std::uint8_t*>(&out[i]));
@@ -101,7 +101,9 @@ PcmWriter::PcmWriter(std::filesystem::path target) : m_target(std::move(target))
     m_temp += ".saving";
 }
 
-PcmWriter::~PcmWriter() { discard(); }
+PcmWriter::~PcmWriter() {
+    discard();
+}
 
 bool PcmWriter::open() {
     discard();

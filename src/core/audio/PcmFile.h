@@ -20,7 +20,9 @@ inline constexpr std::array<std::uint8_t, 4> kPcmMagic = {'O', 'B', 'U', 0};
 std::array<std::uint8_t, kPcmHeaderBytes> pcmHeader(std::uint32_t frames);
 
 // Frames in one time cell for a grid code (1, 2 or 4 units of 25 ms); fractional at 25 ms.
-inline double framesPerCell(std::uint16_t gridCode) { return gridCode * double(kPcmRate) / 40.0; }
+inline double framesPerCell(std::uint16_t gridCode) {
+    return gridCode * double(kPcmRate) / 40.0;
+}
 // Start frame of a cell as playback counts it: 44100/40, /20 or /10 per cell.
 std::uint64_t cellStartFrame(std::uint32_t cell, std::uint16_t gridCode);
 // Song length in 25 ms units of a song of this many frames.

@@ -9,7 +9,9 @@
 
 namespace vxo {
 
-SdlAudioDevice::SdlAudioDevice() { m_initialised = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0; }
+SdlAudioDevice::SdlAudioDevice() {
+    m_initialised = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+}
 
 SdlAudioDevice::~SdlAudioDevice() {
     close();

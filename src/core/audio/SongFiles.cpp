@@ -17,8 +17,8 @@ namespace vxo {
 namespace fs = std::filesystem;
 
 WorkCopies WorkCopies::in(const fs::path& folder) {
-    return {folder / "VXO_PlayFile.Hwav", folder / "VXO_PlayFile.HwavMaster", folder / "VXO_PlayFile.Filtered",
-            folder / "VXO_PlayFile.FilteredDisplay"};
+    return {folder / "VXO_PlayFile.Hwav", folder / "VXO_PlayFile.HwavMaster",
+            folder / "VXO_PlayFile.Filtered", folder / "VXO_PlayFile.FilteredDisplay"};
 }
 
 fs::path songFile(const Session& session) {
@@ -31,7 +31,6 @@ fs::path songFile(const Session& session) {
 }
 
 namespace {
-
 
 void removeQuietly(const fs::path& p) {
     std::error_code ec;
@@ -63,8 +62,9 @@ std::optional<LoadedSong> loadSong(Session& session, const SongLoad& how) {
     auto reader = PcmReader::open(source);
     std::string problem;
     if (!reader) {
-        problem = reader.error() == PcmProblem::CannotOpen ? "Error Opening Audio File " + source.string()
-                                                           : "Audio File " + source.string() + " is not a VXC PCM File";
+        problem = reader.error() == PcmProblem::CannotOpen
+                      ? "Error Opening Audio File " + source.string()
+                      : "Audio File " + source.string() + " is not a VXC PCM File";
     } else if (reader->headerFrames() == 0) {
         problem = "Audio File " + source.string() + " a VXC PCM File - Zero Length";
     } else if (reader->framesInFile() < reader->headerFrames()) {
@@ -87,7 +87,8 @@ std::optional<LoadedSong> loadSong(Session& session, const SongLoad& how) {
         loaded.drawnFile = source;
     }
     if (!copied) {
-        prompts.message("Error Copying Audio File " + source.string() + " into " + session.workingFolder().string());
+        prompts.message("Error Copying Audio File " + source.string() + " into " +
+                        session.workingFolder().string());
         return std::nullopt;
     }
 
@@ -140,7 +141,8 @@ std::optional<LoadedSong> createSilentTrack(Session& session, std::uint32_t minu
 
 std::uint32_t silenceFramesFor(std::uint32_t milliseconds) {
     const std::uint64_t steps = (std::uint64_t{milliseconds} + 24) / 25;
-    return static_cast<std::uint32_t>(std::min<std::uint64_t>(steps * 4410 / 4, std::numeric_limits<std::uint32_t>::max()));
+    return static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(steps * 4410 / 4, std::numeric_limits<std::uint32_t>::max()));
 }
 
 std::uint64_t framesBeforeCell(std::uint32_t cells, std::uint16_t gridCode) {
@@ -157,9 +159,10 @@ std::uint32_t rewriteSong(const fs::path& pcm, const fs::path& workingFolder, Ch
                           std::uint64_t amount, UserPrompts& prompts) {
     auto reader = PcmReader::open(pcm);
     if (!reader) {
-        prompts.message(reader.error() == PcmProblem::CannotOpen    ? "Error Opening OLD Audio File"
-                        : reader.error() == PcmProblem::ShortHeader ? "Error Reading OLD Audio File Header"
-                                                                    : "Error OLD Audio File Header NOT Varnel PCM");
+        prompts.message(reader.error() == PcmProblem::CannotOpen ? "Error Opening OLD Audio File"
+                        : reader.error() == PcmProblem::ShortHeader
+                            ? "Error Reading OLD Audio File Header"
+                            : "Error OLD Audio File Header NOT Varnel PCM");
         return 0;
     }
     const std::uint64_t oldFrames = reader->headerFrames();
@@ -186,7 +189,8 @@ std::uint32_t rewriteSong(const fs::path& pcm, const fs::path& workingFolder, Ch
     bool wrote = out.write(pcmHeader(static_cast<std::uint32_t>(newFrames)));
     std::vector<std::uint8_t> buf(std::size_t{1} << 18);
     for (std::uint64_t left = copyFrames; wrote && left > 0;) {
-        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left * kPcmFrameBytes, buf.size()));
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(left * kPcmFrameBytes, buf.size()));
         const std::size_t got = reader->readBytes(std::span(buf.data(), want));
         if (got != want) {
             prompts.message("Error Reading OLD Audio File Data");

@@ -34,8 +34,9 @@ inline constexpr std::string_view kOtherBlocksWarning =
 
 // Converts a 16-bit stereo 44.1 kHz WAV into "<NAME>.PCM" in pcmFolder. The PCM appears only when
 // the whole conversion succeeded. Touches no session state, so it may run off the UI thread.
-std::optional<ConvertedSong> convertWav(const std::filesystem::path& wav, const std::filesystem::path& pcmFolder,
-                                        std::int16_t maxWavAudio, const ImportLog& log, UserPrompts& prompts);
+std::optional<ConvertedSong> convertWav(const std::filesystem::path& wav,
+                                        const std::filesystem::path& pcmFolder, std::int16_t maxWavAudio,
+                                        const ImportLog& log, UserPrompts& prompts);
 
 // Decodes an MP3 (layer 3, 44.1 kHz, stereo) into a WAV of the same folder and name with the
 // extension ".WAV". The error is the message to show.
@@ -50,7 +51,8 @@ std::optional<ConvertedSong> convertSongFile(const std::filesystem::path& file,
 std::optional<LoadedSong> attachConvertedSong(Session& session, const ConvertedSong& song);
 
 // Both steps for callers on one thread (vxo-cli).
-std::optional<LoadedSong> importSong(Session& session, const std::filesystem::path& file, const ImportLog& log);
+std::optional<LoadedSong> importSong(Session& session, const std::filesystem::path& file,
+                                     const ImportLog& log);
 
 // The extension of a path, upper-cased, without the dot.
 std::string upperExtension(const std::filesystem::path& file);

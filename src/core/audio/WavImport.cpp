@@ -52,8 +52,9 @@ bool skip(std::FILE* f, std::uint64_t bytes) {
 
 } // namespace
 
-std::optional<ConvertedSong> convertWav(const fs::path& wav, const fs::path& pcmFolder, std::int16_t maxWavAudio,
-                                        const ImportLog& log, UserPrompts& prompts) {
+std::optional<ConvertedSong> convertWav(const fs::path& wav, const fs::path& pcmFolder,
+                                        std::int16_t maxWavAudio, const ImportLog& log,
+                                        UserPrompts& prompts) {
     auto line = [&](const std::string& s) {
         if (log.line)
             log.line(s);
@@ -94,7 +95,8 @@ std::optional<ConvertedSong> convertWav(const fs::path& wav, const fs::path& pcm
         prompts.message(kNotWav);
         return std::nullopt;
     }
-    line(fmt("File Type %.4s - Size = %d", reinterpret_cast<const char*>(riff), loadLE<std::int32_t>(riff + 4)));
+    line(fmt("File Type %.4s - Size = %d", reinterpret_cast<const char*>(riff),
+             loadLE<std::int32_t>(riff + 4)));
     if (std::memcmp(riff, "RIFF", 4) != 0) {
         prompts.message(kNotWav);
         return std::nullopt;
@@ -196,7 +198,8 @@ std::optional<ConvertedSong> convertWav(const fs::path& wav, const fs::path& pcm
 }
 
 std::optional<ConvertedSong> convertSongFile(const fs::path& file, const fs::path& pcmFolder,
-                                             std::int16_t maxWavAudio, const ImportLog& log, UserPrompts& prompts) {
+                                             std::int16_t maxWavAudio, const ImportLog& log,
+                                             UserPrompts& prompts) {
     const std::string ext = upperExtension(file);
     if (ext == "MP3") {
         auto wav = decodeMp3ToWav(file);
@@ -219,7 +222,8 @@ std::optional<LoadedSong> attachConvertedSong(Session& session, const ConvertedS
 }
 
 std::optional<LoadedSong> importSong(Session& session, const fs::path& file, const ImportLog& log) {
-    const fs::path folder = session.sequenceFolder().empty() ? session.workingFolder() : session.sequenceFolder();
+    const fs::path folder =
+        session.sequenceFolder().empty() ? session.workingFolder() : session.sequenceFolder();
     auto song = convertSongFile(file, folder, session.document().h_MaxWavAudio, log, session.prompts());
     if (!song)
         return std::nullopt;

@@ -22,7 +22,8 @@ inline std::vector<std::int16_t> sineSweep(std::uint32_t frames, double fromHz =
         const double f = fromHz + (toHz - fromHz) * i / std::max<std::uint32_t>(frames, 1);
         phase += 2 * std::numbers::pi * f / rate;
         s[2 * i] = static_cast<std::int16_t>(amplitude * std::sin(phase));
-        s[2 * i + 1] = static_cast<std::int16_t>(amplitude / 2 * std::sin(2 * std::numbers::pi * 440.0 * i / rate));
+        s[2 * i + 1] =
+            static_cast<std::int16_t>(amplitude / 2 * std::sin(2 * std::numbers::pi * 440.0 * i / rate));
     }
     return s;
 }
@@ -30,7 +31,8 @@ inline std::vector<std::int16_t> sineSweep(std::uint32_t frames, double fromHz =
 inline std::vector<std::int16_t> tone(std::uint32_t frames, double hz, double amplitude = 10000) {
     std::vector<std::int16_t> s(std::size_t{frames} * 2);
     for (std::uint32_t i = 0; i < frames; ++i)
-        s[2 * i] = s[2 * i + 1] = static_cast<std::int16_t>(amplitude * std::sin(2 * std::numbers::pi * hz * i / 44100));
+        s[2 * i] = s[2 * i + 1] =
+            static_cast<std::int16_t>(amplitude * std::sin(2 * std::numbers::pi * hz * i / 44100));
     return s;
 }
 
@@ -49,8 +51,8 @@ struct WavSpec {
     std::uint32_t rate = 44100;
     std::uint16_t blockAlign = 4;
     std::uint16_t bits = 16;
-    std::string before;      // raw chunks placed between fmt and data
-    std::string after;       // raw chunks after data
+    std::string before; // raw chunks placed between fmt and data
+    std::string after;  // raw chunks after data
     std::int64_t dataSizeOverride = -1;
     std::size_t extraDataBytes = 0; // odd tail inside the data chunk
 };

@@ -14,7 +14,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-double dB(std::complex<double> h) { return 20 * std::log10(std::abs(h)); }
+double dB(std::complex<double> h) {
+    return 20 * std::log10(std::abs(h));
+}
 
 // |H|^2 of the analog prototype at omega.
 double prototypeGain(int order, double omega) {
@@ -27,11 +29,7 @@ double prototypeGain(int order, double omega) {
 
 TEST(Legendre, CharacteristicPolynomialsMatchThePublishedOnes) {
     const std::vector<std::vector<double>> published = {
-        {0, 1},
-        {0, 0, 1},
-        {0, 1, -3, 3},
-        {0, 0, 3, -8, 6},
-        {0, 1, -8, 28, -40, 20},
+        {0, 1}, {0, 0, 1}, {0, 1, -3, 3}, {0, 0, 3, -8, 6}, {0, 1, -8, 28, -40, 20},
     };
     for (std::size_t n = 1; n <= published.size(); ++n) {
         const auto L = optimumLPolynomial(static_cast<int>(n));
@@ -149,7 +147,8 @@ protected:
         std::vector<std::int16_t> s(22050 * 2);
         for (std::size_t i = 0; i < 22050; ++i) {
             s[2 * i] = static_cast<std::int16_t>(10000 * std::sin(2 * std::numbers::pi * 200 * i / 44100));
-            s[2 * i + 1] = static_cast<std::int16_t>(10000 * std::sin(2 * std::numbers::pi * 6000 * i / 44100));
+            s[2 * i + 1] =
+                static_cast<std::int16_t>(10000 * std::sin(2 * std::numbers::pi * 6000 * i / 44100));
         }
         test::writePcm(work.master, s);
         masterSamples = s;

@@ -27,12 +27,14 @@ protected:
     std::vector<std::string> lines;
     std::vector<std::string> statuses;
     ImportLog log{[this](std::string_view l) { lines.emplace_back(l); },
-                  [this](std::string_view s) { statuses.emplace_back(s); }};
+                  [this](std::string_view s) {
+                      statuses.emplace_back(s);
+                  }};
 };
 
 TEST_F(ImportTest, WavWithListChunkConvertsLogsEveryStepAndWarns) {
     auto samples = test::sineSweep(4410);
-    samples[2 * 100] = 31000; // the loudest left sample
+    samples[2 * 100] = 31000;     // the loudest left sample
     samples[2 * 101 + 1] = 32000; // right samples do not count
     WavSpec spec;
     spec.before = test::chunk("LIST", std::string(6, 'x'));
@@ -95,12 +97,23 @@ TEST_F(ImportTest, RefusedWavsLeaveThePreviousSongUntouched) {
         return w;
     };
     const Case cases[] = {
-        {"48k", wavBytes(s, spec([](WavSpec& w) { w.rate = 48000; })), "File does not appear to be a WAV File"},
-        {"mono", wavBytes(s, spec([](WavSpec& w) { w.channels = 1; w.blockAlign = 2; })), "File does not appear to be a WAV File"},
-        {"8bit", wavBytes(s, spec([](WavSpec& w) { w.blockAlign = 2; w.bits = 8; })), "File does not appear to be a WAV File"},
-        {"float", wavBytes(s, spec([](WavSpec& w) { w.compression = 3; })), "File does not appear to be a WAV File"},
+        {"48k", wavBytes(s, spec([](WavSpec& w) { w.rate = 48000; })),
+         "File does not appear to be a WAV File"},
+        {"mono", wavBytes(s, spec([](WavSpec& w) {
+                              w.channels = 1;
+                              w.blockAlign = 2;
+                          })),
+         "File does not appear to be a WAV File"},
+        {"8bit", wavBytes(s, spec([](WavSpec& w) {
+                              w.blockAlign = 2;
+                              w.bits = 8;
+                          })),
+         "File does not appear to be a WAV File"},
+        {"float", wavBytes(s, spec([](WavSpec& w) { w.compression = 3; })),
+         "File does not appear to be a WAV File"},
         {"notriff", "RIFX" + wavBytes(s).substr(4), "File does not appear to be a WAV File"},
-        {"notwave", wavBytes(s).substr(0, 8) + "AIFF" + wavBytes(s).substr(12), "File does not appear to be a WAV File"},
+        {"notwave", wavBytes(s).substr(0, 8) + "AIFF" + wavBytes(s).substr(12),
+         "File does not appear to be a WAV File"},
         {"tiny", "RIFF", "File does not appear to be a WAV File"},
         {"datafirst", "RIFF\x0c\0\0\0WAVEdata\x04\0\0\0\1\2\3\4", "File does not appear to be a WAV File"},
         {"nodata", wavBytes({}), "Bad Read from Wav File"},
@@ -119,13 +132,15 @@ TEST_F(ImportTest, RefusedWavsLeaveThePreviousSongUntouched) {
         EXPECT_FALSE(convert(dir / (name + ".wav"))) << c.name;
         ASSERT_FALSE(prompts.messages().empty()) << c.name;
         if (name == "nodata")
-            EXPECT_EQ(prompts.messages().back(), "Audio File " + target.string() + " a VXC PCM File - Zero Length");
+            EXPECT_EQ(prompts.messages().back(),
+                      "Audio File " + target.string() + " a VXC PCM File - Zero Length");
         else
             EXPECT_EQ(prompts.messages().back(), c.message) << c.name;
         EXPECT_EQ(pcmSamples(target), (std::vector<std::int16_t>{1, 2})) << c.name;
         EXPECT_FALSE(fs::exists(target.string() + ".saving")) << c.name;
         if (name == "big") {
-            EXPECT_EQ(lines.back(), "Failed to Read Sample Data - Bytes Left = " + std::to_string(100000 - 400));
+            EXPECT_EQ(lines.back(),
+                      "Failed to Read Sample Data - Bytes Left = " + std::to_string(100000 - 400));
         }
     }
     prompts.clear();
@@ -135,7 +150,9 @@ TEST_F(ImportTest, RefusedWavsLeaveThePreviousSongUntouched) {
     EXPECT_EQ(prompts.messages().back(), "This is not an Wav file");
 }
 
-bool lameAvailable() { return std::system("lame --version > /dev/null 2>&1") == 0; }
+bool lameAvailable() {
+    return std::system("lame --version > /dev/null 2>&1") == 0;
+}
 
 class Mp3Test : public ImportTest {
 protected:
@@ -146,8 +163,8 @@ protected:
     fs::path encode(const std::string& name, std::uint32_t frames, const std::string& options) {
         writeFile(dir / (name + "-src.wav"), wavBytes(test::sineSweep(frames)));
         const fs::path mp3 = dir / (name + ".mp3");
-        const std::string cmd = "lame --quiet " + options + " '" + (dir / (name + "-src.wav")).string() + "' '" +
-                                mp3.string() + "'";
+        const std::string cmd = "lame --quiet " + options + " '" + (dir / (name + "-src.wav")).string() +
+                                "' '" + mp3.string() + "'";
         EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
         return mp3;
     }

@@ -142,8 +142,9 @@ TEST_F(PlayerTest, PauseThenPlayResumesTheSameDeviceAndResynchronises) {
     ASSERT_EQ(engine.commands.size(), 2u);
     EXPECT_EQ(engine.commands[1].code, EngineCommand::Resynchronise);
     EXPECT_EQ(engine.commands[1].startPosition, 44100u);
-    EXPECT_EQ(device.calls, (std::vector<std::string>{"open 44100", "play " + std::to_string((441000 - 44100) * 4),
-                                                      "pause", "resume"}));
+    EXPECT_EQ(device.calls,
+              (std::vector<std::string>{"open 44100", "play " + std::to_string((441000 - 44100) * 4), "pause",
+                                        "resume"}));
     EXPECT_FALSE(player.endPosition());
 }
 
@@ -207,7 +208,8 @@ TEST_F(SdlPlayback, PlaysToTheEndAndThePositionAdvancesAtTheSpeedsRate) {
         player.setSpeed(speed);
         player.play({});
         player.waitIdle();
-        ASSERT_EQ(player.state(), AudioPlayer::Playing) << (events.errors.empty() ? "" : events.errors.back());
+        ASSERT_EQ(player.state(), AudioPlayer::Playing)
+            << (events.errors.empty() ? "" : events.errors.back());
         EXPECT_EQ(device.rate(), AudioPlayer::rateForSpeed(speed));
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
         std::uint64_t last = 0;

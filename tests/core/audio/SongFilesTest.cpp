@@ -1,5 +1,5 @@
-#include "AudioFixtures.h"
 #include "audio/SongFiles.h"
+#include "AudioFixtures.h"
 #include "session/Session.h"
 #include "support/TempDir.h"
 
@@ -116,7 +116,9 @@ TEST_F(SongFilesTest, MissingSongIsAskedForWithThePcmFilter) {
     ASSERT_TRUE(loadSong(session, how));
     EXPECT_EQ(askedFilter, "VXO Music FILE - Not WAV but PCM (*.pcm)");
     EXPECT_EQ(session.document().h_WavFN, other.string());
-    how.askForPcm = [](std::string_view) { return std::optional<fs::path>{}; };
+    how.askForPcm = [](std::string_view) {
+        return std::optional<fs::path>{};
+    };
     session.document().h_WavFN = (dir / "GONE.PCM").string();
     EXPECT_FALSE(loadSong(session, how));
 }
@@ -141,7 +143,8 @@ TEST_F(SongFilesTest, SilentTrackIsNamedAfterTheSequenceAndLoaded) {
 }
 
 TEST(SongLengthSteps, SilenceIsWholeQuarterCellsRoundedUpAndCutsFollowTheGrid) {
-    const std::pair<std::uint32_t, std::uint32_t> silence[] = {{0, 0}, {1, 1102}, {25, 1102}, {26, 2205}, {30, 2205}, {1000, 44100}};
+    const std::pair<std::uint32_t, std::uint32_t> silence[] = {{0, 0},     {1, 1102},  {25, 1102},
+                                                               {26, 2205}, {30, 2205}, {1000, 44100}};
     for (auto [ms, frames] : silence)
         EXPECT_EQ(silenceFramesFor(ms), frames) << ms;
     EXPECT_EQ(framesBeforeCell(100, 2), 220500u);

@@ -1,5 +1,5 @@
-#include "AudioFixtures.h"
 #include "audio/Waveform.h"
+#include "AudioFixtures.h"
 #include "model/ChannelTable.h"
 #include "support/TempDir.h"
 
