@@ -1,0 +1,304 @@
+#include "editor/Renderer.h"
+
+#include "model/ChannelTable.h"
+#include "session/Session.h"
+#include "store/EffectStore.h"
+#include "support/Progress.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <unordered_set>
+#include <vector>
+
+namespace vxo {
+
+void writeLevels(std::span<float> levels, const EffectData& e, std::uint32_t start, std::uint32_t endCell) {
+    const std::uint32_t end = std::min<std::uint64_t>(endCell, levels.size());
+    const std::uint32_t length = e.E_Length;
+    auto each = [&](auto&& valueOf) {
+        for (std::uint32_t i = 0; i < length && std::uint64_t{start} + i < end; ++i)
+            levels[start + i] = valueOf(i);
+    };
+    const float s = e.E_StartValue;
+    const float en = e.E_EndValue;
+    switch (e.E_Cmd) {
+    case kRampUp:
+        if (length == 1) {
+            each([&](std::uint32_t) { return en; });
+        } else {
+            const float step = (en - s) / static_cast<float>(length - 1);
+            each([&](std::uint32_t i) {
+                float v = s + step * static_cast<float>(i);
+                if (v == 0.0f)
+                    v = 1.0f;
+                return v > en ? en : v;
+            });
+        }
+        break;
+    case kRampDown:
+        if (length == 1) {
+            each([&](std::uint32_t) { return en > 0.0f ? en : 1.0f; });
+        } else {
+            const float step = (s - en) / static_cast<float>(length - 1);
+            each([&](std::uint32_t i) {
+                const float v = s - step * static_cast<float>(i);
+                return v <= 0.0f ? 1.0f : v;
+            });
+        }
+        break;
+    case kLevel: each([&](std::uint32_t) { return e.E_LevelValue; }); break;
+    case kPixelPlane:
+    case kPixelPlaneAllOff: each([](std::uint32_t) { return 100.0f; }); break;
+    default: break; // Specific and unknown kinds write nothing
+    }
+}
+
+std::uint32_t gradientColor(std::uint32_t startColor, std::uint32_t endColor, std::uint32_t i, std::uint32_t length) {
+    std::uint32_t out = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const int a = static_cast<int>((startColor >> shift) & 0xFF);
+        const int b = static_cast<int>((endColor >> shift) & 0xFF);
+        int c = a;
+        if (a != b && length > 0) {
+            const float v = static_cast<float>(a) +
+                            static_cast<float>(b - a) * static_cast<float>(i) / static_cast<float>(length);
+            c = std::clamp(static_cast<int>(v), 0, 255);
+        }
+        out |= static_cast<std::uint32_t>(c) << shift;
+    }
+    return out;
+}
+
+Renderer::Renderer(Session& session, EffectStore& store) : m_session(session), m_store(store) {}
+
+bool Renderer::fetch(RawChan& channel, std::uint32_t cell, GuidKey key, EffectData& out) {
+    const int r = m_store.readEffect(key, out);
+    if (r == kStoreOk)
+        return true;
+    // Only a record the store says is gone is dropped; a failing read keeps the key.
+    if (r == kStoreNotFound)
+        channel.ChanEffects.set(cell, 0);
+    return false;
+}
+
+void Renderer::paintEffect(RawChan& c, std::uint32_t cell, const EffectData& e) {
+    if (!c.colors.empty()) {
+        const std::uint32_t limit = std::min<std::uint64_t>(c.cellCount, c.colors.size());
+        const std::uint32_t length = e.E_Length;
+        if (e.E_TotalRgbTime != 0) {
+            for (std::uint32_t i = 0; i < length && std::uint64_t{cell} + i < limit; ++i)
+                c.colors[cell + i] = gradientColor(e.E_OCcolorStart, e.E_OCcolorEnd, i, length);
+        } else if (e.E_Cmd == kRampUp || e.E_Cmd == kRampDown || e.E_Cmd == kLevel) {
+            for (std::uint32_t i = 0; i < length && std::uint64_t{cell} + i < limit; ++i)
+                c.colors[cell + i] = e.E_RGBcolor;
+        }
+    }
+    const std::uint32_t cells = m_session.document().numberOfTimeCells();
+    if (cell < cells)
+        writeLevels(c.levels, e, cell, cells);
+}
+
+void Renderer::renderOwnCells(RawChan& c) {
+    if (c.h_LightingSegment != 0) {
+        renderLighting(c);
+        return;
+    }
+    if (c.h_SpecialChannel != 0 && c.h_SegmentChannel == 0)
+        return; // special channels carry no levels of their own
+    std::fill(c.levels.begin(), c.levels.end(), 0.0f);
+    std::fill(c.colors.begin(), c.colors.end(), 0u);
+    std::lock_guard lock(m_store.mutex());
+    EffectData e;
+    // Walking upwards, each effect overwrites its cells: where effects overlap the later one wins.
+    std::vector<CellKeys::Entry> entries;
+    entries.reserve(c.ChanEffects.count());
+    c.ChanEffects.forEach([&](std::uint32_t cell, GuidKey key) { entries.push_back({cell, key}); });
+    for (const auto& entry : entries)
+        if (fetch(c, entry.cell, entry.key, e))
+            paintEffect(c, entry.cell, e);
+}
+
+void Renderer::renderMembers(RawChan& c) {
+    if (c.h_SegmentChannel == 0 || !c.hasMemberList)
+        return;
+    m_session.channels().forEachMemberRecursive(c, [&](RawChan& m) { renderOwnCells(m); });
+}
+
+void Renderer::renderChannel(RawChan& c) {
+    renderOwnCells(c);
+    if (c.pixelPlane)
+        renderPixelPlane(c);
+    else
+        renderMembers(c);
+}
+
+void Renderer::renderCell(RawChan& c, std::uint32_t cell) {
+    {
+        std::lock_guard lock(m_store.mutex());
+        EffectData e;
+        const GuidKey key = c.ChanEffects.at(cell);
+        if (key != 0 && fetch(c, cell, key, e))
+            paintEffect(c, cell, e);
+    }
+    if (c.h_SegmentChannel == 0 || !c.hasMemberList)
+        return;
+    m_session.channels().forEachMemberRecursive(c, [&](RawChan& m) {
+        std::lock_guard lock(m_store.mutex());
+        EffectData e;
+        const GuidKey key = m.ChanEffects.at(cell);
+        if (key != 0 && fetch(m, cell, key, e))
+            paintEffect(m, cell, e);
+    });
+}
+
+void Renderer::renderLighting(RawChan& c) {
+    std::fill(c.levels.begin(), c.levels.end(), -1.0f);
+    std::lock_guard lock(m_store.mutex());
+    EffectData e;
+    std::vector<CellKeys::Entry> entries;
+    c.ChanEffects.forEach([&](std::uint32_t cell, GuidKey key) { entries.push_back({cell, key}); });
+    const std::uint32_t cells = m_session.document().numberOfTimeCells();
+    for (const auto& entry : entries)
+        if (fetch(c, entry.cell, entry.key, e) && entry.cell < cells)
+            writeLevels(c.levels, e, entry.cell, cells);
+}
+
+namespace {
+
+// A pixel-plane effect file must be a bare name inside NutCracker: a folder part or ".." is refused.
+bool isBareFileName(const std::string& name) {
+    return !name.empty() && name.find_first_of("/\\") == std::string::npos && name != "." && name != "..";
+}
+
+// 0xRRGGBB as written in effect files, to the channels' 0x00BBGGRR.
+std::uint32_t swapRedBlue(std::uint32_t c) {
+    return ((c & 0xFF) << 16) | (c & 0x00FF00) | ((c >> 16) & 0xFF);
+}
+
+float fadeLevel(const EffectData& e, std::uint32_t j) {
+    float level = 100.0f;
+    const std::uint32_t length = e.E_Length;
+    if (const std::uint32_t in = e.E_StartPixelPlaneRUIntensityLength; in > 0 && j < in) {
+        const float start = e.E_StartPixelPlaneRUIntensity;
+        level = std::min(100.0f, start + (100.0f - start) / static_cast<float>(in) * static_cast<float>(j));
+    }
+    if (const std::uint32_t out = e.E_EndPixelPlaneRUIntensityLength; out > 0 && j + out >= length) {
+        const std::uint32_t k = j + out - length; // 0 on the first cell of the fade-out
+        const float step = (100.0f - e.E_EndPixelPlaneRUIntensity) / static_cast<float>(out);
+        level = std::min(level, std::max(0.0f, 100.0f - step * static_cast<float>(k + 1)));
+    }
+    return level;
+}
+
+} // namespace
+
+void Renderer::renderPixelPlane(RawChan& plane) {
+    std::vector<CellKeys::Entry> starts;
+    plane.ChanEffects.forEach([&](std::uint32_t cell, GuidKey key) { starts.push_back({cell, key}); });
+    const std::filesystem::path folder = m_session.homeSubfolder("NutCracker");
+    EffectData e;
+    for (const auto& s : starts) {
+        {
+            std::lock_guard lock(m_store.mutex());
+            if (!fetch(plane, s.cell, s.key, e))
+                continue;
+        }
+        if (e.E_Cmd != kPixelPlane)
+            continue;
+        const std::string name = e.name();
+        const std::filesystem::path file = folder / name;
+        std::ifstream in;
+        if (isBareFileName(name))
+            in.open(file);
+        if (!in.is_open()) {
+            char text[1200];
+            std::snprintf(text, sizeof text, "Failed to Open PixelPlane Effect File %s", file.string().c_str());
+            m_session.prompts().message(text);
+            continue;
+        }
+        const std::uint32_t extend = e.E_PixelPlaneExtend == 0 ? 1 : e.E_PixelPlaneExtend;
+        std::string line;
+        std::size_t member = 0;
+        while (std::getline(in, line)) {
+            if (line.find_first_not_of(" \t\r") == std::string::npos)
+                continue;
+            RawChan* m = m_session.channels().nthMember(plane, ++member);
+            if (!m)
+                break;
+            std::istringstream numbers(line);
+            std::uint64_t value = 0;
+            std::uint32_t j = 0;
+            const std::uint32_t limit = m->cellCount;
+            while (j < e.E_Length && numbers >> value) {
+                const std::uint32_t color = swapRedBlue(static_cast<std::uint32_t>(value & 0xFFFFFF));
+                for (std::uint32_t x = 0; x < extend && j < e.E_Length; ++x, ++j) {
+                    const std::uint64_t cell = std::uint64_t{s.cell} + j;
+                    if (cell >= limit)
+                        continue;
+                    const float level = value == 0 ? 0.0f : fadeLevel(e, j);
+                    if (cell < m->levels.size())
+                        m->levels[cell] = level;
+                    if (cell < m->colors.size())
+                        m->colors[cell] = value == 0 ? 0u : color;
+                }
+            }
+        }
+    }
+}
+
+void Renderer::rebuildAll(RebuildFor what, Progress& progress) {
+    ChannelTable& channels = m_session.channels();
+    std::unordered_set<GuidKey> routed;
+    std::unordered_set<std::uint32_t> universes;
+    for (const auto& u : m_session.tables().universes.records()) {
+        universes.insert(u.h_Universe);
+        for (GuidKey k : u.channelKeys)
+            if (k != 0)
+                routed.insert(k);
+    }
+    progress.begin("Channel Count", channels.size());
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+        RawChan& c = channels[i];
+        if (i % 100 == 0)
+            progress.step(i);
+        if (!c.active || c.pixelPlane)
+            continue;
+        const bool wanted = what == RebuildFor::Output
+                                ? routed.contains(c.key) || universes.contains(c.controller) || c.h_LightingSegment != 0
+                                : c.h_PreviewDisplayNumber != 0;
+        if (wanted)
+            renderOwnCells(c);
+    }
+    for (std::size_t i = 0; i < channels.size(); ++i)
+        if (channels[i].active && channels[i].pixelPlane)
+            renderPixelPlane(channels[i]);
+    progress.end();
+}
+
+std::optional<Covering> Renderer::effectCovering(const RawChan& c, std::uint32_t cell) {
+    std::optional<CellKeys::Entry> start = c.ChanEffects.atOrBefore(cell);
+    while (start && c.h_SpecialChannel >= 4 && c.h_LightingSegment == 0 && c.h_SegmentChannel == 0) {
+        if (start->cell == 0)
+            return std::nullopt;
+        start = c.ChanEffects.atOrBefore(start->cell - 1);
+    }
+    if (!start)
+        return std::nullopt;
+    std::uint32_t length = 0;
+    if (c.h_SpecialChannel == 1 && c.h_LightingSegment == 0 && c.h_SegmentChannel == 0) {
+        length = 10;
+    } else {
+        EffectData e;
+        if (m_store.readEffect(start->key, e) != kStoreOk)
+            return std::nullopt;
+        length = e.E_Length;
+    }
+    if (length == 0 || std::uint64_t{start->cell} + length - 1 < cell)
+        return std::nullopt;
+    return Covering{start->key, start->cell, start->cell + length - 1};
+}
+
+} // namespace vxo
