@@ -14,6 +14,8 @@ const std::vector<Command>& commands() {
          "create a sequence with a silent track or a song (conversion log on standard output)", &runNew},
         {"info", "SEQ.vxo [--rebuild | --effects-from-file] [--yes]", "print a sequence as JSON", &runInfo},
         {"save-as", "SEQ.vxo NEW.vxo", "write a copy of a sequence under a new name", &runSaveAs},
+        {"levels", "SEQ.vxo (--channel NAME | --key KEY) [--from C] [--to C] [--for output|preview]",
+         "rebuild all levels and print one channel's levels (and colours) as JSON", &runLevels},
         {"purge", "SEQ.vxo --yes", "remove effects no channel uses from the effects database", &runPurge},
         {"song", "filter|play|lengthen|shorten SEQ.vxo [options]",
          "filter, play, lengthen or shorten a sequence's song", &runSong},

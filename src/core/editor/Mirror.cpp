@@ -12,8 +12,7 @@ namespace vxo {
 namespace {
 
 // The active members named in the parent's list, each once, never the parent itself.
-template <typename F>
-void forEachMember(Session& session, const RawChan& parent, F&& f) {
+template <typename F> void forEachMember(Session& session, const RawChan& parent, F&& f) {
     if (parent.h_SegmentChannel == 0 || !parent.hasMemberList)
         return;
     std::unordered_set<GuidKey> seen{parent.key};

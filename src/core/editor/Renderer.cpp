@@ -49,14 +49,20 @@ void writeLevels(std::span<float> levels, const EffectData& e, std::uint32_t sta
             });
         }
         break;
-    case kLevel: each([&](std::uint32_t) { return e.E_LevelValue; }); break;
+    case kLevel:
+        each([&](std::uint32_t) { return e.E_LevelValue; });
+        break;
     case kPixelPlane:
-    case kPixelPlaneAllOff: each([](std::uint32_t) { return 100.0f; }); break;
-    default: break; // Specific and unknown kinds write nothing
+    case kPixelPlaneAllOff:
+        each([](std::uint32_t) { return 100.0f; });
+        break;
+    default:
+        break; // Specific and unknown kinds write nothing
     }
 }
 
-std::uint32_t gradientColor(std::uint32_t startColor, std::uint32_t endColor, std::uint32_t i, std::uint32_t length) {
+std::uint32_t gradientColor(std::uint32_t startColor, std::uint32_t endColor, std::uint32_t i,
+                            std::uint32_t length) {
     std::uint32_t out = 0;
     for (int shift = 0; shift <= 16; shift += 8) {
         const int a = static_cast<int>((startColor >> shift) & 0xFF);
@@ -215,7 +221,8 @@ void Renderer::renderPixelPlane(RawChan& plane) {
             in.open(file);
         if (!in.is_open()) {
             char text[1200];
-            std::snprintf(text, sizeof text, "Failed to Open PixelPlane Effect File %s", file.string().c_str());
+            std::snprintf(text, sizeof text, "Failed to Open PixelPlane Effect File %s",
+                          file.string().c_str());
             m_session.prompts().message(text);
             continue;
         }
@@ -266,9 +273,10 @@ void Renderer::rebuildAll(RebuildFor what, Progress& progress) {
             progress.step(i);
         if (!c.active || c.pixelPlane)
             continue;
-        const bool wanted = what == RebuildFor::Output
-                                ? routed.contains(c.key) || universes.contains(c.controller) || c.h_LightingSegment != 0
-                                : c.h_PreviewDisplayNumber != 0;
+        const bool wanted =
+            what == RebuildFor::Output
+                ? routed.contains(c.key) || universes.contains(c.controller) || c.h_LightingSegment != 0
+                : c.h_PreviewDisplayNumber != 0;
         if (wanted)
             renderOwnCells(c);
     }

@@ -17,14 +17,17 @@ struct RawChan;
 
 // Writes one effect's levels into a level array from the start cell on, never at or past
 // endCell (the sequence's cell count, bounded by the array). 32-bit float arithmetic.
-void writeLevels(std::span<float> levels, const EffectData& effect, std::uint32_t start, std::uint32_t endCell);
+void writeLevels(std::span<float> levels, const EffectData& effect, std::uint32_t start,
+                 std::uint32_t endCell);
 
 // Colour of cell i of an over-control gradient of length cells.
-std::uint32_t gradientColor(std::uint32_t startColor, std::uint32_t endColor, std::uint32_t i, std::uint32_t length);
+std::uint32_t gradientColor(std::uint32_t startColor, std::uint32_t endColor, std::uint32_t i,
+                            std::uint32_t length);
 
 inline constexpr std::string_view kPixelPlaneFileError = "Failed to Open PixelPlane Effect File %s";
 inline constexpr std::string_view kRebuildQuestion =
-    "If you DELETED some Effects\r\n\r\nOutput should be REBUILT to Eliminate Ghosts\r\n\r\nBuild Output Intensity "
+    "If you DELETED some Effects\r\n\r\nOutput should be REBUILT to Eliminate Ghosts\r\n\r\nBuild Output "
+    "Intensity "
     "Levels for Preview or Output?";
 
 enum class RebuildFor { Output, Preview };

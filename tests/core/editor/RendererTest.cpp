@@ -1,5 +1,5 @@
-#include "editor/Mirror.h"
 #include "editor/Renderer.h"
+#include "editor/Mirror.h"
 #include "session/Session.h"
 #include "store/EffectStore.h"
 #include "support/Progress.h"
@@ -25,7 +25,8 @@ EffectData effect(std::uint16_t cmd, std::uint16_t length, float start = 0, floa
 std::vector<float> levelsOf(const EffectData& e, std::uint32_t cells = 100, std::uint32_t start = 0) {
     std::vector<float> levels(cells, 0.0f);
     writeLevels(levels, e, start, cells);
-    return std::vector<float>(levels.begin() + start, levels.begin() + std::min<std::uint32_t>(cells, start + e.E_Length));
+    return std::vector<float>(levels.begin() + start,
+                              levels.begin() + std::min<std::uint32_t>(cells, start + e.E_Length));
 }
 
 TEST(WriteLevels, KindsByTheirRules) {
@@ -50,7 +51,7 @@ TEST(Gradient, TruncatesPerComponentAndStopsShortOfTheEnd) {
     for (std::uint32_t i : cells)
         EXPECT_EQ(gradientColor(0x000000, 0x0000FF, i, 4), reds[i]) << i;
     EXPECT_EQ(gradientColor(0x00FF00AB, 0x0000FFAB, 0, 1), 0x00FF00ABu); // one cell: the start colour
-    EXPECT_EQ(gradientColor(0x0000FF, 0x000000, 1, 4), 191u);           // downwards truncates toward zero
+    EXPECT_EQ(gradientColor(0x0000FF, 0x000000, 1, 4), 191u);            // downwards truncates toward zero
 }
 
 class RendererTest : public ::testing::Test {
