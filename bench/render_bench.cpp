@@ -1,0 +1,140 @@
+// Rebuild all of a large sequence from the effects store, against the same number of bare
+// SQLite reads by key plus clearing the same arrays with memset, in the same run. Then the
+// cost of rendering one effect's cells, which an editor pays on every keystroke.
+#include "editor/Renderer.h"
+#include "session/Session.h"
+#include "store/EffectStore.h"
+#include "support/Progress.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <sqlite3.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
+
+std::uint32_t kChannels = 2000;
+constexpr std::uint32_t kCells = 12000;
+constexpr std::uint32_t kEvery = 10;
+
+// The baseline: a bare table keyed by integer, read once per effect, and the arrays memset.
+double bareBaseline(const fs::path& folder, const std::vector<std::uint64_t>& keys) {
+    sqlite3* db = nullptr;
+    sqlite3_open((folder / "bare.db").c_str(), &db);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL; CREATE TABLE t(k INTEGER PRIMARY KEY, v BLOB)", nullptr,
+                 nullptr, nullptr);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* ins = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO t VALUES(?,?)", -1, &ins, nullptr);
+    std::vector<unsigned char> blob(208, 1);
+    for (std::uint64_t k : keys) {
+        sqlite3_bind_int64(ins, 1, static_cast<sqlite3_int64>(k & 0x7FFFFFFFFFFFFFFF));
+        sqlite3_bind_blob(ins, 2, blob.data(), 208, SQLITE_STATIC);
+        sqlite3_step(ins);
+        sqlite3_reset(ins);
+    }
+    sqlite3_finalize(ins);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+
+    std::vector<std::vector<float>> levels(kChannels, std::vector<float>(kCells));
+    std::vector<std::vector<std::uint32_t>> colors(kChannels, std::vector<std::uint32_t>(kCells));
+    sqlite3_stmt* sel = nullptr;
+    sqlite3_prepare_v2(db, "SELECT v FROM t WHERE k=?", -1, &sel, nullptr);
+    unsigned char sink[208];
+    const auto t0 = Clock::now();
+    for (std::uint32_t c = 0; c < kChannels; ++c) {
+        std::memset(levels[c].data(), 0, kCells * sizeof(float));
+        std::memset(colors[c].data(), 0, kCells * sizeof(std::uint32_t));
+    }
+    for (std::uint64_t k : keys) {
+        sqlite3_bind_int64(sel, 1, static_cast<sqlite3_int64>(k & 0x7FFFFFFFFFFFFFFF));
+        if (sqlite3_step(sel) == SQLITE_ROW)
+            std::memcpy(sink, sqlite3_column_blob(sel, 0), sizeof sink);
+        sqlite3_reset(sel);
+    }
+    const auto t1 = Clock::now();
+    sqlite3_finalize(sel);
+    sqlite3_close(db);
+    return seconds(t0, t1);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1)
+        kChannels = static_cast<std::uint32_t>(std::atoi(argv[1]));
+    const fs::path folder = fs::temp_directory_path() / ("vxo-render-bench-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+
+    vxo::SystemClock clock;
+    vxo::ScriptedPrompts prompts;
+    vxo::Session session(folder / "home", clock, prompts);
+    session.document().h_SizeOfDataArrayForAudioAndOutput = kCells;
+    vxo::EffectStore store(prompts);
+    store.open(folder, "Bench");
+
+    std::vector<std::uint64_t> keys;
+    {
+        vxo::EffectStore::Batch batch(store);
+        for (std::uint32_t c = 0; c < kChannels; ++c) {
+            vxo::ChannelSpec spec;
+            spec.key = c + 1;
+            spec.name = "Channel " + std::to_string(c);
+            spec.rgb = 1;
+            spec.controller = 1;
+            vxo::RawChan& ch = *session.addChannel(spec);
+            for (std::uint32_t cell = 0; cell < kCells; cell += kEvery) {
+                vxo::EffectData e;
+                e.E_Guid = session.keys().next();
+                e.E_Cmd = (cell / kEvery) % 2 ? vxo::kRampUp : vxo::kLevel;
+                e.E_Length = kEvery;
+                e.E_EndValue = 100.0f;
+                e.E_LevelValue = 60.0f;
+                e.E_RGBcolor = 0x00FF00;
+                store.addEffect(e);
+                ch.ChanEffects.set(cell, e.E_Guid);
+                keys.push_back(e.E_Guid);
+            }
+        }
+        batch.commit();
+    }
+    vxo::UniverseRecord universe;
+    universe.h_Universe = 1;
+    session.tables().universes.append(universe);
+
+    vxo::Renderer renderer(session, store);
+    vxo::NoProgress progress;
+    const auto t0 = Clock::now();
+    renderer.rebuildAll(vxo::RebuildFor::Output, progress);
+    const double rebuild = seconds(t0, Clock::now());
+    const double baseline = bareBaseline(folder, keys);
+    std::printf("rebuild all, %u channels x %u cells, %zu effects: %.3f s\n", kChannels, kCells, keys.size(),
+                rebuild);
+    std::printf("baseline (bare SQLite reads by key + memset of the arrays): %.3f s\n", baseline);
+    std::printf("ratio: %.2f (target <= 1.5)\n", rebuild / baseline);
+
+    // One effect's cells, as after an edit.
+    vxo::RawChan& first = session.channels()[0];
+    const int rounds = 20000;
+    const auto r0 = Clock::now();
+    for (int i = 0; i < rounds; ++i)
+        renderer.renderCell(first, (static_cast<std::uint32_t>(i) * kEvery) % kCells);
+    const double perCell = seconds(r0, Clock::now()) / rounds;
+    std::printf("render cell: %.2f microseconds per call\n", perCell * 1e6);
+
+    store.close();
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    return 0;
+}
