@@ -1,0 +1,107 @@
+#pragma once
+
+#include "model/EffectData.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vxo {
+
+class Session;
+class EffectStore;
+class Renderer;
+struct MyDocument;
+struct RawChan;
+
+inline constexpr std::string_view kDeleteEffectQuestion =
+    "Do You REALLY want to Remove this Effect from your Channel?";
+inline constexpr std::string_view kModifyEffectNull = "Modify Effect - Effect Location NULL";
+inline constexpr std::string_view kModifyEffectNotInChannel = "Modify Effect - Guid not Found in Channel";
+
+// The rules of the "Modify Effect" dialog: which values show for a kind, what a change of
+// kind loads, the checks on OK and what OK writes back. The Qt dialog only shows this.
+class EffectEditorModel {
+public:
+    enum class Mode {
+        Effect,      // an effect on a channel
+        Defaults,    // the document's defaults for new effects
+        OverControl, // the ramp of a horizontal chase
+    };
+
+    // Opens on an effect (Mode::Effect / OverControl) with the document's defaults at hand.
+    EffectEditorModel(const EffectData& effect, const MyDocument& defaults, bool rgbChannel,
+                      Mode mode = Mode::Effect);
+    // Opens on the defaults of one kind (Ramp Up, Ramp Down or Level).
+    static EffectEditorModel forDefaults(std::uint16_t kind, const MyDocument& defaults);
+
+    Mode mode() const { return m_mode; }
+    GuidKey key() const { return m_effect.E_Guid; }
+    bool colorsShown() const { return m_rgb; }
+
+    std::uint16_t kind() const { return m_kind; }
+    // Chooses a kind: switching between the two ramps swaps start and end; otherwise a ramp or
+    // a Level takes the kind's defaults unless the effect itself is of that kind.
+    void chooseKind(std::uint16_t kind);
+    bool showsRampValues() const { return m_kind == kRampUp || m_kind == kRampDown; }
+    bool showsLevel() const { return m_kind == kLevel; }
+    bool showsSpecific() const { return m_kind == kSpecific; }
+
+    // The values as entered (the dialog writes them back here).
+    float start = 0;
+    float end = 0;
+    float level = 0;
+    std::uint32_t specific = 0;
+    std::uint32_t length = 0;
+    std::uint32_t startColor = 0;
+    std::uint32_t endColor = 0;
+    bool justColorShift = false;
+    bool pixelPlaneWhole = false;
+
+    // The first failing check's message, or nullopt when OK may close the dialog.
+    std::optional<std::string> validate() const;
+    // The record as OK writes it (call after validate()).
+    EffectData result() const;
+    // Stores the defaults mode's values in the document.
+    void storeDefaults(MyDocument& doc) const;
+
+private:
+    EffectData m_effect;
+    const MyDocument& m_defaults;
+    bool m_rgb = false;
+    Mode m_mode = Mode::Effect;
+    std::uint16_t m_kind = 0;
+    std::uint16_t m_lastRamp = 0;
+};
+
+// Writes an edited effect back: rewrite in the store, mirror onto segment members, render the
+// cell. Effects that may not be modified (segment mismatch, special channels, all-off pixel
+// planes) are left alone; returns false then.
+bool applyEffectEdit(Session& session, EffectStore& store, Renderer& renderer, RawChan& channel,
+                     std::uint32_t cell, const EffectData& edited);
+// "Delete Effect": after the question, clears the start key (and the members' on a parent).
+bool deleteEffectAt(Session& session, RawChan& channel, std::uint32_t cell);
+// Whether an effect on this channel may be opened in the editor at all.
+bool effectEditable(const RawChan& channel, const EffectData& effect);
+
+// The "Modify PixelPlane Effect" dialog's rules.
+class PixelPlaneEditorModel {
+public:
+    explicit PixelPlaneEditorModel(const EffectData& effect);
+
+    float fadeInStart = 0; // 0..100
+    std::uint32_t fadeInTics = 0;
+    float fadeOutEnd = 0; // 0..100
+    std::uint32_t fadeOutTics = 0;
+    std::uint16_t speed = 1; // 1 full .. 4 quarter
+
+    std::optional<std::string> validate() const;
+    // The record with the values stored; the length is cut to columns x speed when shorter.
+    EffectData result() const;
+
+private:
+    EffectData m_effect;
+};
+
+} // namespace vxo
