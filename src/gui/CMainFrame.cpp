@@ -1,5 +1,6 @@
 #include "CMainFrame.h"
 
+#include "EffectDialogs.h"
 #include "MainMenu.h"
 #include "session/Session.h"
 
@@ -127,6 +128,14 @@ void CMainFrame::connectCommands() {
         a->setEnabled(true);
         connect(a, &QAction::triggered, this, [this, cell = cell, row = row] { setGridZoom(cell, row); });
     }
+    const std::pair<const char*, std::uint16_t> defaults[] = {
+        {"Ramp Up", kRampUp}, {"Ramp Down", kRampDown}, {"Level", kLevel}};
+    for (const auto& [text, kind] : defaults) {
+        QAction* a = action(text);
+        a->setEnabled(true);
+        connect(a, &QAction::triggered, this, [this, kind = kind] { editDefaults(kind); });
+    }
+
     QAction* about = action("About VXO");
     about->setEnabled(true);
     connect(about, &QAction::triggered, this, &CMainFrame::showAbout);
@@ -145,6 +154,17 @@ void CMainFrame::setGridZoom(int cellPixels, int rowPixels) {
     m_session.document().h_NumPixelsTimeunit = static_cast<std::uint32_t>(cellPixels);
     m_rowHeight = rowPixels;
     update();
+}
+
+void CMainFrame::editDefaults(std::uint16_t kind) {
+    if (m_session.flags().showMode)
+        return;
+    EffectEditorModel model = EffectEditorModel::forDefaults(kind, m_session.document());
+    ModifyEffectDialog dialog(model, m_session.prompts(), this);
+    if (dialog.exec() == QDialog::Accepted) {
+        model.storeDefaults(m_session.document());
+        m_session.flags().modified = true;
+    }
 }
 
 void CMainFrame::showAbout() {

@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <cstdint>
 #include <map>
 
 class QAction;
@@ -34,6 +35,7 @@ private:
     void setResolution(int units25ms);
     void setGridZoom(int cellPixels, int rowPixels);
     void showAbout();
+    void editDefaults(std::uint16_t kind);
 
     Session& m_session;
     std::map<QString, QAction*> m_actions;
