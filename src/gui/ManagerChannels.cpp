@@ -1,0 +1,335 @@
+#include "ManagerChannels.h"
+
+#include "session/Session.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace vxo {
+
+namespace {
+
+QColor fromBgr(std::uint32_t bgr) {
+    return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
+                  static_cast<int>((bgr >> 16) & 0xFF));
+}
+
+std::uint32_t toBgr(const QColor& c) {
+    return static_cast<std::uint32_t>(c.red()) | static_cast<std::uint32_t>(c.green()) << 8 |
+           static_cast<std::uint32_t>(c.blue()) << 16;
+}
+
+QTableWidgetItem* item(const QString& text, bool editable) {
+    auto* it = new QTableWidgetItem(text);
+    if (!editable)
+        it->setFlags(it->flags() & ~Qt::ItemIsEditable);
+    return it;
+}
+
+} // namespace
+
+ManagerChannels::ManagerChannels(Session& session, QWidget* parent)
+    : QDialog(parent), m_session(session), m_model(session) {
+    setObjectName("ManagerChannels");
+    setWindowTitle("Channel Manager");
+    auto* layout = new QVBoxLayout(this);
+    auto* controls = new QGridLayout;
+    layout->addLayout(controls);
+
+    auto field = [&](const char* label, const char* name, const QString& value, int row, int col) {
+        controls->addWidget(new QLabel(label, this), row, col);
+        auto* e = new QLineEdit(value, this);
+        e->setObjectName(name);
+        controls->addWidget(e, row, col + 1);
+        return e;
+    };
+    auto button = [&](const char* text, int row, int col) {
+        auto* b = new QPushButton(text, this);
+        controls->addWidget(b, row, col);
+        return b;
+    };
+    QLineEdit* count = field("Number to Add\rReplace Value", "NumberToAdd", "1", 0, 0);
+    QLineEdit* universe = field("Universe#", "Universe", "1", 0, 2);
+    QLineEdit* startCh = field("Starting CH#", "StartingChannel", "1", 0, 4);
+    QPushButton* add = button("Add", 0, 6);
+    QLineEdit* renumberFrom =
+        field("Renumber Selected Channels Starting with This #", "RenumberFrom", "1", 1, 0);
+    QPushButton* renumber = button("Renumber Selection", 1, 2);
+    QLineEdit* universeTo = field("Renumber Selected Universes to this #", "UniverseTo", "1", 1, 3);
+    QPushButton* renumberUniverse = button("Renumber Universe", 1, 5);
+    QPushButton* renumberAll = button("ReNumber All Channels for Output", 1, 6);
+    QPushButton* setRgb = button("Set Selection RGB Flags", 2, 0);
+    QPushButton* clearRgb = button("Clear Selection RGB Flags", 2, 1);
+    QLineEdit* dmx = field("Set Multiple DMX Group Value", "MultiDmxValue", "0", 2, 2);
+    QPushButton* setDmx = button("Multiple DMX Group", 2, 4);
+    QLineEdit* preview = field("Set Channels to be Previewed", "PreviewValue", "0", 2, 5);
+    QPushButton* setPreview = button("Renumber Preview", 2, 7);
+    QPushButton* getCurve = button("Get Dimming Curve File", 3, 0);
+    m_curveName = new QLineEdit(this);
+    m_curveName->setReadOnly(true);
+    m_curveName->setObjectName("CurveName");
+    controls->addWidget(m_curveName, 3, 1);
+    QPushButton* addCurve = button("Add DimmingCurve", 3, 2);
+    QPushButton* addControl = button("Add Control Channel", 3, 3);
+    QLineEdit* renameText = field("Rename", "RenameText", "", 3, 4);
+    QPushButton* rename = button("Rename Selected Channels", 3, 6);
+    QPushButton* grb = button("Set Channel RGB GRB Type", 4, 0);
+    QPushButton* del = button("Deleted Selected Group of Channels", 4, 1);
+    m_colorButton = button("", 4, 2);
+    m_colorButton->setObjectName("ColorButton");
+    m_colorButton->setStyleSheet("background-color: " + fromBgr(m_color).name());
+
+    m_grid = new QTableWidget(this);
+    m_grid->setColumnCount(ColumnCount);
+    m_grid->setHorizontalHeaderLabels({"Name", "Universe", "Channel", "Color", "RGB", "Dimming Curve",
+                                       "Pixels", "Preview", "Multiple\nDMX Group", "Segment\nChannel",
+                                       "Control\nType", "GRB"});
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_grid->verticalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    layout->addWidget(m_grid);
+
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* save = buttons->addButton("Save All Changes", QDialogButtonBox::AcceptRole);
+    buttons->addButton(QDialogButtonBox::Cancel);
+    layout->addWidget(buttons);
+
+    chooseCurveFile = [this]() -> std::optional<QString> {
+        const QString f = QFileDialog::getOpenFileName(
+            this, "Get Dimming Curve File",
+            QString::fromStdString(m_session.homeSubfolder("DimmingCurves").string()),
+            "VXO Dimming Curve Files (*.vxoDC  *.vxoRGBDC)");
+        return f.isEmpty() ? std::nullopt : std::optional(f);
+    };
+    chooseControlKind = [this]() -> std::optional<ControlKind> {
+        const QStringList kinds = {"Trigger - Executes a File", "Word for Mouth Movement", "Mouth Positions",
+                                   "Eye Positions"};
+        bool ok = false;
+        const QString k = QInputDialog::getItem(this, "Type of Control Channel", "", kinds, 0, false, &ok);
+        return ok ? std::optional(static_cast<ControlKind>(kinds.indexOf(k) + 1)) : std::nullopt;
+    };
+    chooseGrb = [this]() -> std::optional<bool> {
+        bool ok = false;
+        const QString k = QInputDialog::getItem(this, "RGB - GRB Type", "", {"RGB", "GRB"}, 0, false, &ok);
+        return ok ? std::optional(k == "GRB") : std::nullopt;
+    };
+
+    connect(add, &QPushButton::clicked, this, [=, this] {
+        const auto next = m_model.add(number(count, 0), number(universe, 1), number(startCh, 1));
+        startCh->setText(QString::number(next));
+        refresh();
+    });
+    connect(renumber, &QPushButton::clicked, this, [=, this] {
+        m_model.renumberSelection(selectedRows(), number(renumberFrom, 1));
+        refresh();
+    });
+    connect(renumberUniverse, &QPushButton::clicked, this, [=, this] {
+        m_model.renumberUniverse(selectedRows(), number(universeTo, 1));
+        refresh();
+    });
+    connect(renumberAll, &QPushButton::clicked, this, [this] {
+        m_model.renumberAllForOutput();
+        refresh();
+    });
+    connect(setRgb, &QPushButton::clicked, this, [this] {
+        m_model.setRgb(selectedRows(), true);
+        refresh();
+    });
+    connect(clearRgb, &QPushButton::clicked, this, [this] {
+        m_model.setRgb(selectedRows(), false);
+        refresh();
+    });
+    connect(setDmx, &QPushButton::clicked, this, [=, this] {
+        m_model.setMultiDmxGroup(selectedRows(), number(dmx, 0));
+        refresh();
+    });
+    connect(setPreview, &QPushButton::clicked, this, [=, this] {
+        m_model.setPreview(selectedRows(), number(preview, 0));
+        refresh();
+    });
+    connect(getCurve, &QPushButton::clicked, this, [this] {
+        if (const auto f = chooseCurveFile(); f && m_model.chooseCurve(f->toStdString()))
+            m_curveName->setText(QString::fromStdString(m_model.chosenCurve()));
+    });
+    connect(addCurve, &QPushButton::clicked, this, [this] {
+        m_model.addCurve(selectedRows());
+        refresh();
+    });
+    connect(addControl, &QPushButton::clicked, this, [this] {
+        if (const auto k = chooseControlKind()) {
+            m_model.addControlChannel(*k);
+            refresh();
+        }
+    });
+    connect(rename, &QPushButton::clicked, this, [=, this] {
+        m_model.rename(selectedRows(), renameText->text().toStdString());
+        refresh();
+    });
+    connect(grb, &QPushButton::clicked, this, [this] {
+        if (const auto g = chooseGrb()) {
+            m_model.setGrb(selectedRows(), *g);
+            refresh();
+        }
+    });
+    connect(del, &QPushButton::clicked, this, [this] {
+        if (m_model.deleteSelected(selectedRows()))
+            refresh();
+    });
+    connect(m_colorButton, &QPushButton::clicked, this, [this] {
+        const QColor c = QColorDialog::getColor(fromBgr(m_color), this);
+        if (c.isValid()) {
+            m_color = toBgr(c);
+            m_colorButton->setStyleSheet("background-color: " + c.name());
+        }
+    });
+    connect(m_grid, &QTableWidget::cellChanged, this, &ManagerChannels::readCell);
+    connect(m_grid, &QTableWidget::cellClicked, this, &ManagerChannels::cellClicked);
+    connect(m_grid->verticalHeader(), &QHeaderView::customContextMenuRequested, this,
+            [this](const QPoint& p) {
+                const int row = m_grid->verticalHeader()->logicalIndexAt(p);
+                if (row >= 0 && m_model.deleteRow(modelRow(row)))
+                    refresh();
+            });
+    connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        if (column == ColUniverse || column == ColChannel || column == ColMultiDmx) {
+            m_model.sortForOutput();
+            refresh();
+        }
+    });
+    connect(m_grid->verticalHeader(), &QHeaderView::sectionClicked, this, [this](int) {});
+    connect(save, &QPushButton::clicked, this, [this] {
+        m_model.saveAll();
+        QDialog::accept();
+    });
+    connect(buttons, &QDialogButtonBox::rejected, this, &ManagerChannels::reject);
+    refresh();
+}
+
+std::uint32_t ManagerChannels::number(QLineEdit* field, std::uint32_t fallback) const {
+    bool ok = false;
+    const uint v = field->text().trimmed().toUInt(&ok);
+    return ok ? v : fallback;
+}
+
+std::size_t ManagerChannels::modelRow(int gridRow) const {
+    return gridRow >= 0 && static_cast<std::size_t>(gridRow) < m_shown.size() ? m_shown[gridRow] : SIZE_MAX;
+}
+
+std::vector<std::size_t> ManagerChannels::selectedRows() const {
+    std::vector<std::size_t> out;
+    for (const QModelIndex& i : m_grid->selectionModel()->selectedRows())
+        out.push_back(modelRow(i.row()));
+    return out;
+}
+
+void ManagerChannels::refresh() {
+    m_refreshing = true;
+    m_shown = m_model.visibleRows();
+    m_grid->setRowCount(static_cast<int>(m_shown.size()));
+    for (int g = 0; g < static_cast<int>(m_shown.size()); ++g) {
+        const ChannelRow& r = m_model.rows()[m_shown[g]];
+        const bool locked = r.locked();
+        m_grid->setItem(g, ColName, item(QString::fromStdString(r.name), true));
+        m_grid->setItem(g, ColUniverse, item(QString::number(r.universe), !locked));
+        m_grid->setItem(g, ColChannel, item(QString::number(r.channel), !locked));
+        auto* color = item("", false);
+        color->setBackground(fromBgr(r.color));
+        m_grid->setItem(g, ColColor, color);
+        auto* rgb = item("", false);
+        rgb->setFlags(locked ? Qt::ItemIsSelectable
+                             : (Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable));
+        rgb->setCheckState(r.rgb ? Qt::Checked : Qt::Unchecked);
+        m_grid->setItem(g, ColRgb, rgb);
+        m_grid->setItem(
+            g, ColCurve,
+            item(r.dimmingCurve.empty() ? "None" : QString::fromStdString(r.dimmingCurve), false));
+        m_grid->setItem(g, ColPixels, item(QString::fromStdString(r.pixelsText()), false));
+        m_grid->setItem(g, ColPreview, item(QString::number(r.preview), r.ordinary()));
+        m_grid->setItem(g, ColMultiDmx, item(QString::number(r.multiDmxGroup), r.ordinary()));
+        auto* seg = item("", false);
+        seg->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        seg->setCheckState(r.segment ? Qt::Checked : Qt::Unchecked);
+        m_grid->setItem(g, ColSegment, seg);
+        m_grid->setItem(g, ColControl, item(QString::fromStdString(r.controlText()), false));
+        m_grid->setItem(g, ColGrb, item(r.grb ? "GRB" : "", false));
+    }
+    m_refreshing = false;
+}
+
+void ManagerChannels::readCell(int gridRow, int column) {
+    if (m_refreshing)
+        return;
+    const std::size_t i = modelRow(gridRow);
+    if (i == SIZE_MAX)
+        return;
+    ChannelRow& r = m_model.rows()[i];
+    QTableWidgetItem* it = m_grid->item(gridRow, column);
+    bool ok = false;
+    switch (column) {
+    case ColName:
+        r.name = it->text().toStdString();
+        break;
+    case ColUniverse:
+        if (const uint v = it->text().toUInt(&ok); ok)
+            r.universe = v;
+        break;
+    case ColChannel:
+        if (const uint v = it->text().toUInt(&ok); ok)
+            r.channel = v;
+        break;
+    case ColRgb:
+        r.rgb = it->checkState() == Qt::Checked;
+        break;
+    case ColPreview:
+        if (const uint v = it->text().toUInt(&ok); ok)
+            r.preview = v;
+        break;
+    case ColMultiDmx:
+        if (const uint v = it->text().toUInt(&ok); ok && v <= 255)
+            r.multiDmxGroup = v;
+        break;
+    default:
+        break;
+    }
+}
+
+void ManagerChannels::cellClicked(int gridRow, int column) {
+    const std::size_t i = modelRow(gridRow);
+    if (i == SIZE_MAX)
+        return;
+    const ChannelRow& r = m_model.rows()[i];
+    if (column == ColColor) {
+        m_model.setColor(i, m_color);
+    } else if (column == ColCurve && (r.ordinary() || r.pixelPlane)) {
+        const auto f = chooseCurveFile();
+        if (!f)
+            return;
+        const std::string name = f->section('/', -1).toStdString();
+        const bool rgbCurve = f->endsWith(".vxoRGBDC", Qt::CaseInsensitive);
+        if (name == "None" || rgbCurve == (r.rgb || r.pixelPlane))
+            m_model.setCurve(i, name);
+    } else if (column == ColGrb && r.ordinary() && r.rgb) {
+        if (const auto g = chooseGrb())
+            m_model.setGrb({i}, *g);
+    } else {
+        return;
+    }
+    refresh();
+}
+
+void ManagerChannels::reject() {
+    if (m_model.cancel())
+        QDialog::reject();
+}
+
+} // namespace vxo
