@@ -1,15 +1,23 @@
 #include "CMainFrame.h"
 
+#include "AudioDialogs.h"
+#include "AudioPane.h"
 #include "EffectDialogs.h"
 #include "MainMenu.h"
+#include "ManageSavedFiles.h"
+#include "QtFileChooser.h"
+#include "audio/AudioFilter.h"
+#include "audio/SongFiles.h"
 #include "session/Session.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
 
@@ -30,15 +38,23 @@ QFrame* pane(const char* objectName, QWidget* parent) {
 
 } // namespace
 
-CMainFrame::CMainFrame(Session& session, QWidget* parent) : QMainWindow(parent), m_session(session) {
+CMainFrame::CMainFrame(Session& session, FileChooser* files, QWidget* parent)
+    : QMainWindow(parent), m_session(session), m_store(session.prompts()), m_progress(this),
+      m_ownFiles(files ? nullptr : std::make_unique<QtFileChooser>(this)),
+      m_files(files ? *files : *m_ownFiles), m_commands(session, m_store, m_progress, m_files) {
     setObjectName("CMainFrame");
     setWindowTitle("VXO");
+    m_store.setClock(session.clock());
     buildMenus();
     buildPanes();
     buildStatusBar();
     connectCommands();
-    refreshStatus();
+    connectFileCommands();
+    connectAudioCommands();
+    afterCommand();
 }
+
+CMainFrame::~CMainFrame() = default;
 
 void CMainFrame::buildMenus() {
     for (const MenuSpec& spec : mainMenuSpec()) {
@@ -62,11 +78,17 @@ void CMainFrame::buildPanes() {
     outer->setObjectName("MainSplitter");
     auto* transport = pane("WorkPanel", outer);
     transport->setMinimumHeight(90);
+    auto* transportRow = new QHBoxLayout(transport);
+    transportRow->addWidget(new QLabel("Play Speed", transport));
+    m_speedText = new QLabel("Full Speed", transport);
+    m_speedText->setObjectName("SpeedText");
+    transportRow->addWidget(m_speedText);
+    transportRow->addStretch();
     auto* body = new QSplitter(Qt::Horizontal, outer);
     auto* channelPane = pane("ChannelNamePane", body);
     channelPane->setMinimumWidth(140);
     auto* right = new QSplitter(Qt::Vertical, body);
-    pane("Audio", right)->setMinimumHeight(100);
+    m_audioPane = new Audio(right);
     pane("TimeRuler", right)->setMinimumHeight(30);
     pane("MyRightView", right);
     outer->setSizes({90, 600});
@@ -172,10 +194,188 @@ void CMainFrame::showAbout() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
-    if (!m_session.close({}))
+    if (!m_commands.close({}))
         event->ignore();
     else
         event->accept();
+}
+
+void CMainFrame::command(const QString& text, void (CMainFrame::*run)()) {
+    QAction* a = action(text);
+    if (!a) {
+        // Commands without a menu entry of their own.
+        a = new QAction(text, this);
+        addAction(a);
+        m_actions.emplace(text, a);
+    }
+    a->setEnabled(true);
+    connect(a, &QAction::triggered, this, [this, run] {
+        (this->*run)();
+        afterCommand();
+    });
+}
+
+void CMainFrame::connectFileCommands() {
+    command("Open VXO Sequence", &CMainFrame::openPlain);
+    command("Open VXO Sequence and Rebuild Effects Database", &CMainFrame::openRebuild);
+    command("Import VXO Sequence Use Internal Effects DataBase", &CMainFrame::openEffectsFromFile);
+    command("Save Existing Sequence", &CMainFrame::saveExisting);
+    action("Save Existing Sequence")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    action("Save Existing Sequence")->setShortcutContext(Qt::ApplicationShortcut);
+    command("Save VXO as a Different FileName (SaveAS)", &CMainFrame::saveAs);
+    command("Manage Saved VXO Files", &CMainFrame::manageSavedFiles);
+    command("Remove Deleted Effects from Database - Please do Weekly", &CMainFrame::purgeEffects);
+    command("New Sequence", &CMainFrame::newSequence);
+}
+
+void CMainFrame::connectAudioCommands() {
+    command("Add WAV or MP3 File to this Sequence", &CMainFrame::addSong);
+    command("No Audio used in this Sequence", &CMainFrame::noAudio);
+    const std::pair<const char*, int> speeds[] = {
+        {"Play Full Speed", 100}, {"Play 3/4 Speed", 75}, {"Play 1/2 Speed", 50}, {"Play 1/4 Speed", 25}};
+    for (const auto& [text, percent] : speeds) {
+        QAction* a = action(text);
+        a->setEnabled(true);
+        connect(a, &QAction::triggered, this, [this, percent = percent] { setPlaySpeed(percent); });
+    }
+    command("Apply Lo or Hi Pass Filter or Band Pass", &CMainFrame::applyFilter);
+    command("Remove Filter - Normal Audio", &CMainFrame::removeFilterCommand);
+    command("Lengthen Audio with Silence", &CMainFrame::lengthenAudio);
+    command("Select A Beat Track Channel", &CMainFrame::selectBeatTrack);
+}
+
+void CMainFrame::afterCommand() {
+    // The song entries are greyed once the sequence has a song.
+    const bool song = m_session.document().songPresent;
+    action("Add WAV or MP3 File to this Sequence")->setEnabled(!song);
+    action("No Audio used in this Sequence")->setEnabled(!song);
+    refreshStatus();
+}
+
+void CMainFrame::showCurrentSong() {
+    const MyDocument& doc = m_session.document();
+    if (!doc.songPresent) {
+        m_audioPane->closeSong();
+        return;
+    }
+    const std::filesystem::path drawn = doc.filterMode != kNoFilter
+                                            ? WorkCopies::in(m_session.workingFolder()).filteredDisplay
+                                            : songFile(m_session);
+    m_audioPane->setSong(drawn, doc.h_MaxWavAudio, doc.resolution());
+    m_audioPane->setFirstVisibleCell(0, static_cast<int>(doc.h_NumPixelsTimeunit));
+}
+
+void CMainFrame::openPlain() {
+    if (m_commands.open(OpenVariant::Plain))
+        showCurrentSong();
+}
+
+void CMainFrame::openRebuild() {
+    if (m_commands.open(OpenVariant::RebuildIndex))
+        showCurrentSong();
+}
+
+void CMainFrame::openEffectsFromFile() {
+    if (m_commands.open(OpenVariant::EffectsFromFile))
+        showCurrentSong();
+}
+
+void CMainFrame::saveExisting() {
+    m_commands.save();
+}
+
+void CMainFrame::saveAs() {
+    m_commands.saveAs();
+}
+
+void CMainFrame::newSequence() {
+    m_commands.newSequence();
+}
+
+void CMainFrame::purgeEffects() {
+    m_commands.purge();
+}
+
+void CMainFrame::manageSavedFiles() {
+    if (m_session.flags().showMode)
+        return;
+    ManageSavedFiles dialog(m_session, m_files, this);
+    bool restored = false;
+    connect(&dialog, &ManageSavedFiles::restored, this, [&restored] { restored = true; });
+    dialog.exec();
+    if (restored)
+        close(); // the model cleared the modified flag: nothing is saved over the restored file
+}
+
+void CMainFrame::addSong() {
+    if (m_session.flags().showMode || m_session.document().songPresent || !m_commands.ensureSequence())
+        return;
+    MP3_Convert dialog(m_session, this);
+    connect(&dialog, &MP3_Convert::songLoaded, this, &CMainFrame::showCurrentSong);
+    dialog.exec();
+    if (m_session.document().songPresent)
+        m_commands.save();
+}
+
+void CMainFrame::noAudio() {
+    if (m_session.flags().showMode || m_session.document().songPresent || !m_commands.ensureSequence())
+        return;
+    NoAudioDialog dialog(this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (m_commands.attachSilentTrack(static_cast<std::uint32_t>(dialog.minutes->value()),
+                                     static_cast<std::uint32_t>(dialog.seconds->value()),
+                                     static_cast<std::uint32_t>(dialog.milliseconds->value())))
+        showCurrentSong();
+}
+
+void CMainFrame::applyFilter() {
+    const MyDocument& doc = m_session.document();
+    if (m_session.flags().showMode || !doc.songPresent || doc.NoAudioUsed != 0 || m_filterOpen)
+        return;
+    m_filterOpen = true;
+    DSPFilter dialog(m_session, this);
+    dialog.exec();
+    m_filterOpen = false;
+    showCurrentSong();
+}
+
+void CMainFrame::removeFilterCommand() {
+    const MyDocument& doc = m_session.document();
+    if (m_session.flags().showMode || !doc.songPresent || doc.NoAudioUsed != 0)
+        return;
+    if (removeFilter(m_session))
+        showCurrentSong();
+}
+
+void CMainFrame::lengthenAudio() {
+    const bool done = m_commands.lengthenSong([this]() -> std::optional<std::uint32_t> {
+        NoAudioDialog dialog(this);
+        dialog.setWindowTitle("Lengthen Audio with Silence");
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return static_cast<std::uint32_t>((dialog.minutes->value() * 60 + dialog.seconds->value()) * 1000 +
+                                          dialog.milliseconds->value());
+    });
+    if (done)
+        close();
+}
+
+void CMainFrame::selectBeatTrack() {
+    if (m_session.flags().showMode)
+        return;
+    SelectBeatTrack dialog(m_session, this);
+    dialog.exec();
+}
+
+void CMainFrame::setPlaySpeed(int percent) {
+    if (m_session.flags().showMode)
+        return;
+    m_playSpeed = percent;
+    m_speedText->setText(percent == 100  ? "Full Speed"
+                         : percent == 75 ? "3/4 Speed"
+                         : percent == 50 ? "1/2 Speed"
+                                         : "1/4 Speed");
 }
 
 } // namespace vxo

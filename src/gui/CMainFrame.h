@@ -1,9 +1,14 @@
 #pragma once
 
+#include "QtProgress.h"
+#include "session/DeskCommands.h"
+#include "store/EffectStore.h"
+
 #include <QMainWindow>
 #include <QString>
 #include <cstdint>
 #include <map>
+#include <memory>
 
 class QAction;
 class QActionGroup;
@@ -11,18 +16,28 @@ class QLabel;
 
 namespace vxo {
 
+class Audio;
+class FileChooser;
+class QtFileChooser;
 class Session;
 
 // The one top-level window: the main menu, the status bar and the pane layout.
 class CMainFrame : public QMainWindow {
     Q_OBJECT
 public:
-    explicit CMainFrame(Session& session, QWidget* parent = nullptr);
+    // Files are chosen through `files` (file dialogs when null). The frame owns the process's
+    // effects store.
+    explicit CMainFrame(Session& session, FileChooser* files = nullptr, QWidget* parent = nullptr);
+    ~CMainFrame() override;
 
     // The menu entry with this text (nullptr if none): used by the commands and by tests.
     QAction* action(const QString& text) const;
     int rowHeight() const { return m_rowHeight; }
     void refreshStatus();
+    EffectStore& store() { return m_store; }
+    Audio* audioPane() const { return m_audioPane; }
+    // 100, 75, 50 or 25: the speed the next play uses.
+    int playSpeed() const { return m_playSpeed; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -36,8 +51,39 @@ private:
     void setGridZoom(int cellPixels, int rowPixels);
     void showAbout();
     void editDefaults(std::uint16_t kind);
+    void connectFileCommands();
+    void connectAudioCommands();
+    // Binds a menu entry (or the hidden New Sequence action) to a command and enables it.
+    void command(const QString& text, void (CMainFrame::*run)());
+    void afterCommand();
+    void showCurrentSong();
+
+    void openPlain();
+    void openRebuild();
+    void openEffectsFromFile();
+    void saveExisting();
+    void saveAs();
+    void manageSavedFiles();
+    void purgeEffects();
+    void newSequence();
+    void addSong();
+    void noAudio();
+    void applyFilter();
+    void removeFilterCommand();
+    void lengthenAudio();
+    void selectBeatTrack();
+    void setPlaySpeed(int percent);
 
     Session& m_session;
+    EffectStore m_store;
+    QtProgress m_progress;
+    std::unique_ptr<QtFileChooser> m_ownFiles;
+    FileChooser& m_files;
+    DeskCommands m_commands;
+    Audio* m_audioPane = nullptr;
+    QLabel* m_speedText = nullptr;
+    int m_playSpeed = 100;
+    bool m_filterOpen = false;
     std::map<QString, QAction*> m_actions;
     QActionGroup* m_resolutionGroup = nullptr;
     QLabel* m_versionPane = nullptr;

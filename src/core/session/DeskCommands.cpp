@@ -1,0 +1,130 @@
+#include "session/DeskCommands.h"
+
+#include "session/Session.h"
+#include "store/EffectStore.h"
+#include "support/FileChooser.h"
+#include "support/Progress.h"
+
+namespace vxo {
+
+DeskCommands::DeskCommands(Session& session, EffectStore& store, Progress& progress, FileChooser& files)
+    : m_session(session), m_store(store), m_progress(progress), m_files(files) {}
+
+bool DeskCommands::open(OpenVariant variant) {
+    if (m_session.flags().showMode || m_session.flags().loading)
+        return false;
+    if (m_session.document().sequenceLoaded) {
+        m_session.prompts().message(kAlreadyActiveSequence);
+        return false;
+    }
+    const auto chosen = m_files.choose(
+        {FileRequest::Kind::Open, std::string(kSequenceFileFilter), m_session.workingFolder()});
+    if (!chosen)
+        return false;
+    if (!openSequence(m_session, m_store, m_progress, chosen->string(), variant))
+        return false;
+    if (m_session.document().songPresent)
+        loadSequenceSong();
+    return true;
+}
+
+bool DeskCommands::newSequence() {
+    if (m_session.flags().showMode)
+        return false;
+    if (m_session.document().sequenceLoaded) {
+        m_session.prompts().message(kAlreadyActiveSequence);
+        return false;
+    }
+    m_session.prompts().message(kIdentifySequenceName);
+    const auto chosen = m_files.choose(
+        {FileRequest::Kind::Save, std::string(kSequenceFileFilter), m_session.workingFolder()});
+    if (!chosen)
+        return false;
+    return vxo::newSequence(m_session, m_store, m_progress, chosen->string());
+}
+
+bool DeskCommands::ensureSequence() {
+    return m_session.document().sequenceLoaded || newSequence();
+}
+
+SaveResult DeskCommands::save() {
+    if (m_session.flags().showMode)
+        return SaveResult::NothingToSave;
+    const SaveResult r = saveSequence(m_session, m_store, m_progress);
+    if (r == SaveResult::NeedsName)
+        return newSequence() ? SaveResult::Saved : SaveResult::Failed;
+    return r;
+}
+
+SaveResult DeskCommands::saveAs() {
+    if (m_session.flags().showMode || !m_session.document().sequenceLoaded)
+        return SaveResult::NothingToSave;
+    m_session.prompts().message(kIdentifyNewSequenceName);
+    const auto chosen = m_files.choose(
+        {FileRequest::Kind::Save, std::string(kSequenceFileFilter), m_session.workingFolder()});
+    if (!chosen)
+        return SaveResult::NothingToSave;
+    return saveSequenceAs(m_session, m_store, m_progress, chosen->string());
+}
+
+std::optional<PurgeResult> DeskCommands::purge() {
+    if (m_session.flags().showMode || !m_store.isOpen())
+        return std::nullopt;
+    return purgeUnusedEffects(m_store, m_session.channels(), m_session.prompts(), m_progress);
+}
+
+std::optional<LoadedSong> DeskCommands::loadSequenceSong() {
+    SongLoad how;
+    how.filtered = m_session.document().filterMode != 0;
+    how.askForPcm = [this](std::string_view filter) {
+        return m_files.choose({FileRequest::Kind::Open, std::string(filter), m_session.workingFolder()});
+    };
+    return loadSong(m_session, how);
+}
+
+std::optional<LoadedSong> DeskCommands::attachSilentTrack(std::uint32_t minutes, std::uint32_t seconds,
+                                                          std::uint32_t milliseconds) {
+    auto song = createSilentTrack(m_session, minutes, seconds, milliseconds);
+    // The sequence now has something to save: closing must ask, or a new sequence is lost.
+    if (song)
+        m_session.flags().modified = true;
+    return song;
+}
+
+bool DeskCommands::lengthenSong(const std::function<std::optional<std::uint32_t>()>& askLength) {
+    if (m_session.flags().showMode || m_session.channels().size() == 0 || !m_session.document().songPresent)
+        return false;
+    UserPrompts& prompts = m_session.prompts();
+    if (prompts.askYesNo(kLengthenQuestion) != Answer::Yes ||
+        prompts.askYesNo(kAbsolutelySure) != Answer::Yes)
+        return false;
+    const std::optional<std::uint32_t> ms = askLength();
+    if (!ms || *ms == 0)
+        return false;
+    if (save() != SaveResult::Saved)
+        return false;
+    const std::uint32_t length =
+        vxo::lengthenSong(songFile(m_session), m_session.workingFolder(), *ms, m_session.prompts());
+    if (length == 0)
+        return false;
+    m_session.document().songLength25ms = length;
+    m_session.flags().modified = true;
+    return save() == SaveResult::Saved;
+}
+
+bool DeskCommands::close(const std::function<void()>& stopPlayback) {
+    Session::CloseSteps steps;
+    steps.saveSequence = [this] {
+        return save() == SaveResult::Saved;
+    };
+    steps.newSequence = [this] {
+        return newSequence();
+    };
+    steps.stopPlayback = stopPlayback;
+    steps.closeStore = [this] {
+        m_store.close();
+    };
+    return m_session.close(steps);
+}
+
+} // namespace vxo

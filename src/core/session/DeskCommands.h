@@ -1,0 +1,61 @@
+#pragma once
+
+#include "audio/SongFiles.h"
+#include "seqfile/SequenceFile.h"
+#include "store/StoreMaintenance.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace vxo {
+
+class EffectStore;
+class FileChooser;
+class Progress;
+class Session;
+
+inline constexpr std::string_view kLengthenQuestion =
+    "If you Continue - You will Lengthen your Sequence and Audio File\r\n\r\nDo You Wish to Continue";
+inline constexpr std::string_view kAbsolutelySure = "Are you Absolutely SURE?";
+
+// What the desktop's File and Audio File commands do, apart from their windows: the refusals,
+// the file choices, the core calls and the order they run in. The main window calls these.
+class DeskCommands {
+public:
+    DeskCommands(Session& session, EffectStore& store, Progress& progress, FileChooser& files);
+
+    // Open, Open and rebuild, Open with the file's effects: refused when a sequence is loaded,
+    // ignored in show mode or while a load runs. Loads the song when the sequence has one.
+    bool open(OpenVariant variant);
+    // The New Sequence command: asks for the name, binds the folder and the store, saves.
+    // False when the user cancelled or it failed.
+    bool newSequence();
+    // Runs New Sequence when no sequence is loaded; false when that did not give one.
+    bool ensureSequence();
+    // Save; a sequence without a name runs New Sequence instead.
+    SaveResult save();
+    SaveResult saveAs();
+    std::optional<PurgeResult> purge();
+
+    // The song of the sequence just opened, as played and drawn.
+    std::optional<LoadedSong> loadSequenceSong();
+    // "No Audio used in this Sequence" once the length is known.
+    std::optional<LoadedSong> attachSilentTrack(std::uint32_t minutes, std::uint32_t seconds,
+                                                std::uint32_t milliseconds);
+    // "Lengthen Audio with Silence": askLength gives the milliseconds of silence (nullopt or 0 ends
+    // the command). True when the song was lengthened and saved: the program must now close.
+    bool lengthenSong(const std::function<std::optional<std::uint32_t>()>& askLength);
+
+    // The main window's close: the save question (Save, or New Sequence without a name), stop
+    // playback, close the store. False when the close is ignored (a save is running).
+    bool close(const std::function<void()>& stopPlayback);
+
+private:
+    Session& m_session;
+    EffectStore& m_store;
+    Progress& m_progress;
+    FileChooser& m_files;
+};
+
+} // namespace vxo
