@@ -5,12 +5,14 @@
 #include "EffectDialogs.h"
 #include "MainMenu.h"
 #include "ManageSavedFiles.h"
+#include "ManagerChannels.h"
 #include "QtFileChooser.h"
 #include "audio/AudioFilter.h"
 #include "audio/SongFiles.h"
 #include "session/Session.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -226,6 +228,7 @@ void CMainFrame::connectFileCommands() {
     command("Manage Saved VXO Files", &CMainFrame::manageSavedFiles);
     command("Remove Deleted Effects from Database - Please do Weekly", &CMainFrame::purgeEffects);
     command("New Sequence", &CMainFrame::newSequence);
+    command("Manage Raw Channels", &CMainFrame::manageRawChannels);
 }
 
 void CMainFrame::connectAudioCommands() {
@@ -278,6 +281,15 @@ void CMainFrame::openRebuild() {
 void CMainFrame::openEffectsFromFile() {
     if (m_commands.open(OpenVariant::EffectsFromFile))
         showCurrentSong();
+}
+
+void CMainFrame::manageRawChannels() {
+    if (!m_commands.beforeChannelManager())
+        return;
+    ManagerChannels dialog(m_session, this);
+    dialog.exec();
+    if (m_commands.afterChannelManager())
+        QApplication::quit(); // restructured: the program restarts with the saved sequence
 }
 
 void CMainFrame::saveExisting() {

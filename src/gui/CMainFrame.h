@@ -62,6 +62,7 @@ private:
     void openRebuild();
     void openEffectsFromFile();
     void saveExisting();
+    void manageRawChannels();
     void saveAs();
     void manageSavedFiles();
     void purgeEffects();

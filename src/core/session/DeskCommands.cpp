@@ -1,5 +1,6 @@
 #include "session/DeskCommands.h"
 
+#include "channels/ChannelManager.h"
 #include "session/Session.h"
 #include "store/EffectStore.h"
 #include "support/FileChooser.h"
@@ -125,6 +126,28 @@ bool DeskCommands::close(const std::function<void()>& stopPlayback) {
         m_store.close();
     };
     return m_session.close(steps);
+}
+
+bool DeskCommands::beforeChannelManager() {
+    if (m_session.flags().showMode)
+        return false;
+    const MyDocument& doc = m_session.document();
+    if (!doc.songPresent || !doc.sequenceLoaded) {
+        m_session.prompts().message(kLoadAudioFirst);
+        return false;
+    }
+    if (m_session.channels().empty())
+        m_session.prompts().message(kResolutionFirst);
+    return true;
+}
+
+bool DeskCommands::afterChannelManager() {
+    if (!m_session.flags().channelsRemoved)
+        return false;
+    m_session.prompts().message(kShutDownAfterRemoval);
+    save();
+    m_session.flags().modified = false;
+    return true;
 }
 
 } // namespace vxo

@@ -18,6 +18,13 @@ class Session;
 inline constexpr std::string_view kLengthenQuestion =
     "If you Continue - You will Lengthen your Sequence and Audio File\r\n\r\nDo You Wish to Continue";
 inline constexpr std::string_view kAbsolutelySure = "Are you Absolutely SURE?";
+inline constexpr std::string_view kLoadAudioFirst =
+    "Please Load your Audio File First so we can acquire the proper "
+    "array sizes\r\n\r\nOr State that No Audio is to be Used";
+inline constexpr std::string_view kResolutionFirst =
+    "Make sure you have selected the Resolution (25, 50, 100 msec) prior to adding Channels.\nAfterwards - "
+    "you will "
+    "not be able to change it.";
 
 // What the desktop's File and Audio File commands do, apart from their windows: the refusals,
 // the file choices, the core calls and the order they run in. The main window calls these.
@@ -46,6 +53,13 @@ public:
     // "Lengthen Audio with Silence": askLength gives the milliseconds of silence (nullopt or 0 ends
     // the command). True when the song was lengthened and saved: the program must now close.
     bool lengthenSong(const std::function<std::optional<std::uint32_t>()>& askLength);
+
+    // "Manage Raw Channels" before its dialog: needs a song and a loaded sequence, and warns
+    // about the resolution before the first channel. False when the dialog must not open.
+    bool beforeChannelManager();
+    // After the dialog: when channels were removed, says so and saves. True when the program
+    // must now close to restructure.
+    bool afterChannelManager();
 
     // The main window's close: the save question (Save, or New Sequence without a name), stop
     // playback, close the store. False when the close is ignored (a save is running).

@@ -1,0 +1,54 @@
+#include "channels/ChannelManager.h"
+#include "seqfile/SequenceFile.h"
+#include "session/DeskCommands.h"
+#include "session/Session.h"
+#include "store/EffectStore.h"
+#include "support/FileChooser.h"
+#include "support/Progress.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace vxo {
+namespace {
+
+TEST(ManageRawChannels, NeedsASongWarnsOnceAndSavesAfterRemoval) {
+    test::TempDir dir;
+    FixedClock clock({2020, 6, 1, 12, 0, 0});
+    ScriptedPrompts prompts;
+    Session session(dir / "home", clock, prompts);
+    EffectStore store(prompts);
+    NoProgress progress;
+    ScriptedFileChooser files;
+    DeskCommands commands(session, store, progress, files);
+
+    EXPECT_FALSE(commands.beforeChannelManager());
+    EXPECT_EQ(prompts.messages().back(), std::string(kLoadAudioFirst));
+
+    ASSERT_TRUE(newSequence(session, store, progress, (dir / "Show.vxo").string()));
+    session.document().h_WavFN = "SHOW.PCM";
+    session.document().songPresent = true;
+    session.document().attachSongLength(400);
+    EXPECT_TRUE(commands.beforeChannelManager());
+    EXPECT_EQ(prompts.messages().back(), std::string(kResolutionFirst));
+
+    ChannelManagerModel first(session);
+    first.add(2, 1, 1);
+    first.saveAll();
+    EXPECT_FALSE(commands.afterChannelManager()); // nothing removed: the program goes on
+
+    prompts.clear();
+    EXPECT_TRUE(commands.beforeChannelManager());
+    EXPECT_TRUE(prompts.messages().empty()); // channels exist: no resolution warning
+
+    ChannelManagerModel second(session);
+    ASSERT_TRUE(second.deleteSelected({0}));
+    second.saveAll();
+    EXPECT_TRUE(commands.afterChannelManager());
+    EXPECT_TRUE(std::filesystem::exists(dir / "Show.vxo"));
+    EXPECT_FALSE(session.flags().modified);
+    store.close();
+}
+
+} // namespace
+} // namespace vxo
