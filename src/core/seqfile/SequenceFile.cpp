@@ -5,6 +5,7 @@
 #include "seqfile/ChannelBlock.h"
 #include "seqfile/DocumentBlock.h"
 #include "seqfile/TableBlocks.h"
+#include "seqfile/XmlSequence.h"
 #include "session/Session.h"
 #include "store/EffectStore.h"
 #include "store/RecordHandle.h"
@@ -343,8 +344,10 @@ bool openSequence(Session& session, EffectStore& store, Progress& progress, std:
     }
     in.close();
     if (std::memcmp(head, "<VXOdata>", 9) == 0) {
-        session.prompts().message("This sequence is in the older XML form, which cannot be opened yet");
-        return false;
+        XmlImportOptions options;
+        options.effectsFromFile = variant == OpenVariant::EffectsFromFile;
+        options.rebuildIndex = variant == OpenVariant::RebuildIndex;
+        return importXmlSequence(session, store, progress, std::string(path), options);
     }
     if (head[0] != 'Z' || head[1] != 'Q') {
         session.prompts().message(kUnknownInitialHeader);
