@@ -48,6 +48,8 @@ public:
     // Rebuilds the level and colour arrays of a channel from its effects, then its members.
     // Lighting channels and pixel planes are rendered by their own rules.
     void renderChannel(RawChan& channel);
+    // The channel's own arrays only, without its members (lighting and special rules apply).
+    void renderChannelOnly(RawChan& channel) { renderOwnCells(channel); }
     // Renders the effect starting at the cell over whatever the arrays hold, then the same
     // cell of every member.
     void renderCell(RawChan& channel, std::uint32_t cell);

@@ -1,5 +1,6 @@
 #include "seqfile/XmlSequence.h"
 
+#include "editor/Renderer.h"
 #include "kit/XmlReader.h"
 #include "seqfile/SequenceFile.h"
 #include "seqfile/TableXml.h"
@@ -197,13 +198,20 @@ bool copyAndVerify(const fs::path& from, const fs::path& to) {
     return !x.bad() && !y.bad() && x.eof() && y.eof();
 }
 
-// Rendering of channels from their effects belongs to the renderer. Until it exists, the
-// channels the render cache did not fill (and the pixels of converted pixel planes) keep their
-// zeroed arrays. Called once every channel, member list and effect is in place, with the store open.
+// Every active channel the render cache did not fill is rendered from its effects. Called once
+// every channel, member list and effect is in place, with the store open.
 void renderChannelsNotInCache(Session& session, EffectStore& store, const std::vector<bool>& fromCache) {
-    (void)session;
-    (void)store;
-    (void)fromCache;
+    Renderer renderer(session, store);
+    ChannelTable& channels = session.channels();
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+        RawChan& c = channels[i];
+        if (!c.active || (i < fromCache.size() && fromCache[i]))
+            continue;
+        // Members are visited on their own, so a member the cache filled stays as it was.
+        renderer.renderChannelOnly(c);
+        if (c.pixelPlane)
+            renderer.renderPixelPlane(c);
+    }
 }
 
 class XmlImport {

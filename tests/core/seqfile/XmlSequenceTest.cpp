@@ -286,8 +286,10 @@ TEST_F(XmlSequenceTest, LoadsDocumentChannelsEffectsCacheAndTables) {
     EXPECT_EQ(app.session.tables().groups[0].channels(), (std::vector<GuidKey>{1003, 1001}));
     EXPECT_EQ(app.session.tables().sticky[0], 1002u);
 
-    // One message: the third Effect_GUID of the porch is missing.
-    EXPECT_EQ(app.prompts.messages(), (std::vector<std::string>{std::string(kMissingChannelEffect)}));
+    // The third Effect_GUID of the porch is missing; the plane's effect file is not in NutCracker.
+    ASSERT_EQ(app.prompts.messages().size(), 2u);
+    EXPECT_EQ(app.prompts.messages()[0], std::string(kMissingChannelEffect));
+    EXPECT_TRUE(app.prompts.messages()[1].starts_with("Failed to Open PixelPlane Effect File "));
     for (const char* work : {"VXO_WorkingFile", "VXO_EffectsFile", "VXO_Effects"})
         EXPECT_FALSE(fs::exists(dir / work)) << work;
 }
@@ -298,7 +300,7 @@ TEST_F(XmlSequenceTest, FromVersion4PixelPlanesAreNotConverted) {
     ASSERT_TRUE(app.import(path(), true));
     EXPECT_TRUE(app.channel(1005).members.slots().empty());
     EXPECT_EQ(app.channel(1006).h_PPGuid, 1005u);
-    EXPECT_EQ(app.channel(1005).ChanEffects.at(60), 5999u);
+    EXPECT_EQ(app.channel(1005).ChanEffects.at(60), 0u); // its record is missing: rendering drops it
     EXPECT_EQ(app.store.effectCount(), 4u);
 }
 
@@ -389,7 +391,8 @@ TEST_F(XmlSequenceTest, WithoutEffectsFromFileTheStoreIsUsedAsItIs) {
     EXPECT_EQ(app.store.effectCount(), 1u);
     EXPECT_TRUE(app.store.readEffect(4711).has_value());
     EXPECT_TRUE(oldDatFiles(dir.path()).empty());
-    EXPECT_EQ(app.channel(1001).ChanEffects.at(10), 5001u); // cells keep their keys all the same
+    // Rendering drops cell keys the store does not hold.
+    EXPECT_EQ(app.channel(1001).ChanEffects.at(10), 0u);
 }
 
 // Every refusal: its message, nothing loaded, the loading flag down and the store as it was.
