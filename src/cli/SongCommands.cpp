@@ -1,6 +1,8 @@
 // The song commands: a sequence's song imported, filtered, played, lengthened or shortened.
 #include "Args.h"
 #include "Commands.h"
+#include "editor/ShortenSequence.h"
+#include "session/DeskCommands.h"
 
 #include "audio/AudioFilter.h"
 #include "audio/AudioPlayer.h"
@@ -207,24 +209,13 @@ int songLength(Context& ctx, const Args& args, const std::string& seq, bool leng
     if (!seqFile.open(seq))
         return 1;
     if (lengthen) {
-        if (!confirm(ctx, {"If you Continue - You will Lengthen your Sequence and Audio File\r\n\r\nDo You "
-                           "Wish to Continue",
-                           "Are you Absolutely SURE?"}) ||
-            *amount == 0)
+        if (!confirm(ctx, {kLengthenQuestion, kAbsolutelySure}) || *amount == 0)
             return 1;
     } else {
-        if (!confirm(
-                ctx,
-                {"If you Continue - You will Shorten your Sequence and Audio File\r\n\r\nDo You Wish to "
-                 "Continue",
-                 "Place the GREEN Mark in the Audio Ruler where you would like to Clip the Audio AND "
-                 "Sequence "
-                 "at\r\n\r\nClick YES if Mark is Positioned and your want to CLIP NOW\r\n\r\nClick NO to "
-                 "Position Mark and then Return",
-                 "Are you Absolutely SURE?"}))
+        if (!confirm(ctx, {kShortenQuestion, kPlaceGreenMark, kAbsolutelySure}))
             return 1;
         if (*amount == 0) {
-            ctx.prompts.message("GREEN Marker is NOT Set");
+            ctx.prompts.message(kGreenMarkNotSet);
             return 1;
         }
     }
@@ -233,8 +224,7 @@ int songLength(Context& ctx, const Args& args, const std::string& seq, bool leng
     MyDocument& doc = ctx.session.document();
     const std::uint32_t length =
         lengthen ? lengthenSong(songFile(ctx.session), ctx.session.workingFolder(), *amount, ctx.prompts)
-                 : shortenSong(songFile(ctx.session), ctx.session.workingFolder(), *amount, doc.resolution(),
-                               ctx.prompts);
+                 : shortenSequenceAt(ctx.session, seqFile.store, *amount);
     if (length == 0)
         return 1;
     doc.songLength25ms = length;

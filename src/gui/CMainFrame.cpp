@@ -244,6 +244,7 @@ void CMainFrame::connectAudioCommands() {
     command("Apply Lo or Hi Pass Filter or Band Pass", &CMainFrame::applyFilter);
     command("Remove Filter - Normal Audio", &CMainFrame::removeFilterCommand);
     command("Lengthen Audio with Silence", &CMainFrame::lengthenAudio);
+    command("Shorten Audio - Cut Tail OFF", &CMainFrame::shortenAudio);
     command("Select A Beat Track Channel", &CMainFrame::selectBeatTrack);
 }
 
@@ -283,13 +284,18 @@ void CMainFrame::openEffectsFromFile() {
         showCurrentSong();
 }
 
+void CMainFrame::shortenAudio() {
+    if (m_commands.shortenSong())
+        close();
+}
+
 void CMainFrame::manageRawChannels() {
     if (!m_commands.beforeChannelManager())
         return;
     ManagerChannels dialog(m_session, this);
     dialog.exec();
     if (m_commands.afterChannelManager())
-        QApplication::quit(); // restructured: the program restarts with the saved sequence
+        close(); // restructured: the sequence is reopened in a new run
 }
 
 void CMainFrame::saveExisting() {

@@ -63,6 +63,7 @@ private:
     void openEffectsFromFile();
     void saveExisting();
     void manageRawChannels();
+    void shortenAudio();
     void saveAs();
     void manageSavedFiles();
     void purgeEffects();

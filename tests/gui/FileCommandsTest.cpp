@@ -98,12 +98,13 @@ TEST_F(FileCommandsTest, EntriesAreEnabledExactlyWhereACommandWorks) {
                              "Apply Lo or Hi Pass Filter or Band Pass",
                              "Remove Filter - Normal Audio",
                              "Lengthen Audio with Silence",
+                             "Shorten Audio - Cut Tail OFF",
                              "Select A Beat Track Channel"};
     for (const char* text : working)
         EXPECT_TRUE(frame.action(text)->isEnabled()) << text;
     const char* notYet[] = {"Is There a VXO Update Available", "Import a Vixen File",
-                            "Import a LOR Sequence File",      "Test OutPut Arrays for Sync",
-                            "Shorten Audio - Cut Tail OFF",    "Show Sticky Channels"};
+                            "Import a LOR Sequence File", "Test OutPut Arrays for Sync",
+                            "Show Sticky Channels"};
     for (const char* text : notYet)
         EXPECT_FALSE(frame.action(text)->isEnabled()) << text;
     EXPECT_EQ(frame.action("Save Existing Sequence")->shortcut(), QKeySequence("Ctrl+S"));

@@ -1,6 +1,7 @@
 #include "session/DeskCommands.h"
 
 #include "channels/ChannelManager.h"
+#include "editor/ShortenSequence.h"
 #include "session/Session.h"
 #include "store/EffectStore.h"
 #include "support/FileChooser.h"
@@ -111,6 +112,23 @@ bool DeskCommands::lengthenSong(const std::function<std::optional<std::uint32_t>
     m_session.document().songLength25ms = length;
     m_session.flags().modified = true;
     return save() == SaveResult::Saved;
+}
+
+bool DeskCommands::shortenSong() {
+    if (m_session.flags().showMode || m_session.channels().size() == 0 || !m_session.document().songPresent)
+        return false;
+    UserPrompts& prompts = m_session.prompts();
+    for (std::string_view q : {kShortenQuestion, kPlaceGreenMark, kAbsolutelySure})
+        if (prompts.askYesNo(q) != Answer::Yes)
+            return false;
+    const std::uint32_t mark = m_session.document().h_AudioPlayMarkTimeUnitPosLoopEnd;
+    if (mark == 0) {
+        prompts.message(kGreenMarkNotSet);
+        return true;
+    }
+    if (save() == SaveResult::Saved && shortenSequenceAt(m_session, m_store, mark) != 0)
+        save();
+    return true;
 }
 
 bool DeskCommands::close(const std::function<void()>& stopPlayback) {

@@ -54,6 +54,11 @@ public:
     // the command). True when the song was lengthened and saved: the program must now close.
     bool lengthenSong(const std::function<std::optional<std::uint32_t>()>& askLength);
 
+    // "Shorten Audio - Cut Tail OFF": needs channels and a song; after the three questions cuts
+    // the song and the sequence at the green (loop-end) mark. True when the program must now
+    // close (every path past the questions ends the program).
+    bool shortenSong();
+
     // "Manage Raw Channels" before its dialog: needs a song and a loaded sequence, and warns
     // about the resolution before the first channel. False when the dialog must not open.
     bool beforeChannelManager();
