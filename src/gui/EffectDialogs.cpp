@@ -1,5 +1,6 @@
 #include "EffectDialogs.h"
 
+#include "BgrColor.h"
 #include "support/UserPrompts.h"
 
 #include <QButtonGroup>
@@ -18,22 +19,6 @@
 namespace vxo {
 
 namespace {
-
-QString colorStyle(std::uint32_t bgr) {
-    const QColor c(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
-                   static_cast<int>((bgr >> 16) & 0xFF));
-    return QString("background-color: %1").arg(c.name());
-}
-
-std::uint32_t toBgr(const QColor& c) {
-    return static_cast<std::uint32_t>(c.red()) | static_cast<std::uint32_t>(c.green()) << 8 |
-           static_cast<std::uint32_t>(c.blue()) << 16;
-}
-
-QColor fromBgr(std::uint32_t bgr) {
-    return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
-                  static_cast<int>((bgr >> 16) & 0xFF));
-}
 
 // A number field; text that is not a number reads as a value every check refuses.
 float readFloat(const QLineEdit* e) {

@@ -1,5 +1,6 @@
 #include "ManagerChannels.h"
 
+#include "BgrColor.h"
 #include "session/Session.h"
 
 #include <QCheckBox>
@@ -18,16 +19,6 @@
 namespace vxo {
 
 namespace {
-
-QColor fromBgr(std::uint32_t bgr) {
-    return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
-                  static_cast<int>((bgr >> 16) & 0xFF));
-}
-
-std::uint32_t toBgr(const QColor& c) {
-    return static_cast<std::uint32_t>(c.red()) | static_cast<std::uint32_t>(c.green()) << 8 |
-           static_cast<std::uint32_t>(c.blue()) << 16;
-}
 
 QTableWidgetItem* item(const QString& text, bool editable) {
     auto* it = new QTableWidgetItem(text);
@@ -87,7 +78,7 @@ ManagerChannels::ManagerChannels(Session& session, QWidget* parent)
     QPushButton* del = button("Deleted Selected Group of Channels", 4, 1);
     m_colorButton = button("", 4, 2);
     m_colorButton->setObjectName("ColorButton");
-    m_colorButton->setStyleSheet("background-color: " + fromBgr(m_color).name());
+    m_colorButton->setStyleSheet(colorStyle(m_color));
 
     m_grid = new QTableWidget(this);
     m_grid->setColumnCount(ColumnCount);
@@ -189,7 +180,7 @@ ManagerChannels::ManagerChannels(Session& session, QWidget* parent)
         const QColor c = QColorDialog::getColor(fromBgr(m_color), this);
         if (c.isValid()) {
             m_color = toBgr(c);
-            m_colorButton->setStyleSheet("background-color: " + c.name());
+            m_colorButton->setStyleSheet(colorStyle(m_color));
         }
     });
     connect(m_grid, &QTableWidget::cellChanged, this, &ManagerChannels::readCell);
