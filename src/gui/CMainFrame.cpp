@@ -170,6 +170,7 @@ void CMainFrame::setResolution(int units25ms) {
         return;
     m_session.setResolution(static_cast<std::uint16_t>(units25ms));
     refreshStatus(); // puts the tick back on the resolution in force when refused
+    showCurrentSong();
 }
 
 void CMainFrame::setGridZoom(int cellPixels, int rowPixels) {
@@ -177,6 +178,7 @@ void CMainFrame::setGridZoom(int cellPixels, int rowPixels) {
         return;
     m_session.document().h_NumPixelsTimeunit = static_cast<std::uint32_t>(cellPixels);
     m_rowHeight = rowPixels;
+    showCurrentSong();
     update();
 }
 

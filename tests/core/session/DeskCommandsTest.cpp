@@ -1,0 +1,83 @@
+#include "session/DeskCommands.h"
+#include "session/Session.h"
+#include "store/EffectStore.h"
+#include "support/FileChooser.h"
+#include "support/Progress.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace vxo {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DeskCommandsTest : public ::testing::Test {
+protected:
+    ~DeskCommandsTest() override { store.close(); }
+
+    test::TempDir dir;
+    FixedClock clock{{2012, 12, 9, 19, 5, 0}};
+    ScriptedPrompts prompts;
+    ScriptedFileChooser files;
+    Session session{dir / "home", clock, prompts};
+    EffectStore store{prompts};
+    NoProgress progress;
+    DeskCommands commands{session, store, progress, files};
+};
+
+TEST_F(DeskCommandsTest, NewSequenceAsksForANameAndIsRefusedOnceASequenceIsLoaded) {
+    EXPECT_FALSE(commands.ensureSequence()); // cancelled
+    EXPECT_EQ(prompts.messages(), std::vector<std::string>{"Please Identify the Sequence Name"});
+    files.queue(dir / "Show.vxo");
+    ASSERT_TRUE(commands.ensureSequence());
+    EXPECT_TRUE(session.document().sequenceLoaded);
+    EXPECT_EQ(files.requests().back().kind, FileRequest::Kind::Save);
+    EXPECT_FALSE(fs::exists(dir / "Show.vxo")); // nothing to save before a song
+
+    EXPECT_TRUE(commands.ensureSequence()); // already there: no question
+    EXPECT_EQ(files.requests().size(), 2u);
+    prompts.clear();
+    EXPECT_FALSE(commands.newSequence());
+    EXPECT_EQ(prompts.messages().back(), std::string(kAlreadyActiveSequence));
+    EXPECT_FALSE(commands.open(OpenVariant::Plain));
+    EXPECT_EQ(files.requests().size(), 2u);
+
+    ASSERT_TRUE(commands.attachSilentTrack(0, 2, 0));
+    EXPECT_TRUE(session.flags().modified);
+    EXPECT_EQ(commands.save(), SaveResult::Saved);
+    EXPECT_TRUE(fs::exists(dir / "Show.vxo"));
+}
+
+TEST_F(DeskCommandsTest, LengthenAsksTwiceThenSavesAroundTheLongerSong) {
+    files.queue(dir / "Show.vxo");
+    ASSERT_TRUE(commands.ensureSequence());
+    ASSERT_TRUE(commands.attachSilentTrack(0, 2, 0));
+    int asked = 0;
+    auto thirtyMs = [&]() -> std::optional<std::uint32_t> {
+        return ++asked, 30;
+    };
+
+    prompts.clear();
+    EXPECT_FALSE(commands.lengthenSong(thirtyMs)); // no channels yet
+    EXPECT_TRUE(prompts.entries().empty());
+
+    ChannelSpec c;
+    c.key = 7;
+    c.name = "Arch";
+    session.addChannel(c);
+    prompts.queueAnswer(Answer::Yes);
+    prompts.queueAnswer(Answer::No);
+    EXPECT_FALSE(commands.lengthenSong(thirtyMs));
+    EXPECT_EQ(prompts.entries().size(), 2u);
+    EXPECT_EQ(prompts.entries()[1].text, kAbsolutelySure);
+    EXPECT_EQ(asked, 0);
+
+    EXPECT_FALSE(commands.lengthenSong([] { return std::optional<std::uint32_t>(0); })); // zero ends it
+    EXPECT_TRUE(commands.lengthenSong(thirtyMs));
+    EXPECT_EQ(session.document().songLength25ms, 83u); // (88200 + 2205) frames
+    EXPECT_FALSE(session.flags().modified);            // saved again: closing asks nothing
+}
+
+} // namespace
+} // namespace vxo
