@@ -1,7 +1,8 @@
 // Save + load of a 2,000-channel x 12,000-cell sequence against writing + reading the same
 // number of bytes with plain file I/O, in the same run. The channels carry levels only (no
 // effects, so no effect blocks): every channel block holds its zero effect-key array and its
-// level array. Both sides sync the written file to disk before reading it back.
+// level array. The baseline writes the saved file's own bytes; both sides sync the written
+// file to disk before reading it back.
 #include "seqfile/SequenceFile.h"
 #include "session/Session.h"
 #include "store/EffectStore.h"
@@ -60,29 +61,44 @@ double since(Clock::time_point t0) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-// Writes the bytes in 4 MiB pieces, syncs, closes; then reads them back the same way.
-double plainWriteRead(const fs::path& file, std::uint64_t bytes) {
-    std::vector<char> chunk(4 << 20, 'x');
+// Writes the bytes in 4 MiB pieces, syncs, closes; then reads them back the same way into a
+// buffer made beforehand.
+double plainWriteRead(const fs::path& file, const std::vector<char>& bytes) {
+    constexpr std::size_t kPiece = 4 << 20;
+    std::vector<char> back(bytes.size(), 1);
     const auto t0 = Clock::now();
     const int out = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    for (std::uint64_t left = bytes; left > 0;) {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, chunk.size()));
-        if (::write(out, chunk.data(), n) != static_cast<ssize_t>(n))
+    for (std::size_t done = 0; done < bytes.size();) {
+        const std::size_t n = std::min(bytes.size() - done, kPiece);
+        if (::write(out, bytes.data() + done, n) != static_cast<ssize_t>(n))
             std::exit(3);
-        left -= n;
+        done += n;
     }
     if (::fsync(out) != 0 || ::close(out) != 0)
         std::exit(3);
     const int in = ::open(file.c_str(), O_RDONLY);
-    std::vector<char> back(bytes);
-    for (std::uint64_t done = 0; done < bytes;) {
-        const ssize_t n = ::read(in, back.data() + done, std::min<std::uint64_t>(bytes - done, chunk.size()));
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::read(in, back.data() + done, std::min(bytes.size() - done, kPiece));
         if (n <= 0)
             std::exit(3);
-        done += static_cast<std::uint64_t>(n);
+        done += static_cast<std::size_t>(n);
     }
     ::close(in);
     return since(t0);
+}
+
+// The saved file's own bytes, so that both sides write the same content.
+std::vector<char> readAll(const fs::path& file) {
+    std::vector<char> bytes(fs::file_size(file));
+    const int in = ::open(file.c_str(), O_RDONLY);
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::read(in, bytes.data() + done, bytes.size() - done);
+        if (n <= 0)
+            std::exit(3);
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(in);
+    return bytes;
 }
 
 } // namespace
@@ -113,7 +129,7 @@ int main() {
         const double load = since(t0);
         if (save + load < best)
             best = save + load, bestSave = save, bestLoad = load;
-        bestPlain = std::min(bestPlain, plainWriteRead(dir / "plain.bin", bytes));
+        bestPlain = std::min(bestPlain, plainWriteRead(dir / "plain.bin", readAll(path)));
     }
     std::printf("sequence save + load (%zu channels x %u cells, %.0f MB): %.3f s (save %.3f, load %.3f), "
                 "plain write + read %.3f s, ratio %.2f (target <= 2.0)\n",
