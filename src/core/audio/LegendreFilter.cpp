@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <numbers>
 #include <optional>
+#include <utility>
 
 namespace vxo {
 
@@ -263,40 +264,171 @@ std::complex<double> LegendreFilter::response(double hz) const {
 
 namespace {
 
-constexpr std::size_t kMaxSections = LegendreFilter::kMaxOrder;
+// W sections side by side in one vector, both channels of each: lanes 2k and 2k + 1.
+template <std::size_t W> struct Lanes;
+template <> struct Lanes<1> {
+    typedef double V __attribute__((vector_size(16)));
+    typedef long long Mask __attribute__((vector_size(16)));
+};
+template <> struct Lanes<2> {
+    typedef double V __attribute__((vector_size(32)));
+    typedef long long Mask __attribute__((vector_size(32)));
+};
+template <> struct Lanes<4> {
+    typedef double V __attribute__((vector_size(64)));
+    typedef long long Mask __attribute__((vector_size(64)));
+};
 
-// All sections run per sample, so the out-of-order core overlaps their recursions.
-template <std::size_t Channels>
-void run(const std::vector<Biquad>& sections, std::array<float*, Channels> ch, std::size_t n) {
-    const std::size_t ns = sections.size();
-    std::array<Biquad, kMaxSections> q{};
-    std::copy(sections.begin(), sections.end(), q.begin());
-    double w1[Channels][kMaxSections] = {};
-    double w2[Channels][kMaxSections] = {};
-    double guard = 1e-8; // keeps the recursion away from denormals
-    for (std::size_t i = 0; i < n; ++i) {
-        for (std::size_t c = 0; c < Channels; ++c) {
-            double x = ch[c][i];
-            for (std::size_t s = 0; s < ns; ++s) {
-                const double w = x + guard - q[s].a1 * w1[c][s] - q[s].a2 * w2[c][s];
-                x = q[s].b0 * w + q[s].b1 * w1[c][s] + q[s].b2 * w2[c][s];
-                w2[c][s] = w1[c][s];
-                w1[c][s] = w;
+// The cascade as a skewed wavefront: at step t section s works on sample t - 2s. Within a step
+// the sections are independent, and what one section gives reaches the next two steps later,
+// so the steps overlap instead of each waiting for the whole cascade. Every sample still
+// passes the sections in order with the same operations and the same alternating guard as one
+// sample at a time, so the results are those of the plain loop to the bit (this file is built
+// without contraction into fused multiply-adds). NS sections, W per vector.
+template <std::size_t NS, bool Stereo, std::size_t W> class Cascade {
+public:
+    using V = typename Lanes<W>::V;
+    using Mask = typename Lanes<W>::Mask;
+    static constexpr std::size_t kDelay = 2;
+    static constexpr std::size_t P = (NS + W - 1) / W;
+    static constexpr std::size_t kLag = kDelay * (NS - 1); // steps from input to output
+    static constexpr double kGuard = 1e-8;                 // keeps the recursion away from denormals
+
+    [[gnu::always_inline]] Cascade(const Biquad* q, float* a, float* b, std::size_t n)
+        : m_a(a), m_b(b), m_n(n) {
+        for (std::size_t s = 0; s < NS; ++s) {
+            const std::size_t p = s / W;
+            for (std::size_t l = 2 * (s % W); l < 2 * (s % W) + 2; ++l) {
+                m_b0[p][l] = q[s].b0, m_b1[p][l] = q[s].b1, m_b2[p][l] = q[s].b2;
+                m_a1[p][l] = q[s].a1, m_a2[p][l] = q[s].a2;
+                m_start[p][l] = static_cast<long long>(kDelay * s);
             }
-            ch[c][i] = static_cast<float>(x);
         }
-        guard = -guard;
+        // Lanes past the last section have zero coefficients and feed nothing.
+    }
+
+    [[gnu::always_inline]] void run() {
+        const std::size_t steps = m_n + kLag;
+        std::size_t t = 0;
+        for (; t < std::min(kLag, steps); ++t)
+            step<true>(t);
+        for (; t < steps; ++t)
+            step<false>(t);
+    }
+
+private:
+    // Filling: sections whose first sample has not arrived keep their zero state.
+    template <bool Filling> [[gnu::always_inline]] void step(std::size_t t) {
+        V sample = {};
+        if (t < m_n) {
+            sample[0] = m_a[t];
+            if constexpr (Stereo)
+                sample[1] = m_b[t];
+        }
+        V x[P];
+        if constexpr (W == 1) {
+            x[0] = sample;
+            for (std::size_t p = 1; p < P; ++p)
+                x[p] = m_y2[p - 1];
+        } else if constexpr (W == 2) {
+            x[0] = __builtin_shufflevector(sample, m_y2[0], 0, 1, 4, 5);
+            for (std::size_t p = 1; p < P; ++p)
+                x[p] = __builtin_shufflevector(m_y2[p - 1], m_y2[p], 2, 3, 4, 5);
+        } else {
+            x[0] = __builtin_shufflevector(sample, m_y2[0], 0, 1, 8, 9, 10, 11, 12, 13);
+            for (std::size_t p = 1; p < P; ++p)
+                x[p] = __builtin_shufflevector(m_y2[p - 1], m_y2[p], 6, 7, 8, 9, 10, 11, 12, 13);
+        }
+        // Every section holds a sample of t's parity; even samples get +guard.
+        const double g = (t & 1) ? -kGuard : kGuard;
+        for (std::size_t p = 0; p < P; ++p) {
+            const V w = x[p] + g - m_a1[p] * m_w1[p] - m_a2[p] * m_w2[p];
+            const V y = m_b0[p] * w + m_b1[p] * m_w1[p] + m_b2[p] * m_w2[p];
+            if constexpr (Filling) {
+                const Mask on = m_start[p] <= static_cast<long long>(t);
+                m_w2[p] = on ? m_w1[p] : m_w2[p];
+                m_w1[p] = on ? w : m_w1[p];
+            } else {
+                m_w2[p] = m_w1[p];
+                m_w1[p] = w;
+            }
+            m_y2[p] = m_y1[p];
+            m_y1[p] = y;
+        }
+        if (t >= kLag) {
+            constexpr std::size_t last = (NS - 1) / W, lane = 2 * ((NS - 1) % W);
+            m_a[t - kLag] = static_cast<float>(m_y1[last][lane]);
+            if constexpr (Stereo)
+                m_b[t - kLag] = static_cast<float>(m_y1[last][lane + 1]);
+        }
+    }
+
+    float* m_a;
+    float* m_b;
+    std::size_t m_n;
+    V m_b0[P] = {}, m_b1[P] = {}, m_b2[P] = {}, m_a1[P] = {}, m_a2[P] = {};
+    Mask m_start[P] = {}; // the step at which each lane's section takes its first sample
+    V m_w1[P] = {}, m_w2[P] = {};
+    V m_y1[P] = {}, m_y2[P] = {}; // the sections' outputs one and two steps back
+};
+
+template <std::size_t NS, bool Stereo>
+[[gnu::target("avx512f")]] void runWide4(const Biquad* q, float* a, float* b, std::size_t n) {
+    Cascade<NS, Stereo, 4>(q, a, b, n).run();
+}
+
+template <std::size_t NS, bool Stereo>
+[[gnu::target("avx2")]] void runWide2(const Biquad* q, float* a, float* b, std::size_t n) {
+    Cascade<NS, Stereo, 2>(q, a, b, n).run();
+}
+
+// Wider vectors where the processor has them; the results are the same.
+template <std::size_t NS, bool Stereo> void runCascade(const Biquad* q, float* a, float* b, std::size_t n) {
+    if (__builtin_cpu_supports("avx512f"))
+        runWide4<NS, Stereo>(q, a, b, n);
+    else if (__builtin_cpu_supports("avx2"))
+        runWide2<NS, Stereo>(q, a, b, n);
+    else
+        Cascade<NS, Stereo, 1>(q, a, b, n).run();
+}
+
+template <bool Stereo> void run(const std::vector<Biquad>& q, float* a, float* b, std::size_t n) {
+    if (n == 0)
+        return;
+    switch (q.size()) {
+    case 1:
+        return runCascade<1, Stereo>(q.data(), a, b, n);
+    case 2:
+        return runCascade<2, Stereo>(q.data(), a, b, n);
+    case 3:
+        return runCascade<3, Stereo>(q.data(), a, b, n);
+    case 4:
+        return runCascade<4, Stereo>(q.data(), a, b, n);
+    case 5:
+        return runCascade<5, Stereo>(q.data(), a, b, n);
+    case 6:
+        return runCascade<6, Stereo>(q.data(), a, b, n);
+    case 7:
+        return runCascade<7, Stereo>(q.data(), a, b, n);
+    case 8:
+        return runCascade<8, Stereo>(q.data(), a, b, n);
+    case 9:
+        return runCascade<9, Stereo>(q.data(), a, b, n);
+    case 10:
+        return runCascade<10, Stereo>(q.data(), a, b, n);
+    default:
+        return; // design() never makes more sections than the highest order
     }
 }
 
 } // namespace
 
 void LegendreFilter::process(std::span<float> a, std::span<float> b) const {
-    run<2>(m_sections, {a.data(), b.data()}, std::min(a.size(), b.size()));
+    run<true>(m_sections, a.data(), b.data(), std::min(a.size(), b.size()));
 }
 
 void LegendreFilter::process(std::span<float> a) const {
-    run<1>(m_sections, {a.data()}, a.size());
+    run<false>(m_sections, a.data(), nullptr, a.size());
 }
 
 } // namespace vxo

@@ -5,6 +5,8 @@
 
 #include <mpg123.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -30,7 +32,7 @@ std::string withReason(std::string_view head, const char* reason) {
 
 } // namespace
 
-std::expected<std::filesystem::path, std::string> decodeMp3ToWav(const std::filesystem::path& mp3) {
+std::expected<DecodedWav, std::string> decodeMp3(const std::filesystem::path& mp3) {
     int err = MPG123_OK;
     std::unique_ptr<mpg123_handle, HandleCloser> mh(mpg123_new(nullptr, &err));
     if (!mh)
@@ -62,15 +64,17 @@ std::expected<std::filesystem::path, std::string> decodeMp3ToWav(const std::file
         if (samples > 0)
             capacity = static_cast<std::size_t>(samples / kPcmRate) * kPcmRate * kPcmFrameBytes;
     }
-    std::vector<std::uint8_t> data;
-    if (capacity != SIZE_MAX)
-        data.reserve(capacity);
-    std::vector<unsigned char> block(std::size_t{1} << 16);
-    while (data.size() < capacity) {
+    // Decoded straight into the file image behind its 44-byte header, in large pieces.
+    constexpr std::size_t kHeader = 44, kPiece = std::size_t{1} << 20;
+    std::vector<std::uint8_t> file(kHeader + (capacity != SIZE_MAX ? capacity : 16 * kPiece));
+    std::size_t size = 0; // decoded bytes
+    while (size < capacity) {
+        if (file.size() < kHeader + size + kPiece && capacity == SIZE_MAX)
+            file.resize(2 * file.size());
+        const std::size_t room = std::min(kPiece, file.size() - kHeader - size);
         std::size_t done = 0;
-        const int rc = mpg123_read(mh.get(), block.data(), block.size(), &done);
-        const std::size_t take = std::min(done, capacity - data.size());
-        data.insert(data.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(take));
+        const int rc = mpg123_read(mh.get(), file.data() + kHeader + size, room, &done);
+        size += std::min(done, capacity - size);
         if (rc == MPG123_DONE)
             break;
         if (rc == MPG123_NEW_FORMAT)
@@ -78,13 +82,16 @@ std::expected<std::filesystem::path, std::string> decodeMp3ToWav(const std::file
         if (rc != MPG123_OK)
             return std::unexpected(withReason(kOpenError, mpg123_strerror(mh.get())));
     }
-    const std::uint32_t dataBytes = static_cast<std::uint32_t>(data.size() / kPcmFrameBytes * kPcmFrameBytes);
+    const std::uint32_t dataBytes = static_cast<std::uint32_t>(size / kPcmFrameBytes * kPcmFrameBytes);
     if (dataBytes == 0)
         return std::unexpected(withReason(kOpenError, "no audio could be decoded"));
+    file.resize(kHeader + dataBytes);
 
-    std::filesystem::path wav = mp3;
-    wav.replace_extension(".WAV");
-    std::uint8_t h[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
+    DecodedWav wav;
+    wav.path = mp3;
+    wav.path.replace_extension(".WAV");
+    std::uint8_t* h = file.data();
+    std::memcpy(h, "RIFF\0\0\0\0WAVEfmt ", 16);
     storeLE<std::uint32_t>(h + 4, dataBytes + 36);
     storeLE<std::uint32_t>(h + 16, 16);
     storeLE<std::uint16_t>(h + 20, 1);
@@ -95,11 +102,20 @@ std::expected<std::filesystem::path, std::string> decodeMp3ToWav(const std::file
     storeLE<std::uint16_t>(h + 34, 16);
     std::memcpy(h + 36, "data", 4);
     storeLE<std::uint32_t>(h + 40, dataBytes);
-    AtomicFile out(wav);
-    if (!out.open() || !out.write(std::span<const std::uint8_t>(h, sizeof h)) ||
-        !out.write(std::span<const std::uint8_t>(data.data(), dataBytes)) || !out.commit())
+    // Renamed into place when complete, but not synced: nothing reads the WAV back (the
+    // conversion takes these bytes), and the MP3 gives it again.
+    AtomicFile out(wav.path);
+    if (!out.open() || !out.write(file) || !out.commit(AtomicFile::Sync::No))
         return std::unexpected("Error Write WAV from MP3");
+    wav.bytes = std::move(file);
     return wav;
+}
+
+std::expected<std::filesystem::path, std::string> decodeMp3ToWav(const std::filesystem::path& mp3) {
+    auto wav = decodeMp3(mp3);
+    if (!wav)
+        return std::unexpected(std::move(wav.error()));
+    return std::move(wav->path);
 }
 
 } // namespace vxo

@@ -8,6 +8,10 @@
 
 namespace vxo {
 
+// The most cells a sequence can have: the longest song a PCM file holds (2^32 - 1 frames) in
+// 25 ms cells. Readers refuse larger counts instead of allocating for them.
+inline constexpr std::uint32_t kMaxTimeCells = static_cast<std::uint32_t>(0xFFFFFFFFull * 40 / 44100) + 1;
+
 // The settings of the one open sequence. Per-sequence configuration travels in here and is
 // saved with the sequence.
 struct MyDocument {

@@ -27,7 +27,9 @@ std::optional<BlockHeader> decodeBlockHeader(std::span<const std::uint8_t, kBloc
 
 namespace {
 constexpr std::size_t kWriteBuffer = 4 << 20;
-}
+// Payloads from this size on go straight to the file instead of through a buffer.
+constexpr std::size_t kDirect = 64 << 10;
+} // namespace
 
 BlockFileWriter::BlockFileWriter(const std::filesystem::path& target) : m_file(target) {}
 
@@ -52,7 +54,7 @@ bool BlockFileWriter::writeBlock(std::uint8_t type, std::span<const std::uint8_t
     if (m_buffer.size() + header.size() + payload.size() > kWriteBuffer && !flush())
         return false;
     m_buffer.insert(m_buffer.end(), header.begin(), header.end());
-    if (payload.size() > kWriteBuffer) {
+    if (payload.size() >= kDirect) {
         if (!flush() || !m_file.write(payload))
             m_failed = true;
         return !m_failed;
@@ -78,7 +80,9 @@ bool BlockFileReader::open(const std::filesystem::path& file) {
     m_file = std::fopen(file.c_str(), "rb");
     if (!m_file)
         return false;
-    std::setvbuf(m_file, nullptr, _IOFBF, 1 << 20);
+    // Headers and small blocks come through the buffer; larger payloads are read straight
+    // into place.
+    std::setvbuf(m_file, nullptr, _IOFBF, kDirect);
     std::error_code ec;
     m_size = std::filesystem::file_size(file, ec);
     m_pos = 0;

@@ -1,5 +1,6 @@
 #include "seqfile/ChannelBlock.h"
 
+#include "model/MyDocument.h"
 #include "seqfile/Blocks.h"
 #include "support/Bytes.h"
 
@@ -133,6 +134,10 @@ RawChan* decodeChannelBlock(std::span<const std::uint8_t> payload, ChannelTable&
     const std::uint16_t pointCount = loadLE<std::uint16_t>(h + 34);
     const std::uint16_t points = std::min<std::uint16_t>(pointCount, PreviewStrokes::kMaxPoints);
 
+    // The channel's arrays are allocated for its cell count, so the count must be backed by
+    // the block: its effect keys (always written) take cell count x 8 bytes of the payload.
+    if (h[38 + kEffects] == 0 || blockCells > kMaxTimeCells)
+        return nullptr;
     // Check every present array against the data area before changing anything.
     std::uint32_t offsets[kArrayCount];
     bool present[kArrayCount];

@@ -88,6 +88,8 @@ bool decodeDocumentBlock(std::span<const std::uint8_t> payload, MyDocument& doc)
     visitFixed(doc, [&](std::size_t off, auto& field) {
         field = loadLE<std::remove_reference_t<decltype(field)>>(payload.data() + off);
     });
+    if (doc.h_SizeOfDataArrayForAudioAndOutput > kMaxTimeCells)
+        return false; // a master channel made for it would not fit in memory
     doc.h_VocalOnly = loadLE<std::uint16_t>(payload.data() + 128);
     const TextArea area(payload.subspan(kDocumentFixedSize));
     std::size_t slot = 0;

@@ -23,8 +23,10 @@ public:
     bool open();
     bool write(std::span<const std::uint8_t> bytes);
     bool write(std::string_view text);
-    // Flushes, syncs and renames into place. False (and the target untouched) on any failure.
-    bool commit();
+    enum class Sync { Yes, No };
+    // Flushes, syncs (unless told not to) and renames into place. False (and the target
+    // untouched) on any failure.
+    bool commit(Sync sync = Sync::Yes);
     void discard();
 
     const std::filesystem::path& target() const { return m_target; }

@@ -82,6 +82,16 @@ TEST(DocumentBlock, ShortPayloadOrWildTextOffsetIsRefused) {
     EXPECT_FALSE(decodeDocumentBlock(b, d));
 }
 
+TEST(DocumentBlock, CellCountBeyondTheLongestSongIsRefused) {
+    MyDocument d;
+    d.h_SizeOfDataArrayForAudioAndOutput = kMaxTimeCells;
+    auto b = encodeDocumentBlock(d);
+    MyDocument back;
+    EXPECT_TRUE(decodeDocumentBlock(b, back));
+    storeLE(&b[22], kMaxTimeCells + 1); // the master channel would be made this long
+    EXPECT_FALSE(decodeDocumentBlock(b, back));
+}
+
 RawChan& makeChannel(ChannelTable& t, ChannelSpec s, std::uint32_t cells) {
     return **t.add(s, cells);
 }
@@ -184,6 +194,10 @@ TEST(ChannelBlock, MalformedPayloadsAreRefusedWithoutChangingTheTable) {
         {"huge cell count",
          [](auto& b) {
              storeLE(&b[30], 0xFFFFFFFFu);
+         }},
+        {"cell count without its effect keys",
+         [](auto& b) {
+             b[38] = 0; // nothing in the payload backs the arrays the count would allocate
          }},
         {"effects offset past the end",
          [](auto& b) {
