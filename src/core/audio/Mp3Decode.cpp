@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace vxo {
@@ -30,9 +32,18 @@ std::string withReason(std::string_view head, const char* reason) {
     return s;
 }
 
+// Writes the final header over the placeholder at the start of the file being written.
+bool patchHeader(const std::filesystem::path& file, const std::uint8_t (&header)[44]) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::pwrite(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header);
+    return ::close(fd) == 0 && ok;
+}
+
 } // namespace
 
-std::expected<DecodedWav, std::string> decodeMp3(const std::filesystem::path& mp3) {
+std::expected<std::filesystem::path, std::string> decodeMp3ToWav(const std::filesystem::path& mp3) {
     int err = MPG123_OK;
     std::unique_ptr<mpg123_handle, HandleCloser> mh(mpg123_new(nullptr, &err));
     if (!mh)
@@ -58,23 +69,39 @@ std::expected<DecodedWav, std::string> decodeMp3(const std::filesystem::path& mp
     mpg123_format(mh.get(), kPcmRate, MPG123_STEREO, MPG123_ENC_SIGNED_16);
 
     // The song keeps the whole seconds of its stated duration, as the sequence lengths expect.
-    std::size_t capacity = SIZE_MAX;
+    std::uint64_t capacity = UINT64_MAX;
     if (mpg123_scan(mh.get()) == MPG123_OK) {
         const off_t samples = mpg123_length(mh.get());
         if (samples > 0)
-            capacity = static_cast<std::size_t>(samples / kPcmRate) * kPcmRate * kPcmFrameBytes;
+            capacity = static_cast<std::uint64_t>(samples / kPcmRate) * kPcmRate * kPcmFrameBytes;
     }
-    // Decoded straight into the file image behind its 44-byte header, in large pieces.
-    constexpr std::size_t kHeader = 44, kPiece = std::size_t{1} << 20;
-    std::vector<std::uint8_t> file(kHeader + (capacity != SIZE_MAX ? capacity : 16 * kPiece));
-    std::size_t size = 0; // decoded bytes
-    while (size < capacity) {
-        if (file.size() < kHeader + size + kPiece && capacity == SIZE_MAX)
-            file.resize(2 * file.size());
-        const std::size_t room = std::min(kPiece, file.size() - kHeader - size);
+
+    std::filesystem::path wav = mp3;
+    wav.replace_extension(".WAV");
+    AtomicFile out(wav);
+    std::uint8_t h[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
+    if (!out.open() || !out.write(std::span<const std::uint8_t>(h, sizeof h)))
+        return std::unexpected("Error Write WAV from MP3");
+    // Decoded through one reused buffer straight into the file: a whole song held in fresh
+    // memory costs more in page faults than the decoding itself. Only whole frames are
+    // written; a partial one waits at the front of the buffer for its rest.
+    std::vector<unsigned char> buffer(std::size_t{1} << 20);
+    std::size_t held = 0;        // bytes at the front of the buffer not yet written
+    std::uint64_t dataBytes = 0; // whole frames written
+    while (dataBytes + held < capacity) {
+        const std::size_t room = static_cast<std::size_t>(
+            std::min<std::uint64_t>(buffer.size() - held, capacity - dataBytes - held));
         std::size_t done = 0;
-        const int rc = mpg123_read(mh.get(), file.data() + kHeader + size, room, &done);
-        size += std::min(done, capacity - size);
+        const int rc = mpg123_read(mh.get(), buffer.data() + held, room, &done);
+        held += done;
+        const std::size_t whole = held - held % kPcmFrameBytes;
+        if (whole > 0) {
+            if (!out.write(std::span<const std::uint8_t>(buffer.data(), whole)))
+                return std::unexpected("Error Write WAV from MP3");
+            dataBytes += whole;
+            std::memmove(buffer.data(), buffer.data() + whole, held - whole);
+            held -= whole;
+        }
         if (rc == MPG123_DONE)
             break;
         if (rc == MPG123_NEW_FORMAT)
@@ -82,17 +109,12 @@ std::expected<DecodedWav, std::string> decodeMp3(const std::filesystem::path& mp
         if (rc != MPG123_OK)
             return std::unexpected(withReason(kOpenError, mpg123_strerror(mh.get())));
     }
-    const std::uint32_t dataBytes = static_cast<std::uint32_t>(size / kPcmFrameBytes * kPcmFrameBytes);
     if (dataBytes == 0)
         return std::unexpected(withReason(kOpenError, "no audio could be decoded"));
-    file.resize(kHeader + dataBytes);
+    if (dataBytes > 0xFFFFFFFFu - 36)
+        return std::unexpected("Error Write WAV from MP3");
 
-    DecodedWav wav;
-    wav.path = mp3;
-    wav.path.replace_extension(".WAV");
-    std::uint8_t* h = file.data();
-    std::memcpy(h, "RIFF\0\0\0\0WAVEfmt ", 16);
-    storeLE<std::uint32_t>(h + 4, dataBytes + 36);
+    storeLE<std::uint32_t>(h + 4, static_cast<std::uint32_t>(dataBytes + 36));
     storeLE<std::uint32_t>(h + 16, 16);
     storeLE<std::uint16_t>(h + 20, 1);
     storeLE<std::uint16_t>(h + 22, 2);
@@ -101,21 +123,12 @@ std::expected<DecodedWav, std::string> decodeMp3(const std::filesystem::path& mp
     storeLE<std::uint16_t>(h + 32, 4);
     storeLE<std::uint16_t>(h + 34, 16);
     std::memcpy(h + 36, "data", 4);
-    storeLE<std::uint32_t>(h + 40, dataBytes);
-    // Renamed into place when complete, but not synced: nothing reads the WAV back (the
-    // conversion takes these bytes), and the MP3 gives it again.
-    AtomicFile out(wav.path);
-    if (!out.open() || !out.write(file) || !out.commit(AtomicFile::Sync::No))
+    storeLE<std::uint32_t>(h + 40, static_cast<std::uint32_t>(dataBytes));
+    // Renamed into place when complete but not synced: the conversion reads it back at once
+    // from the page cache, the song it makes is synced, and the MP3 gives the WAV again.
+    if (!patchHeader(out.temporary(), h) || !out.commit(AtomicFile::Sync::No))
         return std::unexpected("Error Write WAV from MP3");
-    wav.bytes = std::move(file);
     return wav;
-}
-
-std::expected<std::filesystem::path, std::string> decodeMp3ToWav(const std::filesystem::path& mp3) {
-    auto wav = decodeMp3(mp3);
-    if (!wav)
-        return std::unexpected(std::move(wav.error()));
-    return std::move(wav->path);
 }
 
 } // namespace vxo

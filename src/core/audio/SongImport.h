@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace vxo {
 
@@ -42,13 +41,6 @@ std::optional<ConvertedSong> convertWav(const std::filesystem::path& wav,
 // Decodes an MP3 (layer 3, 44.1 kHz, stereo) into a WAV of the same folder and name with the
 // extension ".WAV". The error is the message to show.
 std::expected<std::filesystem::path, std::string> decodeMp3ToWav(const std::filesystem::path& mp3);
-
-struct DecodedWav {
-    std::filesystem::path path;
-    std::vector<std::uint8_t> bytes; // the whole WAV file as written
-};
-// The same, also handing back the WAV's bytes so that the conversion need not read it again.
-std::expected<DecodedWav, std::string> decodeMp3(const std::filesystem::path& mp3);
 
 // A WAV converted, or an MP3 decoded then converted (chosen by the extension).
 std::optional<ConvertedSong> convertSongFile(const std::filesystem::path& file,

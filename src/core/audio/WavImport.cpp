@@ -52,12 +52,9 @@ bool skip(std::FILE* f, std::uint64_t bytes) {
 
 } // namespace
 
-namespace {
-
-// Converts the WAV at the path, read from the file or, when given, from its bytes in memory.
-std::optional<ConvertedSong> convertWavFrom(const fs::path& wav, const std::vector<std::uint8_t>* image,
-                                            const fs::path& pcmFolder, std::int16_t maxWavAudio,
-                                            const ImportLog& log, UserPrompts& prompts) {
+std::optional<ConvertedSong> convertWav(const fs::path& wav, const fs::path& pcmFolder,
+                                        std::int16_t maxWavAudio, const ImportLog& log,
+                                        UserPrompts& prompts) {
     auto line = [&](const std::string& s) {
         if (log.line)
             log.line(s);
@@ -75,8 +72,7 @@ std::optional<ConvertedSong> convertWavFrom(const fs::path& wav, const std::vect
         prompts.message("This is not an Wav file");
         return std::nullopt;
     }
-    File in(image ? ::fmemopen(const_cast<std::uint8_t*>(image->data()), image->size(), "rb")
-                  : std::fopen(wav.c_str(), "rb"));
+    File in(std::fopen(wav.c_str(), "rb"));
     if (!in) {
         status("Error Opening Wav File");
         return std::nullopt;
@@ -201,26 +197,17 @@ std::optional<ConvertedSong> convertWavFrom(const fs::path& wav, const std::vect
     return song;
 }
 
-} // namespace
-
-std::optional<ConvertedSong> convertWav(const fs::path& wav, const fs::path& pcmFolder,
-                                        std::int16_t maxWavAudio, const ImportLog& log,
-                                        UserPrompts& prompts) {
-    return convertWavFrom(wav, nullptr, pcmFolder, maxWavAudio, log, prompts);
-}
-
 std::optional<ConvertedSong> convertSongFile(const fs::path& file, const fs::path& pcmFolder,
                                              std::int16_t maxWavAudio, const ImportLog& log,
                                              UserPrompts& prompts) {
     const std::string ext = upperExtension(file);
     if (ext == "MP3") {
-        // The WAV is written as before, and converted from the decoded bytes still in memory.
-        auto wav = decodeMp3(file);
+        auto wav = decodeMp3ToWav(file);
         if (!wav) {
             prompts.message(wav.error());
             return std::nullopt;
         }
-        return convertWavFrom(wav->path, &wav->bytes, pcmFolder, maxWavAudio, log, prompts);
+        return convertWav(*wav, pcmFolder, maxWavAudio, log, prompts);
     }
     return convertWav(file, pcmFolder, maxWavAudio, log, prompts);
 }
