@@ -1,5 +1,6 @@
 #include "CMainFrame.h"
 
+#include "ChannelServiceDialogs.h"
 #include "EffectDialogs.h"
 #include "MainMenu.h"
 #include "session/Session.h"
@@ -135,6 +136,14 @@ void CMainFrame::connectCommands() {
         a->setEnabled(true);
         connect(a, &QAction::triggered, this, [this, kind = kind] { editDefaults(kind); });
     }
+
+    QAction* sticky = action("Manage Sticky Channels");
+    sticky->setEnabled(true);
+    connect(sticky, &QAction::triggered, this, [this] {
+        StickyChannelsModel model(m_session);
+        if (!m_session.flags().showMode)
+            StickyChannelsDialog(model, this).exec();
+    });
 
     QAction* about = action("About VXO");
     about->setEnabled(true);
