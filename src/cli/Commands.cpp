@@ -16,6 +16,8 @@ const std::vector<Command>& commands() {
         {"save-as", "SEQ.vxo NEW.vxo", "write a copy of a sequence under a new name", &runSaveAs},
         {"levels", "SEQ.vxo (--channel NAME | --key KEY) [--from C] [--to C] [--for output|preview]",
          "rebuild all levels and print one channel's levels (and colours) as JSON", &runLevels},
+        {"group", "SEQ.vxo --activate NAME [--show-members]",
+         "print the grid rows (channel keys, in order) a display group gives", &runGroup},
         {"purge", "SEQ.vxo --yes", "remove effects no channel uses from the effects database", &runPurge},
         {"song", "filter|play|lengthen|shorten SEQ.vxo [options]",
          "filter, play, lengthen or shorten a sequence's song", &runSong},

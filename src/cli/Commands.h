@@ -34,6 +34,7 @@ int runSaveAs(Context& ctx, const std::vector<std::string>& words);
 int runPurge(Context& ctx, const std::vector<std::string>& words);
 int runSong(Context& ctx, const std::vector<std::string>& words);
 int runLevels(Context& ctx, const std::vector<std::string>& words);
+int runGroup(Context& ctx, const std::vector<std::string>& words);
 bool attachSilentTrack(Context& ctx, const std::string& milliseconds);
 
 } // namespace vxo::cli

@@ -2,6 +2,7 @@
 
 #include "AudioDialogs.h"
 #include "AudioPane.h"
+#include "ChannelServiceDialogs.h"
 #include "EffectDialogs.h"
 #include "MainMenu.h"
 #include "ManageSavedFiles.h"
@@ -159,6 +160,14 @@ void CMainFrame::connectCommands() {
         a->setEnabled(true);
         connect(a, &QAction::triggered, this, [this, kind = kind] { editDefaults(kind); });
     }
+
+    QAction* sticky = action("Manage Sticky Channels");
+    sticky->setEnabled(true);
+    connect(sticky, &QAction::triggered, this, [this] {
+        StickyChannelsModel model(m_session);
+        if (!m_session.flags().showMode)
+            StickyChannelsDialog(model, this).exec();
+    });
 
     QAction* about = action("About VXO");
     about->setEnabled(true);

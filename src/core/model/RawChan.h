@@ -57,6 +57,7 @@ struct RawChan {
     std::uint8_t h_LightingSegment = 0; // 1 marks the master lighting channel
     std::uint8_t h_SpecialChannel = 0;
     std::uint8_t h_LightingSegmentActive = 0;
+    bool lightingControlled = false; // levels last scaled by a lighting channel (not saved)
     std::uint8_t h_GRB = 0;
     std::int16_t h_PixelPlaneSubPixelOrder = 0;
     std::uint16_t controller = 0;
