@@ -23,12 +23,14 @@ TEST(SequenceCli, NewInfoSaveAsAndPurge) {
     EXPECT_NE(info.out.find("\"groups\":[]"), std::string::npos);
     EXPECT_EQ(info.out.find("Save Complete"), std::string::npos); // messages stay on stderr
 
-    const auto levels = run(VXO_CLI_PATH, {"--home", home, "levels", seq, "--channel", "Master Lighting Control",
-                                           "--from", "0", "--to", "2"},
-                            dir.path());
+    const auto levels = run(
+        VXO_CLI_PATH,
+        {"--home", home, "levels", seq, "--channel", "Master Lighting Control", "--from", "0", "--to", "2"},
+        dir.path());
     ASSERT_EQ(levels.exitCode, 0) << levels.err;
     EXPECT_EQ(levels.out, "{\"levels\":[-1.0,-1.0,-1.0]}\n"); // a master without effects sets no level
-    EXPECT_NE(run(VXO_CLI_PATH, {"--home", home, "levels", seq, "--channel", "nope"}, dir.path()).exitCode, 0);
+    EXPECT_NE(run(VXO_CLI_PATH, {"--home", home, "levels", seq, "--channel", "nope"}, dir.path()).exitCode,
+              0);
 
     std::filesystem::create_directory(dir / "copy");
     const std::string copy = (dir / "copy" / "Copy.vxo").string();
