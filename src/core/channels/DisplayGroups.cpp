@@ -351,6 +351,13 @@ bool deletePixelPlane(Session& session, EffectStore& store, RawChan& plane, Prog
     return true;
 }
 
+bool haveGroupToUse(Session& session) {
+    if (!session.tables().groups.empty())
+        return true;
+    session.prompts().message(kNoViewableGroupYet);
+    return false;
+}
+
 void useGroup(Session& session, EffectStore& store, GridRows& grid, std::string_view name) {
     session.document().h_WhichViewableWorkGroupIsActive = std::string(name);
     activateGroup(session, store, grid, name);

@@ -124,7 +124,12 @@ void removeFromGroups(Session& session, GuidKey key);
 // Drops from every group the keys of channels that are deleted or unknown; the count dropped.
 std::size_t repairGroups(Session& session);
 
-// "Select Display Group To Work On" after the chooser: the active name becomes the choice.
+// "Select Display Group To Work On" before the chooser: false, after saying so, when no
+// group exists yet.
+bool haveGroupToUse(Session& session);
+// "Select Display Group To Work On" after the chooser, and "Select Channels and Assign to
+// Display Group" after saving (with the name chosen there, empty after New): the active name becomes the
+// choice.
 void useGroup(Session& session, EffectStore& store, GridRows& grid, std::string_view name);
 
 } // namespace vxo

@@ -33,13 +33,21 @@ TEST_F(DisplayGroupsTest, ActivationHidesSegmentMembersUnlessShown) {
 }
 
 TEST_F(DisplayGroupsTest, ActivationSyncErrorsAndEdgeCases) {
+    EXPECT_FALSE(haveGroupToUse(session));
+    EXPECT_EQ(prompts.messages(), (std::vector<std::string>{"You have Not Created a Viewable Group Yet"}));
+    prompts.clear();
     RawChan& only = channel("Only");
     group("Deleted", {&only});
+    EXPECT_TRUE(haveGroupToUse(session));
     only.active = 0;
     grid.rows = {1, 2};
-    EXPECT_TRUE(activateGroup(session, store, grid, ""));
-    EXPECT_EQ(grid.rows.size(), 2u); // an empty name does nothing
-    EXPECT_TRUE(activateGroup(session, store, grid, "Deleted"));
+    useGroup(session, store, grid, ""); // after New: the active name is cleared, the rows stay
+    EXPECT_EQ(grid.rows.size(), 2u);
+    session.document().h_WhichViewableWorkGroupIsActive = "x";
+    useGroup(session, store, grid, "");
+    EXPECT_TRUE(session.document().h_WhichViewableWorkGroupIsActive.empty());
+    useGroup(session, store, grid, "Deleted");
+    EXPECT_EQ(session.document().h_WhichViewableWorkGroupIsActive, "Deleted");
     EXPECT_TRUE(grid.rows.empty());
 
     EXPECT_FALSE(activateGroup(session, store, grid, "Nope"));
