@@ -1,12 +1,17 @@
 #pragma once
 
 #include "CliPrompts.h"
+#include "seqfile/SequenceFile.h"
 #include "session/Session.h"
 
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace vxo {
+class EffectStore;
+}
 
 namespace vxo::cli {
 
@@ -35,6 +40,9 @@ int runPurge(Context& ctx, const std::vector<std::string>& words);
 int runSong(Context& ctx, const std::vector<std::string>& words);
 int runLevels(Context& ctx, const std::vector<std::string>& words);
 int runGroup(Context& ctx, const std::vector<std::string>& words);
+// Opens the sequence at path (relative to the working folder) with progress on err.
+bool loadForCommand(Context& ctx, EffectStore& store, const std::string& path,
+                    OpenVariant variant = OpenVariant::Plain);
 bool attachSilentTrack(Context& ctx, const std::string& milliseconds);
 
 } // namespace vxo::cli

@@ -2,13 +2,11 @@
 #include "Args.h"
 #include "Commands.h"
 #include "editor/Renderer.h"
-#include "seqfile/SequenceFile.h"
 #include "store/EffectStore.h"
 #include "support/Json.h"
 #include "support/Progress.h"
 
 #include <charconv>
-#include <filesystem>
 
 namespace vxo::cli {
 
@@ -50,8 +48,7 @@ int runLevels(Context& ctx, const std::vector<std::string>& words) {
 
     EffectStore store(ctx.prompts);
     NoProgress progress;
-    if (!openSequence(ctx.session, store, progress,
-                      std::filesystem::absolute(args.positionals()[0]).lexically_normal().string()))
+    if (!loadForCommand(ctx, store, args.positionals()[0]))
         return 1;
     RawChan* channel = key ? ctx.session.channels().findByKey(*key)
                            : ctx.session.channels().findByName(*args.option("channel"));

@@ -2,12 +2,8 @@
 #include "Args.h"
 #include "Commands.h"
 #include "channels/DisplayGroups.h"
-#include "seqfile/SequenceFile.h"
 #include "store/EffectStore.h"
 #include "support/Json.h"
-#include "support/Progress.h"
-
-#include <filesystem>
 
 namespace vxo::cli {
 
@@ -19,13 +15,17 @@ int runGroup(Context& ctx, const std::vector<std::string>& words) {
         return 2;
     }
     EffectStore store(ctx.prompts);
-    NoProgress progress;
-    if (!openSequence(ctx.session, store, progress,
-                      std::filesystem::absolute(args.positionals()[0]).lexically_normal().string()))
+    if (!loadForCommand(ctx, store, args.positionals()[0]))
         return 1;
     GridRows grid;
     grid.showMembers = args.has("show-members");
-    const bool ok = activateGroup(ctx.session, store, grid, *args.option("activate"));
+    bool ok = false;
+    {
+        // Activation refreshes segment parents, adding mismatch effects to the store; the
+        // sequence is not saved here, so they are rolled back rather than left orphaned.
+        EffectStore::Batch unsaved(store);
+        ok = activateGroup(ctx.session, store, grid, *args.option("activate"));
+    }
     store.close();
     if (!ok)
         return 1;

@@ -146,14 +146,10 @@ bool attachSilentTrack(Context& ctx, const std::string& milliseconds) {
         .has_value();
 }
 
-namespace {
-
 bool loadForCommand(Context& ctx, EffectStore& store, const std::string& path, OpenVariant variant) {
     CliProgress progress(ctx.err);
     return openSequence(ctx.session, store, progress, absolutePath(path), variant);
 }
-
-} // namespace
 
 int runInfo(Context& ctx, const std::vector<std::string>& words) {
     const Args args(words, {"rebuild", "effects-from-file"});

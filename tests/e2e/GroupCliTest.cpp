@@ -35,6 +35,15 @@ TEST(GroupCli, ActivatePrintsTheRowsAGroupGives) {
         RawChan* cb = add("B", 0);
         RawChan* cs = add("Seg", 1);
         cs->members.add(ca->key);
+        // A second member that differs from A gives the parent a mismatch effect on refresh.
+        cs->members.add(add("C", 0)->key);
+        EffectData e = session.newEffect();
+        e.E_Cmd = kLevel;
+        e.E_Active = 1;
+        e.E_Length = 5;
+        e.E_LevelValue = 50;
+        ASSERT_EQ(store.addEffect(e), kStoreOk);
+        ca->ChanEffects.set(2, e.E_Guid);
         a = ca->key;
         b = cb->key;
         seg = cs->key;
@@ -58,6 +67,16 @@ TEST(GroupCli, ActivatePrintsTheRowsAGroupGives) {
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.err.find("Sync Error Finding Work Viewable Group by Name"), std::string::npos);
     EXPECT_EQ(run(VXO_CLI_PATH, {"--home", home, "group", seq}, dir.path()).exitCode, 2);
+
+    // Nothing is saved, so nothing the refresh made may stay behind in the store.
+    FixedClock clock{{2021, 12, 1, 18, 0, 0}};
+    ScriptedPrompts prompts;
+    Session session(home, clock, prompts);
+    EffectStore store(prompts);
+    NoProgress progress;
+    ASSERT_TRUE(openSequence(session, store, progress, seq));
+    EXPECT_EQ(store.effectCount(), 1u);
+    store.close();
 }
 
 } // namespace
