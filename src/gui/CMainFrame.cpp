@@ -2,7 +2,6 @@
 
 #include "AudioDialogs.h"
 #include "AudioPane.h"
-#include "ChannelServiceDialogs.h"
 #include "EffectDialogs.h"
 #include "MainMenu.h"
 #include "ManageSavedFiles.h"
@@ -54,6 +53,7 @@ CMainFrame::CMainFrame(Session& session, FileChooser* files, QWidget* parent)
     connectCommands();
     connectFileCommands();
     connectAudioCommands();
+    connectChannelCommands();
     afterCommand();
 }
 
@@ -161,14 +161,6 @@ void CMainFrame::connectCommands() {
         connect(a, &QAction::triggered, this, [this, kind = kind] { editDefaults(kind); });
     }
 
-    QAction* sticky = action("Manage Sticky Channels");
-    sticky->setEnabled(true);
-    connect(sticky, &QAction::triggered, this, [this] {
-        StickyChannelsModel model(m_session);
-        if (!m_session.flags().showMode)
-            StickyChannelsDialog(model, this).exec();
-    });
-
     QAction* about = action("About VXO");
     about->setEnabled(true);
     connect(about, &QAction::triggered, this, &CMainFrame::showAbout);
@@ -264,6 +256,11 @@ void CMainFrame::afterCommand() {
     const bool song = m_session.document().songPresent;
     action("Add WAV or MP3 File to this Sequence")->setEnabled(!song);
     action("No Audio used in this Sequence")->setEnabled(!song);
+    // Greyed rather than silent while there is nothing for them to work on.
+    const bool channels = !m_session.channels().empty();
+    for (const char* text : {"Manage Segment Channels", "Manage PixelPlane Channels",
+                             "Auto Convert Channels to RGB", "Manage Sticky Channels"})
+        action(text)->setEnabled(channels);
     refreshStatus();
 }
 
@@ -280,19 +277,27 @@ void CMainFrame::showCurrentSong() {
     m_audioPane->setFirstVisibleCell(0, static_cast<int>(doc.h_NumPixelsTimeunit));
 }
 
+void CMainFrame::afterOpen() {
+    showCurrentSong();
+    m_grid.rows.clear();
+    m_firstGridRow = 0;
+    activateGroup(m_session, m_store, m_grid, m_session.document().h_WhichViewableWorkGroupIsActive);
+    gridChanged();
+}
+
 void CMainFrame::openPlain() {
     if (m_commands.open(OpenVariant::Plain))
-        showCurrentSong();
+        afterOpen();
 }
 
 void CMainFrame::openRebuild() {
     if (m_commands.open(OpenVariant::RebuildIndex))
-        showCurrentSong();
+        afterOpen();
 }
 
 void CMainFrame::openEffectsFromFile() {
     if (m_commands.open(OpenVariant::EffectsFromFile))
-        showCurrentSong();
+        afterOpen();
 }
 
 void CMainFrame::shortenAudio() {

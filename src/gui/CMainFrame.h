@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QtProgress.h"
+#include "channels/DisplayGroups.h"
 #include "session/DeskCommands.h"
 #include "store/EffectStore.h"
 
@@ -38,6 +39,9 @@ public:
     Audio* audioPane() const { return m_audioPane; }
     // 100, 75, 50 or 25: the speed the next play uses.
     int playSpeed() const { return m_playSpeed; }
+    // The rows the active display group gives, and the first one shown.
+    const GridRows& gridRows() const { return m_grid; }
+    std::size_t firstGridRow() const { return m_firstGridRow; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -58,6 +62,8 @@ private:
     void afterCommand();
     void showCurrentSong();
 
+    // The opened sequence's song and its active display group's rows.
+    void afterOpen();
     void openPlain();
     void openRebuild();
     void openEffectsFromFile();
@@ -76,6 +82,18 @@ private:
     void selectBeatTrack();
     void setPlaySpeed(int percent);
 
+    void connectChannelCommands();
+    bool haveChannels() const;
+    void assignDisplayGroup();
+    void chooseDisplayGroup();
+    void manageSegments();
+    void managePixelPlanes();
+    void editParents(GroupKind kind, std::string_view title);
+    void autoConvertToRgb();
+    void manageMasterLighting();
+    void manageStickyChannels();
+    void gridChanged();
+
     Session& m_session;
     EffectStore m_store;
     QtProgress m_progress;
@@ -85,6 +103,8 @@ private:
     Audio* m_audioPane = nullptr;
     QLabel* m_speedText = nullptr;
     int m_playSpeed = 100;
+    GridRows m_grid;
+    std::size_t m_firstGridRow = 0;
     bool m_filterOpen = false;
     std::map<QString, QAction*> m_actions;
     QActionGroup* m_resolutionGroup = nullptr;

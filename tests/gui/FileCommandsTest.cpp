@@ -1,6 +1,7 @@
 #include "AudioDialogs.h"
 #include "CMainFrame.h"
 #include "ManageSavedFiles.h"
+#include "Modal.h"
 #include "audio/SongFiles.h"
 #include "seqfile/SequenceFile.h"
 #include "session/Session.h"
@@ -26,23 +27,11 @@ namespace vxo {
 namespace {
 
 namespace fs = std::filesystem;
+using test::whenModal;
 
 std::string readText(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// Answers the next modal dialog of type T once it is up.
-template <typename T> void whenModal(std::function<void(T&)> answer) {
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-        if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            answer(*d);
-        }
-    });
-    timer->start(5);
 }
 
 class FileCommandsTest : public ::testing::Test {

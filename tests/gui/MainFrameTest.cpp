@@ -27,7 +27,8 @@ TEST_F(MainFrameTest, MenuBarHasEveryMenuAndNothingPretendsToWork) {
     EXPECT_EQ(menus.back()->text(), "Help");
     ASSERT_NE(frame.action("Open VXO Sequence"), nullptr);
     EXPECT_FALSE(frame.action("Import a Vixen File")->isEnabled());
-    EXPECT_FALSE(frame.action("Manage Segment Channels")->isEnabled());
+    EXPECT_FALSE(frame.action("Copy - Paste Whole Channels")->isEnabled());
+    EXPECT_FALSE(frame.action("Manage Segment Channels")->isEnabled()); // no channels yet
     EXPECT_TRUE(frame.action("Manage Raw Channels")->isEnabled());
     EXPECT_TRUE(frame.action("About VXO")->isEnabled());
     EXPECT_EQ(frame.findChild<QLabel*>("Pane101")->text(), "VXO Version 11.H");

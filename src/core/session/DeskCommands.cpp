@@ -1,6 +1,7 @@
 #include "session/DeskCommands.h"
 
 #include "channels/ChannelManager.h"
+#include "channels/RgbConversion.h"
 #include "editor/ShortenSequence.h"
 #include "session/Session.h"
 #include "store/EffectStore.h"
@@ -162,8 +163,23 @@ bool DeskCommands::beforeChannelManager() {
 bool DeskCommands::afterChannelManager() {
     if (!m_session.flags().channelsRemoved)
         return false;
-    m_session.prompts().message(kShutDownAfterRemoval);
-    save();
+    return shutDownAfterRestructure(kShutDownAfterRemoval);
+}
+
+bool DeskCommands::afterRgbConversion(int converted) {
+    if (converted <= 0)
+        return false;
+    m_session.document().OutPutsValidated_ReadyForTransmission = 0;
+    m_session.flags().channelsChanged = true;
+    return shutDownAfterRestructure(kMustShutDownForRgb);
+}
+
+bool DeskCommands::shutDownAfterRestructure(std::string_view why) {
+    m_session.prompts().message(why);
+    // Closing after a failed or cancelled save would throw the work away: stay open, still
+    // modified, so the user can save again.
+    if (save() != SaveResult::Saved)
+        return false;
     m_session.flags().modified = false;
     return true;
 }

@@ -63,14 +63,21 @@ public:
     // about the resolution before the first channel. False when the dialog must not open.
     bool beforeChannelManager();
     // After the dialog: when channels were removed, says so and saves. True when the program
-    // must now close to restructure.
+    // must now close to restructure (not when the save failed or was cancelled).
     bool afterChannelManager();
+    // After "Automated three channel to RGB Conversion" converted this many rows: when any,
+    // the outputs must be validated again; says so and saves. True when the program must now
+    // close.
+    bool afterRgbConversion(int converted);
 
     // The main window's close: the save question (Save, or New Sequence without a name), stop
     // playback, close the store. False when the close is ignored (a save is running).
     bool close(const std::function<void()>& stopPlayback);
 
 private:
+    // Says why, saves, and clears the modified flag: true when the program may now close.
+    bool shutDownAfterRestructure(std::string_view why);
+
     Session& m_session;
     EffectStore& m_store;
     Progress& m_progress;

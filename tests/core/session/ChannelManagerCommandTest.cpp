@@ -1,4 +1,5 @@
 #include "channels/ChannelManager.h"
+#include "channels/RgbConversion.h"
 #include "seqfile/SequenceFile.h"
 #include "session/DeskCommands.h"
 #include "session/Session.h"
@@ -47,6 +48,41 @@ TEST(ManageRawChannels, NeedsASongWarnsOnceAndSavesAfterRemoval) {
     EXPECT_TRUE(commands.afterChannelManager());
     EXPECT_TRUE(std::filesystem::exists(dir / "Show.vxo"));
     EXPECT_FALSE(session.flags().modified);
+    store.close();
+}
+
+TEST(ManageRawChannels, RgbConversionRevalidatesOutputsAndStaysOpenWhenTheSaveFails) {
+    test::TempDir dir;
+    FixedClock clock({2020, 6, 1, 12, 0, 0});
+    ScriptedPrompts prompts;
+    Session session(dir / "home", clock, prompts);
+    EffectStore store(prompts);
+    NoProgress progress;
+    ScriptedFileChooser files; // answers nothing: New Sequence is cancelled
+    DeskCommands commands(session, store, progress, files);
+    ASSERT_TRUE(newSequence(session, store, progress, (dir / "Show.vxo").string()));
+    session.document().h_WavFN = "SHOW.PCM";
+    session.document().songPresent = true;
+    session.document().attachSongLength(400);
+    session.document().OutPutsValidated_ReadyForTransmission = 1;
+
+    EXPECT_FALSE(commands.afterRgbConversion(0));
+    EXPECT_TRUE(prompts.messages().empty());
+    EXPECT_EQ(session.document().OutPutsValidated_ReadyForTransmission, 1);
+
+    session.flags().modified = true;
+    EXPECT_TRUE(commands.afterRgbConversion(2));
+    EXPECT_EQ(prompts.messages().front(), std::string(kMustShutDownForRgb));
+    EXPECT_EQ(session.document().OutPutsValidated_ReadyForTransmission, 0);
+    EXPECT_TRUE(session.flags().channelsChanged);
+    EXPECT_FALSE(session.flags().modified);
+    EXPECT_TRUE(std::filesystem::exists(dir / "Show.vxo"));
+
+    // Without a name the save runs New Sequence; cancelling it must not close and lose work.
+    session.document().sequencePath.clear();
+    session.flags().modified = true;
+    EXPECT_FALSE(commands.afterRgbConversion(1));
+    EXPECT_TRUE(session.flags().modified);
     store.close();
 }
 

@@ -1,0 +1,126 @@
+// The Manage Channels menu of the main window: the group, segment, pixel-plane, RGB,
+// lighting and sticky dialogs, and what the frame does after each.
+#include "CMainFrame.h"
+#include "ChannelServiceDialogs.h"
+#include "GroupDialogs.h"
+#include "session/Session.h"
+#include "support/FileChooser.h"
+
+#include <QAction>
+
+namespace vxo {
+
+void CMainFrame::connectChannelCommands() {
+    command("Select Channels and Assign to Display Group", &CMainFrame::assignDisplayGroup);
+    command("Select Display Group To Work On", &CMainFrame::chooseDisplayGroup);
+    command("Manage Segment Channels", &CMainFrame::manageSegments);
+    command("Manage PixelPlane Channels", &CMainFrame::managePixelPlanes);
+    command("Auto Convert Channels to RGB", &CMainFrame::autoConvertToRgb);
+    command("Manage Master Lighting Channels", &CMainFrame::manageMasterLighting);
+    command("Manage Sticky Channels", &CMainFrame::manageStickyChannels);
+}
+
+bool CMainFrame::haveChannels() const {
+    return !m_session.flags().showMode && !m_session.channels().empty();
+}
+
+void CMainFrame::assignDisplayGroup() {
+    if (!haveChannels())
+        return;
+    GroupChooserModel chooser(m_session, GroupKind::DisplayGroup, kChooseGroupTitle);
+    std::string chosen;
+    // With no group yet there is nothing to choose: straight to a new one.
+    if (!chooser.entries().empty()) {
+        GroupChooserDialog dialog(chooser, m_store, m_grid, m_progress, this);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        if (!dialog.newRequested() && chooser.chosen())
+            chosen = chooser.chosen()->name;
+    }
+    SelectChannelsModel members = chosen.empty() ? SelectChannelsModel(m_session, GroupKind::DisplayGroup)
+                                                 : SelectChannelsModel::forGroup(m_session, chosen);
+    SelectChannelsDialog editor(members, this);
+    if (editor.exec() != QDialog::Accepted)
+        return;
+    // After New the name is empty: the active group is cleared and the grid keeps its rows.
+    useGroup(m_session, m_store, m_grid, chosen);
+    gridChanged();
+}
+
+void CMainFrame::chooseDisplayGroup() {
+    if (m_session.flags().showMode || !haveGroupToUse(m_session))
+        return;
+    GroupChooserModel chooser(m_session, GroupKind::DisplayGroup, kChooseGroupToUseTitle);
+    GroupChooserDialog dialog(chooser, m_store, m_grid, m_progress, this);
+    if (dialog.exec() != QDialog::Accepted || !chooser.chosen())
+        return;
+    useGroup(m_session, m_store, m_grid, chooser.chosen()->name);
+    m_firstGridRow = 0;
+    gridChanged();
+}
+
+void CMainFrame::manageSegments() {
+    editParents(GroupKind::Segment, kChooseSegmentTitle);
+}
+
+void CMainFrame::managePixelPlanes() {
+    editParents(GroupKind::PixelPlane, kChoosePixelPlaneTitle);
+}
+
+void CMainFrame::editParents(GroupKind kind, std::string_view title) {
+    if (!haveChannels())
+        return;
+    GroupChooserModel chooser(m_session, kind, title);
+    GroupChooserDialog dialog(chooser, m_store, m_grid, m_progress, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    SelectChannelsModel members =
+        dialog.newRequested() || !chooser.chosen()
+            ? SelectChannelsModel(m_session, kind)
+            : SelectChannelsModel::forParent(m_session, kind, chooser.chosen()->key);
+    SelectChannelsDialog editor(members, this);
+    editor.exec();
+    // A parent's members may have changed: build the rows again so it shows them.
+    activateGroup(m_session, m_store, m_grid, m_session.document().h_WhichViewableWorkGroupIsActive);
+    gridChanged();
+}
+
+void CMainFrame::autoConvertToRgb() {
+    if (!haveChannels())
+        return;
+    RgbConversionModel model(m_session);
+    RgbConversionDialog dialog(model, m_store, m_progress, this);
+    dialog.chooseFile = [this](bool save) {
+        const auto file = m_files.choose({save ? FileRequest::Kind::Save : FileRequest::Kind::Open,
+                                          std::string(kRgbProfileFilter), m_session.workingFolder()});
+        return file ? QString::fromStdString(file->string()) : QString();
+    };
+    dialog.exec();
+    if (m_commands.afterRgbConversion(dialog.converted()))
+        close(); // the new channels are structured in a new run
+}
+
+void CMainFrame::manageMasterLighting() {
+    if (m_session.flags().showMode)
+        return;
+    MasterLightingModel model(m_session);
+    MasterLightingDialog dialog(model, m_store, m_progress, this);
+    dialog.exec();
+    gridChanged();
+}
+
+void CMainFrame::manageStickyChannels() {
+    if (!haveChannels())
+        return;
+    StickyChannelsModel model(m_session);
+    StickyChannelsDialog(model, this).exec();
+    showCurrentSong(); // the waveform pane shows the sticky channels
+    gridChanged();
+}
+
+void CMainFrame::gridChanged() {
+    m_firstGridRow = std::min(m_firstGridRow, m_grid.rows.size());
+    update();
+}
+
+} // namespace vxo

@@ -1,0 +1,174 @@
+#include "CMainFrame.h"
+#include "ChannelServiceDialogs.h"
+#include "GroupDialogs.h"
+#include "Modal.h"
+#include "audio/SongFiles.h"
+#include "seqfile/SequenceFile.h"
+#include "session/Session.h"
+#include "store/EffectStore.h"
+#include "support/FileChooser.h"
+#include "support/Progress.h"
+#include "support/TempDir.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace vxo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::whenModal;
+
+// The Manage Channels menu driven as a user would: each dialog answered once it is up.
+class ChannelCommandsTest : public ::testing::Test {
+protected:
+    // A saved sequence with a 2 s silent track and the channels named, each with one level effect.
+    fs::path makeSequence(std::initializer_list<const char*> names) {
+        const fs::path path = dir / "Show.vxo";
+        FixedClock c{{2012, 12, 1, 10, 0, 0}};
+        ScriptedPrompts p;
+        Session s(dir / "home", c, p);
+        EffectStore store(p);
+        NoProgress none;
+        EXPECT_TRUE(newSequence(s, store, none, path.string()));
+        EXPECT_TRUE(createSilentTrack(s, 0, 2, 0));
+        for (const char* name : names) {
+            ChannelSpec spec;
+            spec.key = s.newKey();
+            spec.name = name;
+            RawChan* ch = s.addChannel(spec);
+            EffectData e = s.newEffect();
+            e.E_Cmd = kLevel;
+            e.E_Active = 1;
+            e.E_Length = 4;
+            e.E_LevelValue = 100;
+            EXPECT_EQ(store.addEffect(e), kStoreOk);
+            ch->ChanEffects.set(0, e.E_Guid);
+        }
+        EXPECT_EQ(saveSequence(s, store, none), SaveResult::Saved);
+        store.close();
+        return path;
+    }
+    void openInFrame(CMainFrame& frame, const fs::path& path) {
+        files.queue(path);
+        frame.action("Open VXO Sequence")->trigger();
+        ASSERT_TRUE(session.document().sequenceLoaded)
+            << (prompts.messages().empty() ? "" : prompts.messages().back());
+    }
+    GuidKey key(const char* name) { return session.channels().findByName(name)->key; }
+    // Checks Work on the given rows of a member grid and saves it under name.
+    static void pickAndSave(SelectChannelsDialog& d, std::initializer_list<int> rows, const char* name) {
+        QTableWidget* t = d.table();
+        for (int r : rows)
+            t->setRangeSelected(QTableWidgetSelectionRange(r, 0, r, t->columnCount() - 1), true);
+        d.findChild<QPushButton*>("Check")->click();
+        d.findChild<QLineEdit*>("Name")->setText(name);
+        d.findChild<QPushButton*>("Save Changes")->click();
+    }
+
+    test::TempDir dir;
+    FixedClock clock{{2012, 12, 9, 19, 5, 0}};
+    ScriptedPrompts prompts;
+    ScriptedFileChooser files;
+    Session session{dir / "home", clock, prompts};
+};
+
+TEST_F(ChannelCommandsTest, DisplayGroupIsMadeThenChosenForTheGrid) {
+    const fs::path path = makeSequence({"A", "B", "C"});
+    CMainFrame frame(session, &files);
+    EXPECT_FALSE(frame.action("Manage Segment Channels")->isEnabled());
+    openInFrame(frame, path);
+    EXPECT_TRUE(frame.action("Manage Segment Channels")->isEnabled());
+
+    frame.action("Select Display Group To Work On")->trigger();
+    EXPECT_EQ(prompts.messages().back(), "You have Not Created a Viewable Group Yet");
+
+    // No group yet: straight to the member grid; after New the active group stays unset.
+    whenModal<SelectChannelsDialog>([&](SelectChannelsDialog& d) { pickAndSave(d, {0, 2}, "Yard"); });
+    frame.action("Select Channels and Assign to Display Group")->trigger();
+    ASSERT_NE(findGroup(session, "Yard"), nullptr);
+    EXPECT_EQ(session.document().h_WhichViewableWorkGroupIsActive, "");
+    EXPECT_TRUE(frame.gridRows().rows.empty());
+
+    whenModal<GroupChooserDialog>([](GroupChooserDialog& d) {
+        d.list()->setCurrentRow(0);
+        d.accept();
+    });
+    frame.action("Select Display Group To Work On")->trigger();
+    EXPECT_EQ(session.document().h_WhichViewableWorkGroupIsActive, "Yard");
+    EXPECT_EQ(frame.gridRows().rows, (std::vector<GuidKey>{key("A"), key("C")}));
+    EXPECT_EQ(frame.findChild<QLabel*>("Pane103")->text(), "Work Group: Yard");
+
+    // Editing the chosen group keeps it active and shows its new rows: an added channel comes
+    // after the members already there.
+    whenModal<GroupChooserDialog>([](GroupChooserDialog& d) {
+        d.list()->setCurrentRow(0);
+        d.accept();
+    });
+    whenModal<SelectChannelsDialog>([&](SelectChannelsDialog& d) {
+        ASSERT_EQ(d.table()->rowCount(), 2); // the members only, until the list is widened
+        d.findChild<QPushButton*>("Modify List")->click();
+        pickAndSave(d, {1}, "ignored");
+    });
+    frame.action("Select Channels and Assign to Display Group")->trigger();
+    EXPECT_EQ(frame.gridRows().rows, (std::vector<GuidKey>{key("A"), key("C"), key("B")}));
+}
+
+TEST_F(ChannelCommandsTest, NewSegmentParentFromTheMenu) {
+    const fs::path path = makeSequence({"A", "B"});
+    CMainFrame frame(session, &files);
+    openInFrame(frame, path);
+    whenModal<GroupChooserDialog>([](GroupChooserDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "Select Segment Channel");
+        EXPECT_EQ(d.list()->count(), 0);
+        d.findChild<QPushButton*>("New")->click();
+    });
+    whenModal<SelectChannelsDialog>([&](SelectChannelsDialog& d) { pickAndSave(d, {0, 1}, "Arch"); });
+    frame.action("Manage Segment Channels")->trigger();
+    const RawChan* arch = session.channels().findByName("Arch");
+    ASSERT_NE(arch, nullptr);
+    EXPECT_NE(arch->h_SegmentChannel, 0);
+    EXPECT_EQ(arch->members.memberCount(), 2u);
+}
+
+TEST_F(ChannelCommandsTest, RgbConversionSavesAndClosesTheProgram) {
+    const fs::path path = makeSequence({"R", "G", "B"});
+    CMainFrame frame(session, &files);
+    openInFrame(frame, path);
+    whenModal<RgbConversionDialog>([](RgbConversionDialog& d) {
+        for (int c = 0; c < 3; ++c) {
+            d.clickCell(c, 0, false);
+            d.clickCell(0, 2 + c, false);
+        }
+        d.table()->item(0, 5)->setText("Tree");
+        d.accept();
+    });
+    frame.action("Auto Convert Channels to RGB")->trigger();
+    const auto& said = prompts.messages();
+    EXPECT_NE(std::find(said.begin(), said.end(),
+                        "We Must Shut Down to Properly Utilize the Newly Created RGB Channels"),
+              said.end());
+    EXPECT_FALSE(session.flags().modified);
+    EXPECT_EQ(session.document().OutPutsValidated_ReadyForTransmission, 0);
+
+    // The saved file has the new RGB channel.
+    FixedClock c{{2012, 12, 9, 20, 0, 0}};
+    ScriptedPrompts p;
+    Session again(dir / "home", c, p);
+    EffectStore store(p);
+    NoProgress none;
+    ASSERT_TRUE(openSequence(again, store, none, path.string()));
+    const RawChan* tree = again.channels().findByName("Tree");
+    ASSERT_NE(tree, nullptr);
+    EXPECT_NE(tree->h_RGB, 0);
+    store.close();
+}
+
+} // namespace
+} // namespace vxo
