@@ -3,10 +3,14 @@
 #include "audio/Waveform.h"
 
 #include <QWidget>
+
+class QPainter;
 #include <filesystem>
 #include <optional>
 
 namespace vxo {
+
+class Session;
 
 // The audio pane (`Audio`): the song's waveform for the visible cells and the red play line.
 class Audio : public QWidget {
@@ -20,6 +24,9 @@ public:
     // A position message from the output engine: frames since the start of the song.
     void showPosition(std::uint64_t songPosition);
     std::optional<int> playLineX() const { return m_playX; }
+    // Shows the session's sticky channels instead of the waveform; nullptr goes back to it.
+    void showSticky(const Session* session);
+    bool stickyShown() const { return m_sticky != nullptr; }
 
 Q_SIGNALS:
     // The play position ran past the visible cells: the grid should page right (once).
@@ -30,6 +37,7 @@ protected:
 
 private:
     WaveView view() const;
+    void paintSticky(QPainter& p) const;
 
     std::filesystem::path m_file;
     std::int16_t m_scale = 0;
@@ -38,6 +46,7 @@ private:
     int m_cellWidth = 20;
     std::optional<int> m_playX;
     bool m_pagedOnce = false;
+    const Session* m_sticky = nullptr;
 };
 
 } // namespace vxo

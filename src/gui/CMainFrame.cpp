@@ -258,8 +258,9 @@ void CMainFrame::afterCommand() {
     action("No Audio used in this Sequence")->setEnabled(!song);
     // Greyed rather than silent while there is nothing for them to work on.
     const bool channels = !m_session.channels().empty();
-    for (const char* text : {"Manage Segment Channels", "Manage PixelPlane Channels",
-                             "Auto Convert Channels to RGB", "Manage Sticky Channels"})
+    for (const char* text :
+         {"Manage Segment Channels", "Manage PixelPlane Channels", "Auto Convert Channels to RGB",
+          "Manage Sticky Channels", "Show Sticky Channels"})
         action(text)->setEnabled(channels);
     refreshStatus();
 }

@@ -1,5 +1,6 @@
 // The Manage Channels menu of the main window: the group, segment, pixel-plane, RGB,
 // lighting and sticky dialogs, and what the frame does after each.
+#include "AudioPane.h"
 #include "CMainFrame.h"
 #include "ChannelServiceDialogs.h"
 #include "GroupDialogs.h"
@@ -18,6 +19,10 @@ void CMainFrame::connectChannelCommands() {
     command("Auto Convert Channels to RGB", &CMainFrame::autoConvertToRgb);
     command("Manage Master Lighting Channels", &CMainFrame::manageMasterLighting);
     command("Manage Sticky Channels", &CMainFrame::manageStickyChannels);
+    QAction* show = action("Show Sticky Channels");
+    show->setCheckable(true);
+    connect(show, &QAction::toggled, this,
+            [this](bool on) { m_audioPane->showSticky(on ? &m_session : nullptr); });
 }
 
 bool CMainFrame::haveChannels() const {
@@ -32,7 +37,9 @@ void CMainFrame::assignDisplayGroup() {
     // With no group yet there is nothing to choose: straight to a new one.
     if (!chooser.entries().empty()) {
         GroupChooserDialog dialog(chooser, m_store, m_grid, m_progress, this);
-        if (dialog.exec() != QDialog::Accepted)
+        const bool accepted = dialog.exec() == QDialog::Accepted;
+        gridChanged(); // a Delete in the chooser may have emptied or retired rows
+        if (!accepted)
             return;
         if (!dialog.newRequested() && chooser.chosen())
             chosen = chooser.chosen()->name;
@@ -72,7 +79,9 @@ void CMainFrame::editParents(GroupKind kind, std::string_view title) {
         return;
     GroupChooserModel chooser(m_session, kind, title);
     GroupChooserDialog dialog(chooser, m_store, m_grid, m_progress, this);
-    if (dialog.exec() != QDialog::Accepted)
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    gridChanged(); // a Delete in the chooser may have emptied or retired rows
+    if (!accepted)
         return;
     SelectChannelsModel members =
         dialog.newRequested() || !chooser.chosen()
@@ -91,8 +100,9 @@ void CMainFrame::autoConvertToRgb() {
     RgbConversionModel model(m_session);
     RgbConversionDialog dialog(model, m_store, m_progress, this);
     dialog.chooseFile = [this](bool save) {
+        // Saving over a profile asks its own append-or-replace question.
         const auto file = m_files.choose({save ? FileRequest::Kind::Save : FileRequest::Kind::Open,
-                                          std::string(kRgbProfileFilter), m_session.workingFolder()});
+                                          std::string(kRgbProfileFilter), m_session.workingFolder(), false});
         return file ? QString::fromStdString(file->string()) : QString();
     };
     dialog.exec();

@@ -44,7 +44,9 @@ RgbConversionDialog::RgbConversionDialog(RgbConversionModel& model, EffectStore&
     setWindowTitle(qs(kRgbConversionTitle));
     chooseFile = [this](bool save) {
         const QString filter = qs(kRgbProfileFilter);
-        return save ? QFileDialog::getSaveFileName(this, {}, {}, filter)
+        // Saving over a profile asks its own append-or-replace question.
+        return save ? QFileDialog::getSaveFileName(this, {}, {}, filter, nullptr,
+                                                   QFileDialog::DontConfirmOverwrite)
                     : QFileDialog::getOpenFileName(this, {}, {}, filter);
     };
     auto* layout = new QVBoxLayout(this);

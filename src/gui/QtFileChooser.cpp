@@ -9,9 +9,12 @@ namespace vxo {
 std::optional<std::filesystem::path> QtFileChooser::choose(const FileRequest& request) {
     const QString filter = QString::fromStdString(request.filter);
     const QString start = QString::fromStdString(request.startFolder.string());
-    const QString file = request.kind == FileRequest::Kind::Save
-                             ? QFileDialog::getSaveFileName(m_parent, {}, start, filter)
-                             : QFileDialog::getOpenFileName(m_parent, {}, start, filter);
+    const QString file =
+        request.kind == FileRequest::Kind::Save
+            ? QFileDialog::getSaveFileName(m_parent, {}, start, filter, nullptr,
+                                           request.confirmOverwrite ? QFileDialog::Options()
+                                                                    : QFileDialog::DontConfirmOverwrite)
+            : QFileDialog::getOpenFileName(m_parent, {}, start, filter);
     if (file.isEmpty())
         return std::nullopt;
     // A name typed without its extension gets the filter's, as a Windows save dialog gives it.

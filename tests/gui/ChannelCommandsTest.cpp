@@ -1,8 +1,10 @@
+#include "AudioPane.h"
 #include "CMainFrame.h"
 #include "ChannelServiceDialogs.h"
 #include "GroupDialogs.h"
 #include "Modal.h"
 #include "audio/SongFiles.h"
+#include "editor/Renderer.h"
 #include "seqfile/SequenceFile.h"
 #include "session/Session.h"
 #include "store/EffectStore.h"
@@ -50,6 +52,7 @@ protected:
             e.E_LevelValue = 100;
             EXPECT_EQ(store.addEffect(e), kStoreOk);
             ch->ChanEffects.set(0, e.E_Guid);
+            Renderer(s, store).renderChannel(*ch);
         }
         EXPECT_EQ(saveSequence(s, store, none), SaveResult::Saved);
         store.close();
@@ -168,6 +171,26 @@ TEST_F(ChannelCommandsTest, RgbConversionSavesAndClosesTheProgram) {
     ASSERT_NE(tree, nullptr);
     EXPECT_NE(tree->h_RGB, 0);
     store.close();
+}
+
+TEST_F(ChannelCommandsTest, StickyChannelsShowInTheAudioPaneInsteadOfTheWaveform) {
+    const fs::path path = makeSequence({"A", "B"});
+    CMainFrame frame(session, &files);
+    openInFrame(frame, path);
+    session.tables().sticky = {key("B"), 0, 0};
+    Audio* pane = frame.audioPane();
+    pane->setFixedSize(200, 100);
+    pane->setFirstVisibleCell(0, 20);
+    QAction* show = frame.action("Show Sticky Channels");
+    ASSERT_TRUE(show->isEnabled());
+    show->trigger();
+    EXPECT_TRUE(pane->stickyShown());
+    const QImage shown = pane->grab().toImage();
+    // B is white (drawn black) at 100 over its first four cells, dark after them.
+    EXPECT_EQ(shown.pixelColor(30, 90), QColor(Qt::black));
+    EXPECT_EQ(shown.pixelColor(110, 90), QColor(Qt::white));
+    show->trigger();
+    EXPECT_FALSE(pane->stickyShown());
 }
 
 } // namespace

@@ -92,8 +92,7 @@ TEST_F(FileCommandsTest, EntriesAreEnabledExactlyWhereACommandWorks) {
     for (const char* text : working)
         EXPECT_TRUE(frame.action(text)->isEnabled()) << text;
     const char* notYet[] = {"Is There a VXO Update Available", "Import a Vixen File",
-                            "Import a LOR Sequence File", "Test OutPut Arrays for Sync",
-                            "Show Sticky Channels"};
+                            "Import a LOR Sequence File", "Test OutPut Arrays for Sync"};
     for (const char* text : notYet)
         EXPECT_FALSE(frame.action(text)->isEnabled()) << text;
     EXPECT_EQ(frame.action("Save Existing Sequence")->shortcut(), QKeySequence("Ctrl+S"));

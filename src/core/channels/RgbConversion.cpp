@@ -111,8 +111,20 @@ RgbConversionModel::RgbConversionModel(Session& session) : m_session(session) {
 }
 
 RgbConversionModel::Candidate* RgbConversionModel::candidateNamed(std::string_view name) {
+    Candidate* first = nullptr;
     for (Candidate& c : m_candidates)
-        if (equalsNoCase(c.name, name))
+        if (equalsNoCase(c.name, name)) {
+            if (!c.used)
+                return &c;
+            if (!first)
+                first = &c;
+        }
+    return first;
+}
+
+RgbConversionModel::Candidate* RgbConversionModel::candidateKeyed(GuidKey key) {
+    for (Candidate& c : m_candidates)
+        if (c.key == key)
             return &c;
     return nullptr;
 }
@@ -134,6 +146,7 @@ void RgbConversionModel::placeInCell(std::size_t row, Column column) {
         return;
     Candidate& c = m_candidates[*m_picked];
     cell = c.name;
+    m_rows[row].keys[column] = c.key;
     c.used = true;
     m_rows[row].rgbName = c.name;
     m_picked.reset();
@@ -145,9 +158,11 @@ void RgbConversionModel::removeFromCell(std::size_t row, Column column) {
     std::string& cell = m_rows[row].channels[column];
     if (cell.empty())
         return;
-    if (Candidate* c = candidateNamed(cell))
+    GuidKey& key = m_rows[row].keys[column];
+    if (Candidate* c = key != 0 ? candidateKeyed(key) : candidateNamed(cell))
         c->used = false;
     cell.clear();
+    key = 0;
 }
 
 void RgbConversionModel::setRgbName(std::size_t row, std::string name) {
@@ -220,6 +235,7 @@ bool RgbConversionModel::loadProfile(const std::filesystem::path& file) {
             row.channels[colour] = fields[colour];
             if (Candidate* c = candidateNamed(fields[colour])) {
                 c->used = true;
+                row.keys[colour] = c->key;
             } else if (reporting) {
                 const std::string text =
                     formatted("Channel %s Not Found\r\n\r\nYES to Continue to Report Missing "
@@ -239,7 +255,10 @@ int RgbConversionModel::convert(EffectStore& store, Progress& progress) {
     UserPrompts& prompts = m_session.prompts();
     ChannelTable& channels = m_session.channels();
     Renderer renderer(m_session, store);
-    auto find = [&](std::string_view name) -> RawChan* {
+    auto find = [&](std::string_view name, GuidKey key) -> RawChan* {
+        if (RawChan* placed = key != 0 ? channels.findByKey(key) : nullptr;
+            placed && convertible(*placed) && equalsNoCase(placed->name, name))
+            return placed;
         for (std::size_t i = 0; i < channels.size(); ++i)
             if (convertible(channels[i]) && equalsNoCase(channels[i].name, name))
                 return &channels[i];
@@ -259,7 +278,7 @@ int RgbConversionModel::convert(EffectStore& store, Progress& progress) {
         std::array<RawChan*, 3> c{};
         bool resolved = true;
         for (int colour = 0; colour < 3 && resolved; ++colour) {
-            c[colour] = find(r.channels[colour]);
+            c[colour] = find(r.channels[colour], r.keys[colour]);
             if (!c[colour]) {
                 prompts.message(formatted("Channel %s Not Found", r.channels[colour].c_str()));
                 resolved = false;

@@ -54,6 +54,9 @@ public:
     };
     struct Row {
         std::array<std::string, 3> channels; // red, green, blue names
+        // The channels behind the names (0 = by name): names repeat after imports, and the
+        // channel converted must be the one the user placed.
+        std::array<GuidKey, 3> keys{};
         std::string rgbName;
         bool empty() const {
             return channels[0].empty() && channels[1].empty() && channels[2].empty() && rgbName.empty();
@@ -85,7 +88,9 @@ public:
     int convert(EffectStore& store, Progress& progress);
 
 private:
+    // The first candidate with the name not yet placed, else the first with the name.
     Candidate* candidateNamed(std::string_view name);
+    Candidate* candidateKeyed(GuidKey key);
     std::size_t emptyRow();
 
     Session& m_session;

@@ -39,4 +39,13 @@ void StickyChannelsModel::ok() {
     m_session.flags().modified = true;
 }
 
+std::vector<const RawChan*> stickyChannels(const Session& session) {
+    std::vector<const RawChan*> out;
+    for (GuidKey k : session.tables().sticky)
+        if (k != 0)
+            if (const RawChan* c = session.channels().findByKey(k); c && c->active)
+                out.push_back(c);
+    return out;
+}
+
 } // namespace vxo

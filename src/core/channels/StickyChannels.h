@@ -10,6 +10,7 @@
 namespace vxo {
 
 class Session;
+struct RawChan;
 
 inline constexpr std::string_view kStickyChannelsTitle = "Manage Sticky Channels - 3 Max";
 
@@ -33,5 +34,8 @@ private:
     Session& m_session;
     std::vector<Row> m_rows;
 };
+
+// The sticky channels that still exist and are active, in their order (at most three).
+std::vector<const RawChan*> stickyChannels(const Session& session);
 
 } // namespace vxo

@@ -14,6 +14,8 @@ struct FileRequest {
     Kind kind = Kind::Open;
     std::string filter; // "VXO Sequence Files (*.vxo)"
     std::filesystem::path startFolder;
+    // Off where the caller asks its own question about an existing file.
+    bool confirmOverwrite = true;
 };
 
 class FileChooser {

@@ -88,6 +88,28 @@ TEST_F(RgbConversionTest, ClicksPlaceAndRemoveChannels) {
     EXPECT_TRUE(m.rows()[0].channels[0].empty());
 }
 
+TEST_F(RgbConversionTest, RepeatedNamesConvertTheChannelsClicked) {
+    // Imports leave strings with the same names; the second set is the one placed.
+    for (int set = 0; set < 2; ++set)
+        for (const char* n : {"Red", "Green", "Blue"})
+            channel(n);
+    RgbConversionModel m(session);
+    ASSERT_EQ(m.candidates().size(), 6u);
+    for (int colour = 0; colour < 3; ++colour) {
+        m.pickChannel(static_cast<std::size_t>(3 + colour));
+        m.placeInCell(0, static_cast<RgbConversionModel::Column>(colour));
+    }
+    m.removeFromCell(0, RgbConversionModel::Blue);
+    EXPECT_FALSE(m.candidates()[5].used);
+    m.pickChannel(5);
+    m.placeInCell(0, RgbConversionModel::Blue);
+    m.setRgbName(0, "Porch");
+    const GuidKey second = m.candidates()[3].key;
+    EXPECT_EQ(m.convert(store, progress), 1);
+    EXPECT_EQ(session.channels().findByKey(second)->name, "Porch");
+    EXPECT_TRUE(session.channels()[0].active && session.channels()[0].name == "Red");
+}
+
 TEST_F(RgbConversionTest, ProfilesSaveAppendLoadAndConvert) {
     for (const char* n : {"r1", "g1", "b1", "r2", "g2", "b2"})
         place(channel(n), 0, kLevel, 2, 100);
