@@ -100,6 +100,8 @@ void GroupChooserModel::remove(std::optional<std::size_t> selected, EffectStore&
 
 namespace {
 
+// "All off" is dropped on a plane like any file effect and blanks its members, so a plane
+// keeps it and deleting the plane clears under it.
 bool isPixelPlaneEffect(std::uint16_t cmd) {
     return cmd == kPixelPlane || cmd == kPixelPlaneAllOff;
 }
