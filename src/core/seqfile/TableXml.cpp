@@ -13,16 +13,10 @@ namespace {
 
 constexpr std::string_view kRoot = "/VXOdata";
 
-std::string_view skipBlanks(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
-        s.remove_prefix(1);
-    return s;
-}
-
 // Leading blanks, then the digits up to the first other character; 0 when there are none or
 // the value does not fit.
 template <typename T> T number(std::string_view s) {
-    s = skipBlanks(s);
+    s = skipXmlBlanks(s);
     T v{};
     if (!s.empty() && s.front() == '+')
         s.remove_prefix(1);
@@ -46,48 +40,27 @@ std::vector<std::string_view> split(std::string_view s, char sep) {
 std::vector<GuidKey> keyList(std::string_view s) {
     std::vector<GuidKey> keys;
     for (std::string_view part : split(s, ',')) {
-        part = skipBlanks(part);
+        part = skipXmlBlanks(part);
         if (!part.empty())
             keys.push_back(number<GuidKey>(part));
     }
     return keys;
 }
 
-std::string indexed(std::string_view base, std::string_view name, std::size_t i) {
-    std::string path(base);
-    path += '/';
-    path += name;
-    path += '[';
-    path += std::to_string(i);
-    path += ']';
-    return path;
-}
-
-class Fields {
+class Fields : public XmlElement {
 public:
-    Fields(XmlReader& xml, std::string base) : m_xml(xml), m_base(std::move(base)) {}
+    using XmlElement::XmlElement;
 
-    std::optional<std::string> text(std::string_view name) {
-        return m_xml.textAt(m_base + "/" + std::string(name));
-    }
     template <typename T> void read(std::string_view name, T& out) {
         if (auto t = text(name))
             out = number<T>(*t);
     }
-    void readText(std::string_view name, std::string& out) {
-        if (auto t = text(name))
-            out = std::move(*t);
-    }
-
-private:
-    XmlReader& m_xml;
-    std::string m_base;
 };
 
 void readTemplates(XmlReader& xml, TemplateTable& table, std::vector<std::string>& messages) {
     const std::string base = std::string(kRoot) + "/Templates";
     for (std::size_t i = 1;; ++i) {
-        std::string path = indexed(base, "ETemp", i);
+        std::string path = indexedPath(base, "ETemp", i);
         if (!xml.select(path))
             return;
         Fields f(xml, path);
@@ -112,13 +85,13 @@ void readTemplates(XmlReader& xml, TemplateTable& table, std::vector<std::string
 void readGroups(XmlReader& xml, std::vector<ViewGroup>& groups) {
     const std::string base = std::string(kRoot) + "/ViewAbleGroups";
     for (std::size_t i = 1;; ++i) {
-        std::string path = indexed(base, "ViewGroup", i);
+        std::string path = indexedPath(base, "ViewGroup", i);
         if (!xml.select(path))
             break;
         ViewGroup g;
         Fields(xml, path).readText("GName", g.name);
         for (std::size_t j = 1;; ++j) {
-            auto key = xml.textAt(indexed(path + "/VGChanGuids", "GUID", j));
+            auto key = xml.textAt(indexedPath(path + "/VGChanGuids", "GUID", j));
             if (!key || !g.add(number<GuidKey>(*key)))
                 break; // absent, zero (the end of a list) or the group is full
         }
@@ -126,7 +99,7 @@ void readGroups(XmlReader& xml, std::vector<ViewGroup>& groups) {
     }
     // The older form: the keys in one text, separated by commas.
     for (std::size_t i = 1;; ++i) {
-        std::string path = indexed(base, "VWG", i);
+        std::string path = indexedPath(base, "VWG", i);
         if (!xml.select(path))
             break;
         ViewGroup g;
@@ -143,7 +116,7 @@ void readGroups(XmlReader& xml, std::vector<ViewGroup>& groups) {
 void readComPorts(XmlReader& xml, ComPortTable& ports, std::vector<std::string>& messages) {
     const std::string base = std::string(kRoot) + "/ComPorts";
     for (std::size_t i = 1;; ++i) {
-        std::string path = indexed(base, "CP", i);
+        std::string path = indexedPath(base, "CP", i);
         if (!xml.select(path))
             return;
         Fields f(xml, path);
@@ -163,7 +136,7 @@ void readUniverses(XmlReader& xml, UniverseTable& universes, const ChannelTable&
                    std::vector<std::string>& messages) {
     const std::string base = std::string(kRoot) + "/WhatToTransmit";
     for (std::size_t i = 1;; ++i) {
-        std::string path = indexed(base, "Universe", i);
+        std::string path = indexedPath(base, "Universe", i);
         if (!xml.select(path))
             return;
         Fields f(xml, path);
@@ -184,7 +157,7 @@ void readUniverses(XmlReader& xml, UniverseTable& universes, const ChannelTable&
         // The slots are the keys found, so a wrong count in the file cannot make a
         // universe larger than its list.
         for (std::size_t j = 1;; ++j) {
-            auto key = xml.textAt(indexed(keysPath, "GUID", j));
+            auto key = xml.textAt(indexedPath(keysPath, "GUID", j));
             if (!key)
                 break;
             GuidKey k = number<GuidKey>(*key);
@@ -204,7 +177,7 @@ void readUniverses(XmlReader& xml, UniverseTable& universes, const ChannelTable&
 // the bar, so they may hold commas.
 TriggerEvent parseTrigger(std::string_view s) {
     TriggerEvent t;
-    s = skipBlanks(s);
+    s = skipXmlBlanks(s);
     std::size_t bar = s.find('|');
     std::string_view texts = s.substr(0, bar);
     std::string_view numbers = bar == std::string_view::npos ? std::string_view{} : s.substr(bar + 1);
@@ -227,7 +200,7 @@ TriggerEvent parseTrigger(std::string_view s) {
 void readTriggers(XmlReader& xml, TriggerList& triggers) {
     const std::string base = std::string(kRoot) + "/Triggers";
     for (std::size_t i = 1;; ++i) {
-        auto text = xml.textAt(indexed(base, "TriggerEvent", i));
+        auto text = xml.textAt(indexedPath(base, "TriggerEvent", i));
         if (!text)
             return;
         triggers.append(parseTrigger(*text)); // a repeated key adds nothing
@@ -239,7 +212,7 @@ void readTriggers(XmlReader& xml, TriggerList& triggers) {
 void readMouthPositions(XmlReader& xml, FaceMouthTable& table) {
     const std::string base = std::string(kRoot) + "/MouthPositions";
     for (std::size_t i = 1;; ++i) {
-        auto text = xml.textAt(indexed(base, "Face", i));
+        auto text = xml.textAt(indexedPath(base, "Face", i));
         if (!text)
             return;
         std::string_view s = *text;
@@ -265,7 +238,7 @@ void readMouthChannels(XmlReader& xml, std::array<FaceChannels, kFaces>& faces,
                        std::vector<std::string>& messages) {
     const std::string base = std::string(kRoot) + "/MouthChannels";
     for (std::size_t face = 0; face < kFaces; ++face) {
-        std::string path = indexed(base, "MouthFace", face + 1);
+        std::string path = indexedPath(base, "MouthFace", face + 1);
         if (!xml.select(path))
             return;
         FaceChannels fc;
@@ -275,7 +248,7 @@ void readMouthChannels(XmlReader& xml, std::array<FaceChannels, kFaces>& faces,
         f.read("h_WordG", fc.h_WordG);
         f.read("h_MouthG", fc.h_MouthG);
         for (std::size_t k = 0; k < kMouthPositions; ++k) {
-            std::string vpath = indexed(path, "MouthFaceVisemes", k + 1);
+            std::string vpath = indexedPath(path, "MouthFaceVisemes", k + 1);
             Fields v(xml, vpath);
             std::uint16_t count = 0;
             v.read("h_MouthVactive", fc.positions[k].h_MouthVactive);
@@ -285,7 +258,8 @@ void readMouthChannels(XmlReader& xml, std::array<FaceChannels, kFaces>& faces,
                 keys = keyList(*all);
             } else {
                 for (std::size_t m = 1;; ++m) {
-                    auto block = xml.textAt(indexed(vpath + "/h_MouthChannelBlocks", "h_MouthChanBlock", m));
+                    auto block =
+                        xml.textAt(indexedPath(vpath + "/h_MouthChannelBlocks", "h_MouthChanBlock", m));
                     if (!block)
                         break;
                     for (GuidKey key : keyList(*block))
@@ -305,7 +279,7 @@ void readMouthChannels(XmlReader& xml, std::array<FaceChannels, kFaces>& faces,
 void readVideoStarts(XmlReader& xml, VideoStartData& videos) {
     const std::string base = std::string(kRoot) + "/VideoStartArray";
     for (std::size_t i = 1;; ++i) {
-        auto text = xml.textAt(indexed(base, "VideoStartData", i));
+        auto text = xml.textAt(indexedPath(base, "VideoStartData", i));
         if (!text)
             return;
         std::string_view s = *text;
