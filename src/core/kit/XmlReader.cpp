@@ -141,4 +141,32 @@ std::optional<std::string> XmlReader::textAt(std::string_view path) {
     return text();
 }
 
+std::string indexedPath(std::string_view base, std::string_view name, std::size_t i) {
+    std::string path(base);
+    path += '/';
+    path += name;
+    path += '[';
+    path += std::to_string(i);
+    path += ']';
+    return path;
+}
+
+std::string_view skipXmlBlanks(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
+        s.remove_prefix(1);
+    return s;
+}
+
+std::optional<std::string> XmlElement::text(std::string_view name) {
+    std::string path = m_path;
+    path += '/';
+    path += name;
+    return m_xml.textAt(path);
+}
+
+void XmlElement::readText(std::string_view name, std::string& out) {
+    if (auto t = text(name))
+        out = std::move(*t);
+}
+
 } // namespace vxo

@@ -40,4 +40,23 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
+// "base/name[i]": the path of the i-th (from 1) child called name.
+std::string indexedPath(std::string_view base, std::string_view name, std::size_t i);
+
+// The text without its leading XML white space (blank, tab, CR, LF).
+std::string_view skipXmlBlanks(std::string_view s);
+
+// The child elements of one element, by name; an absent child leaves the target alone.
+class XmlElement {
+public:
+    XmlElement(XmlReader& xml, std::string path) : m_xml(xml), m_path(std::move(path)) {}
+
+    std::optional<std::string> text(std::string_view name);
+    void readText(std::string_view name, std::string& out);
+
+private:
+    XmlReader& m_xml;
+    std::string m_path;
+};
+
 } // namespace vxo

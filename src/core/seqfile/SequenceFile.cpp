@@ -146,23 +146,52 @@ struct LoadAbort {
     std::string message;
 };
 
+// Steps through the blocks from where the reader stands, with a progress bar told every few
+// blocks. A bad header or a read error ends the walk and leaves the abort to report.
+class BlockWalk {
+public:
+    BlockWalk(BlockFileReader& reader, Progress& progress, std::string_view title, std::uint64_t stepEvery,
+              std::string_view readErrorPart)
+        : m_reader(reader), m_progress(progress), m_stepEvery(stepEvery), m_readErrorPart(readErrorPart) {
+        progress.begin(title, reader.fileSize());
+    }
+
+    // True when the reader stands on the next block.
+    bool next() {
+        switch (m_reader.next()) {
+        case BlockFileReader::Status::Ok:
+            break;
+        case BlockFileReader::Status::End:
+            return false;
+        case BlockFileReader::Status::BadHeader:
+            failure = LoadAbort{loadError("Bad Header")};
+            return false;
+        case BlockFileReader::Status::ReadError:
+            failure = LoadAbort{loadError(m_readErrorPart)};
+            return false;
+        }
+        if (++m_blocks % m_stepEvery == 0)
+            m_progress.step(m_blocks);
+        return true;
+    }
+
+    std::optional<LoadAbort> failure;
+
+private:
+    BlockFileReader& m_reader;
+    Progress& m_progress;
+    std::uint64_t m_stepEvery;
+    std::string_view m_readErrorPart;
+    std::uint64_t m_blocks = 0;
+};
+
 // Reads the blocks up to the first effect block. Returns an empty optional on success.
 std::optional<LoadAbort> readBlocks(Session& session, BlockFileReader& reader, Progress& progress) {
     MyDocument& doc = session.document();
     bool masterSeen = false;
     bool endSeen = false;
-    std::uint64_t blocks = 0;
-    progress.begin("Loading Sequence", reader.fileSize());
-    while (true) {
-        const auto status = reader.next();
-        if (status == BlockFileReader::Status::End)
-            break;
-        if (status == BlockFileReader::Status::BadHeader)
-            return LoadAbort{loadError("Bad Header")};
-        if (status == BlockFileReader::Status::ReadError)
-            return LoadAbort{loadError("")};
-        if (++blocks % 500 == 0)
-            progress.step(blocks);
+    BlockWalk walk(reader, progress, "Loading Sequence", 500, "");
+    while (walk.next()) {
         const auto& h = reader.header();
         const auto payload = reader.payload();
         if (h.type == kEffectBlock)
@@ -201,6 +230,8 @@ std::optional<LoadAbort> readBlocks(Session& session, BlockFileReader& reader, P
                 return LoadAbort{loadError(tableReadError(h.type))};
         }
     }
+    if (walk.failure)
+        return walk.failure;
     if (!endSeen)
         endOfChannels(session, masterSeen); // a file cut short still gets its master channel
     progress.end();
@@ -212,18 +243,8 @@ std::optional<LoadAbort> effectsFromFile(EffectStore& store, BlockFileReader& re
     if (store.deleteAllEffects() != kStoreOk)
         return LoadAbort{loadError("Regeneration of DataBase")};
     EffectStore::Batch batch(store);
-    std::uint64_t blocks = 0;
-    progress.begin("Regenerating Effects", reader.fileSize());
-    while (true) {
-        const auto status = reader.next();
-        if (status == BlockFileReader::Status::End)
-            break;
-        if (status == BlockFileReader::Status::BadHeader)
-            return LoadAbort{loadError("Bad Header")};
-        if (status == BlockFileReader::Status::ReadError)
-            return LoadAbort{loadError("Regeneration of DataBase")};
-        if (++blocks % 5000 == 0)
-            progress.step(blocks);
+    BlockWalk walk(reader, progress, "Regenerating Effects", 5000, "Regeneration of DataBase");
+    while (walk.next()) {
         if (reader.header().type != kEffectBlock)
             continue;
         const auto effect = decodeEffectPayload(reader.payload());
@@ -233,6 +254,8 @@ std::optional<LoadAbort> effectsFromFile(EffectStore& store, BlockFileReader& re
         if (r != kStoreOk && r != kStoreDuplicate)
             return LoadAbort{loadError("Regeneration of DataBase")};
     }
+    if (walk.failure)
+        return walk.failure;
     progress.end();
     if (!batch.commit())
         return LoadAbort{loadError("Regeneration of DataBase")};

@@ -13,16 +13,18 @@ namespace {
 
 constexpr std::string_view kRoot = "/VXOdata";
 
-std::string_view skipBlanks(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
-        s.remove_prefix(1);
-    return s;
+// "/VXOdata/<name>".
+std::string section(std::string_view name) {
+    std::string path(kRoot);
+    path += '/';
+    path += name;
+    return path;
 }
 
 // Leading blanks, then the digits up to the first other character; 0 when there are none or
 // the value does not fit.
 template <typename T> T number(std::string_view s) {
-    s = skipBlanks(s);
+    s = skipXmlBlanks(s);
     T v{};
     if (!s.empty() && s.front() == '+')
         s.remove_prefix(1);
@@ -46,50 +48,52 @@ std::vector<std::string_view> split(std::string_view s, char sep) {
 std::vector<GuidKey> keyList(std::string_view s) {
     std::vector<GuidKey> keys;
     for (std::string_view part : split(s, ',')) {
-        part = skipBlanks(part);
+        part = skipXmlBlanks(part);
         if (!part.empty())
             keys.push_back(number<GuidKey>(part));
     }
     return keys;
 }
 
-std::string indexed(std::string_view base, std::string_view name, std::size_t i) {
-    std::string path(base);
-    path += '/';
-    path += name;
-    path += '[';
-    path += std::to_string(i);
-    path += ']';
-    return path;
-}
-
-class Fields {
+class Fields : public XmlElement {
 public:
-    Fields(XmlReader& xml, std::string base) : m_xml(xml), m_base(std::move(base)) {}
+    using XmlElement::XmlElement;
 
-    std::optional<std::string> text(std::string_view name) {
-        return m_xml.textAt(m_base + "/" + std::string(name));
-    }
     template <typename T> void read(std::string_view name, T& out) {
         if (auto t = text(name))
             out = number<T>(*t);
     }
-    void readText(std::string_view name, std::string& out) {
-        if (auto t = text(name))
-            out = std::move(*t);
-    }
-
-private:
-    XmlReader& m_xml;
-    std::string m_base;
 };
 
-void readTemplates(XmlReader& xml, TemplateTable& table, std::vector<std::string>& messages) {
-    const std::string base = std::string(kRoot) + "/Templates";
+// Calls visit with the path of base/name[1], base/name[2], ... up to the first absent element
+// or until visit returns false.
+template <typename Visit>
+void eachElement(XmlReader& xml, const std::string& base, std::string_view name, Visit&& visit) {
     for (std::size_t i = 1;; ++i) {
-        std::string path = indexed(base, "ETemp", i);
-        if (!xml.select(path))
+        const std::string path = indexedPath(base, name, i);
+        if (!xml.select(path) || !visit(path))
             return;
+    }
+}
+
+// The same, with the text of each element.
+template <typename Visit>
+void eachText(XmlReader& xml, const std::string& base, std::string_view name, Visit&& visit) {
+    eachElement(xml, base, name, [&](const std::string&) {
+        std::string text = xml.text();
+        return visit(text);
+    });
+}
+
+// Whether reading a section goes on after adding to its table: a full table says so and stops it.
+bool added(bool ok, std::string_view fullMessage, std::vector<std::string>& messages) {
+    if (!ok)
+        messages.emplace_back(fullMessage);
+    return ok;
+}
+
+void readTemplates(XmlReader& xml, TemplateTable& table, std::vector<std::string>& messages) {
+    eachElement(xml, section("Templates"), "ETemp", [&](const std::string& path) {
         Fields f(xml, path);
         TemplateElement e;
         f.read("h_Guid", e.h_Guid);
@@ -102,33 +106,23 @@ void readTemplates(XmlReader& xml, TemplateTable& table, std::vector<std::string
         f.read("h_SpecificValue", e.h_SpecificValue);
         f.read("h_PrevGuid", e.h_PrevGuid);
         f.read("h_NextGuid", e.h_NextGuid);
-        if (!table.append(std::move(e))) {
-            messages.emplace_back(kTemplateTableFullMessage);
-            return;
-        }
-    }
+        return added(table.append(std::move(e)), kTemplateTableFullMessage, messages);
+    });
 }
 
 void readGroups(XmlReader& xml, std::vector<ViewGroup>& groups) {
-    const std::string base = std::string(kRoot) + "/ViewAbleGroups";
-    for (std::size_t i = 1;; ++i) {
-        std::string path = indexed(base, "ViewGroup", i);
-        if (!xml.select(path))
-            break;
+    const std::string base = section("ViewAbleGroups");
+    eachElement(xml, base, "ViewGroup", [&](const std::string& path) {
         ViewGroup g;
         Fields(xml, path).readText("GName", g.name);
-        for (std::size_t j = 1;; ++j) {
-            auto key = xml.textAt(indexed(path + "/VGChanGuids", "GUID", j));
-            if (!key || !g.add(number<GuidKey>(*key)))
-                break; // absent, zero (the end of a list) or the group is full
-        }
+        // Up to an absent key, a zero one (the end of a list) or a full group.
+        eachText(xml, path + "/VGChanGuids", "GUID",
+                 [&](const std::string& key) { return g.add(number<GuidKey>(key)); });
         groups.push_back(std::move(g));
-    }
+        return true;
+    });
     // The older form: the keys in one text, separated by commas.
-    for (std::size_t i = 1;; ++i) {
-        std::string path = indexed(base, "VWG", i);
-        if (!xml.select(path))
-            break;
+    eachElement(xml, base, "VWG", [&](const std::string& path) {
         ViewGroup g;
         Fields f(xml, path);
         f.readText("GName", g.name);
@@ -137,35 +131,25 @@ void readGroups(XmlReader& xml, std::vector<ViewGroup>& groups) {
                 if (!g.add(k))
                     break;
         groups.push_back(std::move(g));
-    }
+        return true;
+    });
 }
 
 void readComPorts(XmlReader& xml, ComPortTable& ports, std::vector<std::string>& messages) {
-    const std::string base = std::string(kRoot) + "/ComPorts";
-    for (std::size_t i = 1;; ++i) {
-        std::string path = indexed(base, "CP", i);
-        if (!xml.select(path))
-            return;
+    eachElement(xml, section("ComPorts"), "CP", [&](const std::string& path) {
         Fields f(xml, path);
         ComPort p;
         f.read("h_ComPortNumber", p.portNumber);
         f.read("h_Baud", p.baud);
         f.read("h_Parity", p.parity);
         f.read("h_Stop", p.stop);
-        if (!ports.add(p)) {
-            messages.emplace_back(kComPortTableFullMessage);
-            return;
-        }
-    }
+        return added(ports.add(p), kComPortTableFullMessage, messages);
+    });
 }
 
 void readUniverses(XmlReader& xml, UniverseTable& universes, const ChannelTable& channels, MyDocument& doc,
                    std::vector<std::string>& messages) {
-    const std::string base = std::string(kRoot) + "/WhatToTransmit";
-    for (std::size_t i = 1;; ++i) {
-        std::string path = indexed(base, "Universe", i);
-        if (!xml.select(path))
-            return;
+    eachElement(xml, section("WhatToTransmit"), "Universe", [&](const std::string& path) {
         Fields f(xml, path);
         UniverseRecord u;
         std::uint32_t count = 0;
@@ -183,28 +167,25 @@ void readUniverses(XmlReader& xml, UniverseTable& universes, const ChannelTable&
             messages.emplace_back(kUniverseKeysMissingMessage);
         // The slots are the keys found, so a wrong count in the file cannot make a
         // universe larger than its list.
-        for (std::size_t j = 1;; ++j) {
-            auto key = xml.textAt(indexed(keysPath, "GUID", j));
-            if (!key)
-                break;
-            GuidKey k = number<GuidKey>(*key);
+        eachText(xml, keysPath, "GUID", [&](const std::string& key) {
+            GuidKey k = number<GuidKey>(key);
             u.channelKeys.push_back(channels.findByKey(k) ? k : 0);
-        }
+            return true;
+        });
         if (u.channelKeys.size() != count && xml.select(keysPath))
             messages.emplace_back(kUniverseKeysMismatchMessage);
-        if (!universes.append(std::move(u))) {
-            messages.emplace_back(kUniverseTableFullMessage);
-            return;
-        }
+        if (!added(universes.append(std::move(u)), kUniverseTableFullMessage, messages))
+            return false;
         doc.OutPutsValidated_ReadyForTransmission = 1;
-    }
+        return true;
+    });
 }
 
 // "key,event name,file,arguments|player id,player delay,player stop"; the arguments run to
 // the bar, so they may hold commas.
 TriggerEvent parseTrigger(std::string_view s) {
     TriggerEvent t;
-    s = skipBlanks(s);
+    s = skipXmlBlanks(s);
     std::size_t bar = s.find('|');
     std::string_view texts = s.substr(0, bar);
     std::string_view numbers = bar == std::string_view::npos ? std::string_view{} : s.substr(bar + 1);
@@ -225,30 +206,22 @@ TriggerEvent parseTrigger(std::string_view s) {
 }
 
 void readTriggers(XmlReader& xml, TriggerList& triggers) {
-    const std::string base = std::string(kRoot) + "/Triggers";
-    for (std::size_t i = 1;; ++i) {
-        auto text = xml.textAt(indexed(base, "TriggerEvent", i));
-        if (!text)
-            return;
-        triggers.append(parseTrigger(*text)); // a repeated key adds nothing
-    }
+    eachText(xml, section("Triggers"), "TriggerEvent", [&](const std::string& text) {
+        triggers.append(parseTrigger(text)); // a repeated key adds nothing
+        return true;
+    });
 }
 
 // "face, p p p p p p, p p p p": the face before the first comma, then ten numbers separated
 // by blanks, a comma after a number being ignored.
 void readMouthPositions(XmlReader& xml, FaceMouthTable& table) {
-    const std::string base = std::string(kRoot) + "/MouthPositions";
-    for (std::size_t i = 1;; ++i) {
-        auto text = xml.textAt(indexed(base, "Face", i));
-        if (!text)
-            return;
-        std::string_view s = *text;
+    eachText(xml, section("MouthPositions"), "Face", [&](std::string_view s) {
         std::size_t comma = s.find(',');
         if (comma == std::string_view::npos)
-            continue;
+            return true;
         int face = number<int>(s.substr(0, comma));
         if (face < 0 || face >= static_cast<int>(kFaces))
-            continue;
+            return true;
         std::array<std::uint8_t, kPhonemeClasses> row{};
         std::size_t c = 0;
         for (std::string_view word : split(s.substr(comma + 1), ' ')) {
@@ -258,16 +231,14 @@ void readMouthPositions(XmlReader& xml, FaceMouthTable& table) {
             row[c++] = FaceMouthTable::validPosition(p) ? static_cast<std::uint8_t>(p) : 0;
         }
         table.cells[static_cast<std::size_t>(face)] = row;
-    }
+        return true;
+    });
 }
 
 void readMouthChannels(XmlReader& xml, std::array<FaceChannels, kFaces>& faces,
                        std::vector<std::string>& messages) {
-    const std::string base = std::string(kRoot) + "/MouthChannels";
-    for (std::size_t face = 0; face < kFaces; ++face) {
-        std::string path = indexed(base, "MouthFace", face + 1);
-        if (!xml.select(path))
-            return;
+    std::size_t face = 0;
+    eachElement(xml, section("MouthChannels"), "MouthFace", [&](const std::string& path) {
         FaceChannels fc;
         Fields f(xml, path);
         f.read("WActive", fc.WActive);
@@ -275,7 +246,7 @@ void readMouthChannels(XmlReader& xml, std::array<FaceChannels, kFaces>& faces,
         f.read("h_WordG", fc.h_WordG);
         f.read("h_MouthG", fc.h_MouthG);
         for (std::size_t k = 0; k < kMouthPositions; ++k) {
-            std::string vpath = indexed(path, "MouthFaceVisemes", k + 1);
+            std::string vpath = indexedPath(path, "MouthFaceVisemes", k + 1);
             Fields v(xml, vpath);
             std::uint16_t count = 0;
             v.read("h_MouthVactive", fc.positions[k].h_MouthVactive);
@@ -284,13 +255,12 @@ void readMouthChannels(XmlReader& xml, std::array<FaceChannels, kFaces>& faces,
             if (auto all = v.text("h_MouthChannels")) {
                 keys = keyList(*all);
             } else {
-                for (std::size_t m = 1;; ++m) {
-                    auto block = xml.textAt(indexed(vpath + "/h_MouthChannelBlocks", "h_MouthChanBlock", m));
-                    if (!block)
-                        break;
-                    for (GuidKey key : keyList(*block))
-                        keys.push_back(key);
-                }
+                eachText(xml, vpath + "/h_MouthChannelBlocks", "h_MouthChanBlock",
+                         [&](const std::string& block) {
+                             for (GuidKey key : keyList(block))
+                                 keys.push_back(key);
+                             return true;
+                         });
             }
             if (keys.size() != count)
                 messages.emplace_back(kMouthChannelsMismatchMessage);
@@ -299,27 +269,24 @@ void readMouthChannels(XmlReader& xml, std::array<FaceChannels, kFaces>& faces,
             fc.positions[k].assign(std::move(keys));
         }
         faces[face] = std::move(fc);
-    }
+        return ++face < kFaces;
+    });
 }
 
 void readVideoStarts(XmlReader& xml, VideoStartData& videos) {
-    const std::string base = std::string(kRoot) + "/VideoStartArray";
-    for (std::size_t i = 1;; ++i) {
-        auto text = xml.textAt(indexed(base, "VideoStartData", i));
-        if (!text)
-            return;
-        std::string_view s = *text;
+    eachText(xml, section("VideoStartArray"), "VideoStartData", [&](std::string_view s) {
         std::size_t comma = s.find(',');
         if (comma == std::string_view::npos)
-            continue;
+            return true;
         unsigned player = number<unsigned>(s.substr(0, comma));
         if (VideoStartData::validPlayer(player))
             videos.forPlayer(player) = std::string(s.substr(comma + 1));
-    }
+        return true;
+    });
 }
 
 void readSticky(XmlReader& xml, std::array<GuidKey, SequenceTables::kStickyChannels>& sticky) {
-    auto text = xml.textAt(std::string(kRoot) + "/StickyChannels");
+    auto text = xml.textAt(section("StickyChannels"));
     if (!text)
         return;
     std::vector<GuidKey> keys = keyList(*text);

@@ -22,15 +22,9 @@ namespace xmlvalue {
 
 namespace {
 
-std::string_view skipBlanks(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
-        s.remove_prefix(1);
-    return s;
-}
-
 // Digits after optional blanks and a '+'; out-of-range values saturate, no digits give 0.
 template <typename T> T digits(std::string_view s) {
-    s = skipBlanks(s);
+    s = skipXmlBlanks(s);
     if (!s.empty() && s.front() == '+')
         s.remove_prefix(1);
     T v{};
@@ -55,7 +49,7 @@ GuidKey asKey(std::string_view s) {
 }
 
 double asReal(std::string_view s) {
-    s = skipBlanks(s);
+    s = skipXmlBlanks(s);
     if (!s.empty() && s.front() == '+')
         s.remove_prefix(1);
     double v = 0;
@@ -92,27 +86,11 @@ std::pair<std::string_view, std::string_view> splitAt(std::string_view s, char s
     return {s.substr(0, at), s.substr(at + 1)};
 }
 
-std::string indexed(std::string_view base, std::string_view name, std::size_t i) {
-    std::string path(base);
-    path += '/';
-    path += name;
-    path += '[';
-    path += std::to_string(i);
-    path += ']';
-    return path;
-}
-
-// The child elements of one element, by name; an absent child leaves the target alone.
-class Element {
+// An element's children, read as the numbers and texts of the sequence.
+class Element : public XmlElement {
 public:
-    Element(XmlReader& xml, std::string base) : m_xml(xml), m_base(std::move(base)) {}
+    using XmlElement::XmlElement;
 
-    std::optional<std::string> text(std::string_view name) {
-        std::string path = m_base;
-        path += '/';
-        path += name;
-        return m_xml.textAt(path);
-    }
     template <typename T> bool readUnsigned(std::string_view name, T& out) {
         const auto t = text(name);
         if (t)
@@ -135,18 +113,10 @@ public:
         if (const auto t = text(name))
             out = toFloat(asReal(*t));
     }
-    void readText(std::string_view name, std::string& out) {
-        if (auto t = text(name))
-            out = std::move(*t);
-    }
     std::uint32_t unsignedOr(std::string_view name, std::uint32_t fallback) {
         const auto t = text(name);
         return t ? asUnsigned(*t) : fallback;
     }
-
-private:
-    XmlReader& m_xml;
-    std::string m_base;
 };
 
 // "index-x,y|index-x,y|...": points at indices below the count.
@@ -181,7 +151,7 @@ void readChannelEffects(XmlReader& xml, const std::string& base, std::uint32_t c
     const std::string list = base + "/ChanEffects";
     const std::size_t present = xml.select(list) ? xml.childCount() : 0;
     for (std::uint32_t j = 1; j <= count; ++j) {
-        const auto text = xml.textAt(indexed(list, "Effect_GUID", j));
+        const auto text = xml.textAt(indexedPath(list, "Effect_GUID", j));
         if (!text) {
             prompts.message(kMissingChannelEffect);
             if (j > present)
@@ -204,7 +174,7 @@ void readMembers(XmlReader& xml, const std::string& base, RawChan& c, std::uint3
         return;
     const std::size_t count = xml.childCount();
     for (std::size_t j = 1; j <= count; ++j) {
-        const auto text = xml.textAt(indexed(list, "SegArray_GUID", j));
+        const auto text = xml.textAt(indexedPath(list, "SegArray_GUID", j));
         if (!text) {
             prompts.message(kMissingSegArrayGuid);
             continue;
@@ -301,7 +271,7 @@ std::optional<std::string> readRawChannels(XmlReader& xml, Session& session, std
     ChannelTable& channels = session.channels();
     UserPrompts& prompts = session.prompts();
     for (std::size_t i = 1;; ++i) {
-        const std::string base = indexed("/VXOdata/RawChannels", "RawChan", i);
+        const std::string base = indexedPath("/VXOdata/RawChannels", "RawChan", i);
         if (!xml.select(base))
             return std::nullopt;
         Element f(xml, base);

@@ -149,25 +149,20 @@ bool EffectStore::Impl::isCorrupt(int rc) {
     return p == SQLITE_CORRUPT || p == SQLITE_NOTADB;
 }
 
-void EffectStore::Impl::reportAddError(const RecordType& type) {
-    const std::string name(type.name);
-    prompts.message(formatMessage(storemsg::kAddError, lastFailure.primary, lastFailure.extended,
-                                  name.c_str(), dataFileNumber(type), lastFailure.systemCode,
-                                  lastFailure.text.c_str()));
-    showNonFatalError(prompts, storemsg::kAddErrorBox, name, lastFailure.primary, lastFailure.extended);
-}
-
-void EffectStore::Impl::reportRewriteError(const RecordType& type) {
-    const std::string name(type.name);
-    prompts.message(formatMessage(storemsg::kRewriteError, lastFailure.primary, lastFailure.extended,
-                                  name.c_str(), dataFileNumber(type), lastFailure.systemCode,
-                                  lastFailure.text.c_str()));
-    showNonFatalError(prompts, storemsg::kRewriteErrorBox, name, lastFailure.primary, lastFailure.extended);
-}
-
-void EffectStore::Impl::reportDeleteError(const RecordType& type) {
-    showNonFatalError(prompts, storemsg::kDeleteErrorBox, type.name, lastFailure.primary,
-                      lastFailure.extended);
+int EffectStore::Impl::writeFailed(const RecordType& type, StoreOp op, int rc) {
+    noteFailure(rc);
+    const bool add = op == StoreOp::Insert;
+    std::string_view box = storemsg::kDeleteErrorBox;
+    if (add || op == StoreOp::Update || op == StoreOp::UpdateWithKey) {
+        // Adds and rewrites tell the details before the box.
+        const std::string name(type.name);
+        prompts.message(formatMessage(
+            add ? storemsg::kAddError : storemsg::kRewriteError, lastFailure.primary, lastFailure.extended,
+            name.c_str(), dataFileNumber(type), lastFailure.systemCode, lastFailure.text.c_str()));
+        box = add ? storemsg::kAddErrorBox : storemsg::kRewriteErrorBox;
+    }
+    showNonFatalError(prompts, box, type.name, lastFailure.primary, lastFailure.extended);
+    return kStoreIoError;
 }
 
 void EffectStore::Impl::reportInterference(const RecordType& type, std::string_view diagnosis) {
@@ -272,67 +267,46 @@ std::optional<EffectData> EffectStore::readEffect(GuidKey key) {
     return std::nullopt;
 }
 
-int EffectStore::addEffect(const EffectData& effect) {
-    std::lock_guard lock(mutex());
-    Impl& s = *m_impl;
-    if (!s.db)
-        return kStoreNotOpen;
-    s.ensureCrashMarker();
-    sqlite3_stmt* st = s.stmt(effectType(), StoreOp::Insert);
-    if (!st)
-        return kStoreIoError;
-    StmtScope scope(st);
-    const EffectData::Bytes bytes = effect.toBytes();
-    sqlite3_bind_int64(st, 1, toSqlKey(effect.E_Guid));
-    sqlite3_bind_blob(st, 2, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
-    const int rc = sqlite3_step(st);
-    if (rc == SQLITE_DONE)
-        return kStoreOk;
-    if (Impl::isDuplicate(rc))
-        return kStoreDuplicate;
-    s.noteFailure(rc);
-    s.reportAddError(effectType());
-    return kStoreIoError;
-}
+namespace {
 
-int EffectStore::rewriteEffect(const EffectData& effect) {
-    std::lock_guard lock(mutex());
-    Impl& s = *m_impl;
+// One add, rewrite or delete of an EFFECT record; add and rewrite bind the record too.
+int writeEffect(EffectStore::Impl& s, StoreOp op, GuidKey key, const EffectData* record) {
     if (!s.db)
         return kStoreNotOpen;
     s.ensureCrashMarker();
-    sqlite3_stmt* st = s.stmt(effectType(), StoreOp::Update);
-    if (!st)
-        return kStoreIoError;
-    StmtScope scope(st);
-    const EffectData::Bytes bytes = effect.toBytes();
-    sqlite3_bind_int64(st, 1, toSqlKey(effect.E_Guid));
-    sqlite3_bind_blob(st, 2, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
-    const int rc = sqlite3_step(st);
-    if (rc == SQLITE_DONE)
-        return sqlite3_changes(s.db) == 0 ? kStoreNotFound : kStoreOk;
-    s.noteFailure(rc);
-    s.reportRewriteError(effectType());
-    return kStoreIoError;
-}
-
-int EffectStore::deleteEffect(GuidKey key) {
-    std::lock_guard lock(mutex());
-    Impl& s = *m_impl;
-    if (!s.db)
-        return kStoreNotOpen;
-    s.ensureCrashMarker();
-    sqlite3_stmt* st = s.stmt(effectType(), StoreOp::Delete);
+    sqlite3_stmt* st = s.stmt(effectType(), op);
     if (!st)
         return kStoreIoError;
     StmtScope scope(st);
     sqlite3_bind_int64(st, 1, toSqlKey(key));
+    EffectData::Bytes bytes{};
+    if (record) {
+        bytes = record->toBytes();
+        sqlite3_bind_blob(st, 2, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
+    }
     const int rc = sqlite3_step(st);
     if (rc == SQLITE_DONE)
-        return sqlite3_changes(s.db) == 0 ? kStoreNotFound : kStoreOk;
-    s.noteFailure(rc);
-    s.reportDeleteError(effectType());
-    return kStoreIoError;
+        return op == StoreOp::Insert || sqlite3_changes(s.db) != 0 ? kStoreOk : kStoreNotFound;
+    if (op == StoreOp::Insert && EffectStore::Impl::isDuplicate(rc))
+        return kStoreDuplicate;
+    return s.writeFailed(effectType(), op, rc);
+}
+
+} // namespace
+
+int EffectStore::addEffect(const EffectData& effect) {
+    std::lock_guard lock(mutex());
+    return writeEffect(*m_impl, StoreOp::Insert, effect.E_Guid, &effect);
+}
+
+int EffectStore::rewriteEffect(const EffectData& effect) {
+    std::lock_guard lock(mutex());
+    return writeEffect(*m_impl, StoreOp::Update, effect.E_Guid, &effect);
+}
+
+int EffectStore::deleteEffect(GuidKey key) {
+    std::lock_guard lock(mutex());
+    return writeEffect(*m_impl, StoreOp::Delete, key, nullptr);
 }
 
 int EffectStore::deleteAllEffects() {
@@ -353,9 +327,7 @@ int EffectStore::deleteAllRecords(RecordKind kind) {
     const int rc = sqlite3_step(st);
     if (rc == SQLITE_DONE)
         return kStoreOk;
-    s.noteFailure(rc);
-    s.reportDeleteError(type);
-    return kStoreIoError;
+    return s.writeFailed(type, StoreOp::DeleteAll, rc);
 }
 
 std::uint64_t EffectStore::effectCount() {

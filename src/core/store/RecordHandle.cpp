@@ -185,9 +185,7 @@ int RecordHandle::add() {
     }
     if (EffectStore::Impl::isDuplicate(rc))
         return kStoreDuplicate;
-    s->noteFailure(rc);
-    s->reportAddError(*m_type);
-    return kStoreIoError;
+    return s->writeFailed(*m_type, StoreOp::Insert, rc);
 }
 
 int RecordHandle::rewrite() {
@@ -235,9 +233,7 @@ int RecordHandle::rewrite() {
     }
     if (EffectStore::Impl::isDuplicate(rc))
         return kStoreDuplicate;
-    s->noteFailure(rc);
-    s->reportRewriteError(*m_type);
-    return kStoreIoError;
+    return s->writeFailed(*m_type, keyChanged ? StoreOp::UpdateWithKey : StoreOp::Update, rc);
 }
 
 int RecordHandle::deleteCurrent() {
@@ -266,9 +262,7 @@ int RecordHandle::deleteCurrent() {
     m_readSinceWrite = false;
     if (rc == SQLITE_DONE)
         return kStoreOk;
-    s->noteFailure(rc);
-    s->reportDeleteError(*m_type);
-    return kStoreIoError;
+    return s->writeFailed(*m_type, StoreOp::Delete, rc);
 }
 
 int RecordHandle::deleteAll() {

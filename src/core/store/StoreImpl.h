@@ -103,10 +103,9 @@ struct EffectStore::Impl {
     // Duplicate-key constraint.
     static bool isDuplicate(int rc);
     static bool isCorrupt(int rc);
-    // The add and rewrite error reactions.
-    void reportAddError(const RecordType& type);
-    void reportRewriteError(const RecordType& type);
-    void reportDeleteError(const RecordType& type);
+    // A failed add (Insert), rewrite (Update, UpdateWithKey) or delete: notes the failure,
+    // shows that write's error reaction and gives kStoreIoError.
+    int writeFailed(const RecordType& type, StoreOp op, int rc);
     // Index interference: diagnosis file, message, and the third one ends the program.
     void reportInterference(const RecordType& type, std::string_view diagnosis);
 
