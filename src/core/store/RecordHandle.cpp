@@ -86,6 +86,14 @@ void RecordHandle::setWordKey(std::string_view text) {
     std::memcpy(m_key.data(), text.data(), std::min(text.size(), m_key.size()));
 }
 
+SqlKey RecordHandle::positionKey() const {
+    SqlKey k;
+    k.isWord = m_type->keyKind == KeyKind::FoldedText;
+    k.number = m_positionNumber;
+    k.word = m_positionWord;
+    return k;
+}
+
 int RecordHandle::fetch(int opIndex) {
     std::lock_guard lock(m_store.mutex());
     EffectStore::Impl* s = openImpl();
@@ -98,13 +106,8 @@ int RecordHandle::fetch(int opIndex) {
     StmtScope scope(st);
     if (op == StoreOp::Find)
         bindKey(st, 1, sqlKeyOfKeyBytes(*m_type, m_key));
-    else if (op == StoreOp::Next) {
-        SqlKey after;
-        after.isWord = m_type->keyKind == KeyKind::FoldedText;
-        after.number = m_positionNumber;
-        after.word = m_positionWord;
-        bindKey(st, 1, after);
-    }
+    else if (op == StoreOp::Next)
+        bindKey(st, 1, positionKey());
     const int rc = sqlite3_step(st);
     const int recColumn = op == StoreOp::Find ? 0 : 1;
     if (rc == SQLITE_ROW) {
@@ -250,11 +253,7 @@ int RecordHandle::deleteCurrent() {
     if (!st)
         return kStoreIoError;
     StmtScope scope(st);
-    SqlKey at;
-    at.isWord = m_type->keyKind == KeyKind::FoldedText;
-    at.number = m_positionNumber;
-    at.word = m_positionWord;
-    bindKey(st, 1, at);
+    bindKey(st, 1, positionKey());
     const int rc = sqlite3_step(st);
     // The position is forgotten but Next still continues after the deleted key.
     m_hasPosition = false;

@@ -16,6 +16,8 @@ namespace vxo {
 // A cursor over one record type through one key (or none): a key buffer, the current record,
 // the record as last read and the position of the current record. Made on the stack of one
 // operation and used by one thread; every call takes the store lock.
+struct SqlKey;
+
 class RecordHandle {
 public:
     // Unknown names show the fatal error box; the handle is then unusable (calls fail with 1).
@@ -66,6 +68,8 @@ private:
     // Runs a read statement (read equal, first or next) into the current buffer.
     int fetch(int op);
     EffectStore::Impl* openImpl() const;
+    // The key of the record last read or written, as the statements bind it.
+    SqlKey positionKey() const;
 
     EffectStore& m_store;
     const RecordType* m_type = nullptr;
