@@ -300,7 +300,7 @@ bool attachDemoSong(Session& session) {
     return ok;
 }
 
-ChannelSpec channelSpec(Session& session, std::string_view name, std::uint16_t channel, std::uint8_t rgb) {
+ChannelSpec yardChannel(Session& session, std::string_view name, std::uint16_t channel, std::uint8_t rgb) {
     ChannelSpec s;
     s.key = session.newKey();
     s.controller = 1;
@@ -334,13 +334,13 @@ bool makeDemoSequence(Session& session, EffectStore& store, Progress& progress, 
 
     std::vector<RawChan*> trees;
     for (int i = 1; i <= kDemoTrees; ++i) {
-        RawChan* tree = session.addChannel(channelSpec(
+        RawChan* tree = session.addChannel(yardChannel(
             session, std::string(kDemoTreePrefix) + std::to_string(i), static_cast<std::uint16_t>(i), 0));
         if (!tree)
             return false;
         trees.push_back(tree);
     }
-    RawChan* arch = session.addChannel(channelSpec(session, kDemoArch, kDemoTrees + 1, 1));
+    RawChan* arch = session.addChannel(yardChannel(session, kDemoArch, kDemoTrees + 1, 1));
     if (!arch)
         return false;
 
