@@ -6,20 +6,31 @@
 #include "support/InstanceLock.h"
 
 #include <QApplication>
+#include <QTimer>
+#include <filesystem>
 #include <optional>
 #include <string>
 
 namespace {
 
-std::optional<std::string> homeOption(int argc, char** argv) {
+// vxo [--home DIR] [SEQ.vxo], read after Qt has taken its own options out.
+struct StartOptions {
+    std::optional<std::string> home;
+    std::optional<std::filesystem::path> sequence;
+};
+
+StartOptions startOptions(int argc, char** argv) {
+    StartOptions o;
     for (int i = 1; i < argc; ++i) {
         const std::string w = argv[i];
         if (w == "--home" && i + 1 < argc)
-            return argv[i + 1];
-        if (w.starts_with("--home="))
-            return w.substr(7);
+            o.home = argv[++i];
+        else if (w.starts_with("--home="))
+            o.home = w.substr(7);
+        else if (!w.starts_with("-") && !o.sequence)
+            o.sequence = std::filesystem::absolute(w);
     }
-    return std::nullopt;
+    return o;
 }
 
 } // namespace
@@ -36,11 +47,15 @@ int main(int argc, char** argv) {
 
     vxo::SystemClock clock;
     vxo::QtUserPrompts prompts;
-    vxo::Session session(vxo::chooseHomeFolder(homeOption(argc, argv)), clock, prompts);
+    const StartOptions options = startOptions(argc, argv);
+    vxo::Session session(vxo::chooseHomeFolder(options.home), clock, prompts);
     session.createHomeFolders();
 
     vxo::CMainFrame frame(session);
     prompts.setParent(&frame);
     frame.showMaximized();
+    // Opened once the window is up, so any message has it to sit over.
+    if (options.sequence)
+        QTimer::singleShot(0, &frame, [&frame, &options] { frame.openAtStart(*options.sequence); });
     return QApplication::exec();
 }

@@ -18,6 +18,8 @@ const std::vector<Command>& commands() {
          "rebuild all levels and print one channel's levels (and colours) as JSON", &runLevels},
         {"group", "SEQ.vxo --activate NAME [--show-members]",
          "print the grid rows (channel keys, in order) a display group gives", &runGroup},
+        {"demo", "SEQ.vxo",
+         "make the demo sequence: a short tune, mini trees, an RGB arch and effects on the beat", &runDemo},
         {"purge", "SEQ.vxo --yes", "remove effects no channel uses from the effects database", &runPurge},
         {"song", "filter|play|lengthen|shorten SEQ.vxo [options]",
          "filter, play, lengthen or shorten a sequence's song", &runSong},

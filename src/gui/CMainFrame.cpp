@@ -286,6 +286,14 @@ void CMainFrame::afterOpen() {
     gridChanged();
 }
 
+bool CMainFrame::openAtStart(const std::filesystem::path& file) {
+    const bool opened = m_commands.openFile(file, OpenVariant::Plain);
+    if (opened)
+        afterOpen();
+    afterCommand();
+    return opened;
+}
+
 void CMainFrame::openPlain() {
     if (m_commands.open(OpenVariant::Plain))
         afterOpen();

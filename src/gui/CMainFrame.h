@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 
@@ -42,6 +43,8 @@ public:
     // The rows the active display group gives, and the first one shown.
     const GridRows& gridRows() const { return m_grid; }
     std::size_t firstGridRow() const { return m_firstGridRow; }
+    // Opens the sequence named when the program started, as File Open would.
+    bool openAtStart(const std::filesystem::path& file);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

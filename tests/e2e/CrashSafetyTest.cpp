@@ -2,6 +2,7 @@
 #include "seqfile/SequenceFile.h"
 #include "session/Session.h"
 #include "store/EffectStore.h"
+#include "support/App.h"
 #include "support/Clock.h"
 #include "support/Files.h"
 #include "support/Progress.h"
@@ -21,15 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct App {
-    FixedClock clock{{2012, 12, 9, 19, 5, 0}};
-    ScriptedPrompts prompts;
-    Session session;
-    EffectStore store{prompts};
-    NoProgress progress;
-    explicit App(const fs::path& home) : session(home, clock, prompts) {}
-    ~App() { store.close(); }
-};
+using test::App;
 
 // A sequence with a silent track and `count` channels whose levels follow a ramp.
 bool buildSequence(App& app, const fs::path& path, std::size_t count, std::uint32_t length25ms) {

@@ -3,6 +3,7 @@
 #include "ManageSavedFiles.h"
 #include "Modal.h"
 #include "audio/SongFiles.h"
+#include "seqfile/DemoSequence.h"
 #include "seqfile/SequenceFile.h"
 #include "session/Session.h"
 #include "store/EffectStore.h"
@@ -134,6 +135,30 @@ TEST_F(FileCommandsTest, OpenLoadsOnceThenEveryOpenIsRefused) {
     frame.action("Play 1/2 Speed")->trigger();
     EXPECT_TRUE(prompts.entries().empty()); // show mode: file commands do nothing
     EXPECT_EQ(frame.playSpeed(), 100);
+}
+
+TEST_F(FileCommandsTest, OpenAtStartShowsTheSequenceAndItsActiveGroup) {
+    const fs::path path = dir / "Demo" / "Demo.vxo";
+    {
+        ScriptedPrompts p;
+        Session s(dir / "home", clock, p);
+        EffectStore store(p);
+        NoProgress none;
+        ASSERT_TRUE(makeDemoSequence(s, store, none, path));
+        store.close();
+    }
+    CMainFrame frame(session, &files);
+    ASSERT_TRUE(frame.openAtStart(path));
+    EXPECT_EQ(frame.gridRows().rows.size(),
+              static_cast<std::size_t>(kDemoTrees) + 1); // the trees and the arch
+    EXPECT_EQ(frame.findChild<QLabel*>("Pane103")->text().toStdString(),
+              "Work Group: " + std::string(kDemoGroup));
+    EXPECT_FALSE(frame.action("Add WAV or MP3 File to this Sequence")->isEnabled()); // it has a song
+    EXPECT_TRUE(files.requests().empty());
+
+    prompts.clear();
+    EXPECT_FALSE(frame.openAtStart(path));
+    EXPECT_EQ(prompts.messages(), std::vector<std::string>{std::string(kAlreadyActiveSequence)});
 }
 
 TEST_F(FileCommandsTest, SaveKeepsTheEarlierFileAsABackup) {

@@ -1,6 +1,5 @@
 #include "audio/PcmFile.h"
 #include "audio/SongImport.h"
-#include "support/Bytes.h"
 #include "support/Files.h"
 
 #include <mpg123.h>
@@ -33,11 +32,11 @@ std::string withReason(std::string_view head, const char* reason) {
 }
 
 // Writes the final header over the placeholder at the start of the file being written.
-bool patchHeader(const std::filesystem::path& file, const std::uint8_t (&header)[44]) {
+bool patchHeader(const std::filesystem::path& file, const std::array<std::uint8_t, kWavHeaderBytes>& header) {
     const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    const bool ok = ::pwrite(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header);
+    const bool ok = ::pwrite(fd, header.data(), header.size(), 0) == static_cast<ssize_t>(header.size());
     return ::close(fd) == 0 && ok;
 }
 
@@ -79,8 +78,7 @@ std::expected<std::filesystem::path, std::string> decodeMp3ToWav(const std::file
     std::filesystem::path wav = mp3;
     wav.replace_extension(".WAV");
     AtomicFile out(wav);
-    std::uint8_t h[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
-    if (!out.open() || !out.write(std::span<const std::uint8_t>(h, sizeof h)))
+    if (!out.open() || !out.write(wavHeader(0)))
         return std::unexpected("Error Write WAV from MP3");
     // Decoded through one reused buffer straight into the file: a whole song held in fresh
     // memory costs more in page faults than the decoding itself. Only whole frames are
@@ -114,19 +112,10 @@ std::expected<std::filesystem::path, std::string> decodeMp3ToWav(const std::file
     if (dataBytes > 0xFFFFFFFFu - 36)
         return std::unexpected("Error Write WAV from MP3");
 
-    storeLE<std::uint32_t>(h + 4, static_cast<std::uint32_t>(dataBytes + 36));
-    storeLE<std::uint32_t>(h + 16, 16);
-    storeLE<std::uint16_t>(h + 20, 1);
-    storeLE<std::uint16_t>(h + 22, 2);
-    storeLE<std::uint32_t>(h + 24, kPcmRate);
-    storeLE<std::uint32_t>(h + 28, kPcmRate * 4);
-    storeLE<std::uint16_t>(h + 32, 4);
-    storeLE<std::uint16_t>(h + 34, 16);
-    std::memcpy(h + 36, "data", 4);
-    storeLE<std::uint32_t>(h + 40, static_cast<std::uint32_t>(dataBytes));
     // Renamed into place when complete but not synced: the conversion reads it back at once
     // from the page cache, the song it makes is synced, and the MP3 gives the WAV again.
-    if (!patchHeader(out.temporary(), h) || !out.commit(AtomicFile::Sync::No))
+    if (!patchHeader(out.temporary(), wavHeader(static_cast<std::uint32_t>(dataBytes))) ||
+        !out.commit(AtomicFile::Sync::No))
         return std::unexpected("Error Write WAV from MP3");
     return wav;
 }

@@ -2,6 +2,7 @@
 
 #include "audio/SongFiles.h"
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -37,6 +38,10 @@ inline constexpr std::string_view kOtherBlocksWarning =
 std::optional<ConvertedSong> convertWav(const std::filesystem::path& wav,
                                         const std::filesystem::path& pcmFolder, std::int16_t maxWavAudio,
                                         const ImportLog& log, UserPrompts& prompts);
+
+inline constexpr std::size_t kWavHeaderBytes = 44;
+// The header of a plain 16-bit stereo 44.1 kHz WAV whose data chunk holds this many bytes.
+std::array<std::uint8_t, kWavHeaderBytes> wavHeader(std::uint32_t dataBytes);
 
 // Decodes an MP3 (layer 3, 44.1 kHz, stereo) into a WAV of the same folder and name with the
 // extension ".WAV". The error is the message to show.

@@ -197,6 +197,23 @@ std::optional<ConvertedSong> convertWav(const fs::path& wav, const fs::path& pcm
     return song;
 }
 
+std::array<std::uint8_t, kWavHeaderBytes> wavHeader(std::uint32_t dataBytes) {
+    std::array<std::uint8_t, kWavHeaderBytes> h{};
+    std::memcpy(h.data(), "RIFF", 4);
+    storeLE<std::uint32_t>(h.data() + 4, dataBytes + 36);
+    std::memcpy(h.data() + 8, "WAVEfmt ", 8);
+    storeLE<std::uint32_t>(h.data() + 16, 16);
+    storeLE<std::uint16_t>(h.data() + 20, 1); // PCM
+    storeLE<std::uint16_t>(h.data() + 22, 2);
+    storeLE<std::uint32_t>(h.data() + 24, kPcmRate);
+    storeLE<std::uint32_t>(h.data() + 28, static_cast<std::uint32_t>(kPcmRate * kPcmFrameBytes));
+    storeLE<std::uint16_t>(h.data() + 32, static_cast<std::uint16_t>(kPcmFrameBytes));
+    storeLE<std::uint16_t>(h.data() + 34, 16);
+    std::memcpy(h.data() + 36, "data", 4);
+    storeLE<std::uint32_t>(h.data() + 40, dataBytes);
+    return h;
+}
+
 std::optional<ConvertedSong> convertSongFile(const fs::path& file, const fs::path& pcmFolder,
                                              std::int16_t maxWavAudio, const ImportLog& log,
                                              UserPrompts& prompts) {

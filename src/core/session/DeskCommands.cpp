@@ -13,18 +13,28 @@ namespace vxo {
 DeskCommands::DeskCommands(Session& session, EffectStore& store, Progress& progress, FileChooser& files)
     : m_session(session), m_store(store), m_progress(progress), m_files(files) {}
 
-bool DeskCommands::open(OpenVariant variant) {
+bool DeskCommands::openRefused() {
     if (m_session.flags().showMode || m_session.flags().loading)
-        return false;
+        return true;
     if (m_session.document().sequenceLoaded) {
         m_session.prompts().message(kAlreadyActiveSequence);
-        return false;
+        return true;
     }
+    return false;
+}
+
+bool DeskCommands::open(OpenVariant variant) {
+    if (openRefused())
+        return false;
     const auto chosen = m_files.choose(
         {FileRequest::Kind::Open, std::string(kSequenceFileFilter), m_session.workingFolder()});
-    if (!chosen)
+    return chosen && openFile(*chosen, variant);
+}
+
+bool DeskCommands::openFile(const std::filesystem::path& file, OpenVariant variant) {
+    if (openRefused())
         return false;
-    if (!openSequence(m_session, m_store, m_progress, chosen->string(), variant))
+    if (!openSequence(m_session, m_store, m_progress, file.string(), variant))
         return false;
     if (m_session.document().songPresent)
         loadSequenceSong();

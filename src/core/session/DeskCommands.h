@@ -35,6 +35,8 @@ public:
     // Open, Open and rebuild, Open with the file's effects: refused when a sequence is loaded,
     // ignored in show mode or while a load runs. Loads the song when the sequence has one.
     bool open(OpenVariant variant);
+    // The same for a file already named (the sequence given at start), with the same refusals.
+    bool openFile(const std::filesystem::path& file, OpenVariant variant);
     // The New Sequence command: asks for the name, binds the folder and the store, saves.
     // False when the user cancelled or it failed.
     bool newSequence();
@@ -75,6 +77,8 @@ public:
     bool close(const std::function<void()>& stopPlayback);
 
 private:
+    // True when Open may not run now (any reason has been shown).
+    bool openRefused();
     // Says why, saves, and clears the modified flag: true when the program may now close.
     bool shutDownAfterRestructure(std::string_view why);
 

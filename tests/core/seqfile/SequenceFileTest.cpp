@@ -2,6 +2,7 @@
 #include "seqfile/Blocks.h"
 #include "session/Session.h"
 #include "store/EffectStore.h"
+#include "support/App.h"
 #include "support/Files.h"
 #include "support/Progress.h"
 #include "support/TempDir.h"
@@ -13,16 +14,7 @@
 namespace vxo {
 namespace {
 
-// One process's worth of objects: a session and its store.
-struct App {
-    FixedClock clock{{2012, 12, 9, 19, 5, 0}};
-    ScriptedPrompts prompts;
-    Session session;
-    EffectStore store{prompts};
-    NoProgress progress;
-    explicit App(const std::filesystem::path& home) : session(home, clock, prompts) {}
-    ~App() { store.close(); }
-};
+using test::App;
 
 // Builds a small sequence with a master, an RGB channel, a segment with members and effects.
 void buildSequence(App& app, const std::filesystem::path& path) {

@@ -79,5 +79,31 @@ TEST_F(DeskCommandsTest, LengthenAsksTwiceThenSavesAroundTheLongerSong) {
     EXPECT_FALSE(session.flags().modified);            // saved again: closing asks nothing
 }
 
+TEST_F(DeskCommandsTest, OpenFileLoadsANamedSequenceWithOpensRefusals) {
+    const fs::path path = dir / "Show.vxo";
+    {
+        ScriptedPrompts p;
+        Session other(dir / "home", clock, p);
+        EffectStore otherStore(p);
+        ASSERT_TRUE(vxo::newSequence(other, otherStore, progress, path.string()));
+        ASSERT_TRUE(createSilentTrack(other, 0, 2, 0));
+        ASSERT_EQ(saveSequence(other, otherStore, progress), SaveResult::Saved);
+        otherStore.close();
+    }
+    const fs::path played = WorkCopies::in(dir.path()).play;
+    fs::remove(played);
+    session.flags().showMode = true;
+    EXPECT_FALSE(commands.openFile(path, OpenVariant::Plain));
+    EXPECT_TRUE(prompts.entries().empty());
+    session.flags().showMode = false;
+
+    ASSERT_TRUE(commands.openFile(path, OpenVariant::Plain));
+    EXPECT_TRUE(session.document().sequenceLoaded);
+    EXPECT_TRUE(fs::exists(played)); // the song was loaded for playing
+    EXPECT_FALSE(commands.openFile(path, OpenVariant::Plain));
+    EXPECT_EQ(prompts.messages().back(), std::string(kAlreadyActiveSequence));
+    EXPECT_TRUE(files.requests().empty()); // a named file is never asked for
+}
+
 } // namespace
 } // namespace vxo
