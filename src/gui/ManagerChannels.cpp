@@ -1,8 +1,10 @@
 #include "ManagerChannels.h"
 
 #include "BgrColor.h"
+#include "SelectDimmingCurve.h"
 #include "session/Session.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QDialogButtonBox>
@@ -19,6 +21,9 @@
 namespace vxo {
 
 namespace {
+
+// Marks a curve whose file is not in the DimmingCurves folder.
+const QColor kMissingCurveColor(255, 160, 160);
 
 QTableWidgetItem* item(const QString& text, bool editable) {
     auto* it = new QTableWidgetItem(text);
@@ -102,6 +107,11 @@ ManagerChannels::ManagerChannels(Session& session, QWidget* parent)
             "VXO Dimming Curve Files (*.vxoDC  *.vxoRGBDC)");
         return f.isEmpty() ? std::nullopt : std::optional(f);
     };
+    chooseRowCurve = [this](bool rgb) -> std::optional<std::string> {
+        DimmingCurveChooser chooser(m_session, rgb);
+        SelectDimmingCurve dialog(chooser, this);
+        return dialog.exec() == QDialog::Accepted ? dialog.chosen() : std::nullopt;
+    };
     chooseControlKind = [this]() -> std::optional<ControlKind> {
         const QStringList kinds = {"Trigger - Executes a File", "Word for Mouth Movement", "Mouth Positions",
                                    "Eye Positions"};
@@ -116,21 +126,27 @@ ManagerChannels::ManagerChannels(Session& session, QWidget* parent)
     };
 
     connect(add, &QPushButton::clicked, this, [=, this] {
-        const auto next = m_model.add(number(count, 0), number(universe, 1), number(startCh, 1));
-        startCh->setText(QString::number(next));
+        const auto n = number(count, NumberField::Count);
+        const auto u = n ? number(universe, NumberField::Universe) : std::nullopt;
+        const auto c = u ? number(startCh, NumberField::Channel) : std::nullopt;
+        if (!c)
+            return;
+        startCh->setText(QString::number(m_model.add(*n, *u, *c)));
         refresh();
     });
     connect(renumber, &QPushButton::clicked, this, [=, this] {
-        m_model.renumberSelection(selectedRows(), number(renumberFrom, 1));
-        refresh();
+        if (const auto v = number(renumberFrom, NumberField::Channel);
+            v && m_model.renumberSelection(selectedRows(), *v))
+            refresh();
     });
     connect(renumberUniverse, &QPushButton::clicked, this, [=, this] {
-        m_model.renumberUniverse(selectedRows(), number(universeTo, 1));
-        refresh();
+        if (const auto v = number(universeTo, NumberField::Universe);
+            v && m_model.renumberUniverse(selectedRows(), *v))
+            refresh();
     });
     connect(renumberAll, &QPushButton::clicked, this, [this] {
-        m_model.renumberAllForOutput();
-        refresh();
+        if (m_model.renumberAllForOutput())
+            refresh();
     });
     connect(setRgb, &QPushButton::clicked, this, [this] {
         m_model.setRgb(selectedRows(), true);
@@ -141,12 +157,13 @@ ManagerChannels::ManagerChannels(Session& session, QWidget* parent)
         refresh();
     });
     connect(setDmx, &QPushButton::clicked, this, [=, this] {
-        m_model.setMultiDmxGroup(selectedRows(), number(dmx, 0));
-        refresh();
+        if (const auto v = number(dmx, NumberField::MultiDmxGroup);
+            v && m_model.setMultiDmxGroup(selectedRows(), *v))
+            refresh();
     });
     connect(setPreview, &QPushButton::clicked, this, [=, this] {
-        m_model.setPreview(selectedRows(), number(preview, 0));
-        refresh();
+        if (const auto v = number(preview, NumberField::Preview); v && m_model.setPreview(selectedRows(), *v))
+            refresh();
     });
     connect(getCurve, &QPushButton::clicked, this, [this] {
         if (const auto f = chooseCurveFile(); f && m_model.chooseCurve(f->toStdString()))
@@ -197,7 +214,15 @@ ManagerChannels::ManagerChannels(Session& session, QWidget* parent)
             refresh();
         }
     });
-    connect(m_grid->verticalHeader(), &QHeaderView::sectionClicked, this, [this](int) {});
+    // The corner over the row numbers is the row-number column's header: it brings back the
+    // order the rows were made in, instead of selecting everything.
+    if (auto* corner = m_grid->findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly)) {
+        corner->disconnect(m_grid);
+        connect(corner, &QAbstractButton::clicked, this, [this] {
+            m_model.sortByRowNumber();
+            refresh();
+        });
+    }
     connect(save, &QPushButton::clicked, this, [this] {
         m_model.saveAll();
         QDialog::accept();
@@ -206,10 +231,8 @@ ManagerChannels::ManagerChannels(Session& session, QWidget* parent)
     refresh();
 }
 
-std::uint32_t ManagerChannels::number(QLineEdit* field, std::uint32_t fallback) const {
-    bool ok = false;
-    const uint v = field->text().trimmed().toUInt(&ok);
-    return ok ? v : fallback;
+std::optional<std::uint32_t> ManagerChannels::number(QLineEdit* field, NumberField kind) {
+    return m_model.readNumber(kind, field->text().toStdString());
 }
 
 std::size_t ManagerChannels::modelRow(int gridRow) const {
@@ -226,13 +249,14 @@ std::vector<std::size_t> ManagerChannels::selectedRows() const {
 void ManagerChannels::refresh() {
     m_refreshing = true;
     m_shown = m_model.visibleRows();
+    const std::vector<bool> missing = m_model.missingCurves();
     m_grid->setRowCount(static_cast<int>(m_shown.size()));
     for (int g = 0; g < static_cast<int>(m_shown.size()); ++g) {
         const ChannelRow& r = m_model.rows()[m_shown[g]];
-        const bool locked = r.locked();
+        const bool locked = r.universeLocked();
         m_grid->setItem(g, ColName, item(QString::fromStdString(r.name), true));
         m_grid->setItem(g, ColUniverse, item(QString::number(r.universe), !locked));
-        m_grid->setItem(g, ColChannel, item(QString::number(r.channel), !locked));
+        m_grid->setItem(g, ColChannel, item(QString::number(r.channel), !r.channelLocked()));
         auto* color = item("", false);
         color->setBackground(fromBgr(r.color));
         m_grid->setItem(g, ColColor, color);
@@ -241,9 +265,12 @@ void ManagerChannels::refresh() {
                              : (Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable));
         rgb->setCheckState(r.rgb ? Qt::Checked : Qt::Unchecked);
         m_grid->setItem(g, ColRgb, rgb);
-        m_grid->setItem(
-            g, ColCurve,
-            item(r.dimmingCurve.empty() ? "None" : QString::fromStdString(r.dimmingCurve), false));
+        auto* curve = item(r.dimmingCurve.empty() ? QString::fromUtf8(kNoCurve.data(), kNoCurve.size())
+                                                  : QString::fromStdString(r.dimmingCurve),
+                           false);
+        if (missing[m_shown[g]])
+            curve->setBackground(kMissingCurveColor);
+        m_grid->setItem(g, ColCurve, curve);
         m_grid->setItem(g, ColPixels, item(QString::fromStdString(r.pixelsText()), false));
         m_grid->setItem(g, ColPreview, item(QString::number(r.preview), r.ordinary()));
         m_grid->setItem(g, ColMultiDmx, item(QString::number(r.multiDmxGroup), r.ordinary()));
@@ -265,32 +292,33 @@ void ManagerChannels::readCell(int gridRow, int column) {
         return;
     ChannelRow& r = m_model.rows()[i];
     QTableWidgetItem* it = m_grid->item(gridRow, column);
-    bool ok = false;
+    std::optional<std::pair<NumberField, std::uint32_t>> typed; // the field and its old value
     switch (column) {
     case ColName:
         r.name = it->text().toStdString();
         break;
     case ColUniverse:
-        if (const uint v = it->text().toUInt(&ok); ok)
-            r.universe = v;
+        typed = {NumberField::Universe, r.universe};
         break;
     case ColChannel:
-        if (const uint v = it->text().toUInt(&ok); ok)
-            r.channel = v;
+        typed = {NumberField::Channel, r.channel};
         break;
     case ColRgb:
         r.rgb = it->checkState() == Qt::Checked;
         break;
     case ColPreview:
-        if (const uint v = it->text().toUInt(&ok); ok)
-            r.preview = v;
+        typed = {NumberField::Preview, r.preview};
         break;
     case ColMultiDmx:
-        if (const uint v = it->text().toUInt(&ok); ok && v <= 255)
-            r.multiDmxGroup = v;
+        typed = {NumberField::MultiDmxGroup, r.multiDmxGroup};
         break;
     default:
         break;
+    }
+    if (typed && !m_model.setCell(i, typed->first, it->text().toStdString())) {
+        m_refreshing = true; // the refused text gives way to the value kept
+        it->setText(QString::number(typed->second));
+        m_refreshing = false;
     }
 }
 
@@ -302,13 +330,10 @@ void ManagerChannels::cellClicked(int gridRow, int column) {
     if (column == ColColor) {
         m_model.setColor(i, m_color);
     } else if (column == ColCurve && (r.ordinary() || r.pixelPlane)) {
-        const auto f = chooseCurveFile();
-        if (!f)
+        const auto name = chooseRowCurve(r.rgb || r.pixelPlane);
+        if (!name)
             return;
-        const std::string name = f->section('/', -1).toStdString();
-        const bool rgbCurve = f->endsWith(".vxoRGBDC", Qt::CaseInsensitive);
-        if (name == "None" || rgbCurve == (r.rgb || r.pixelPlane))
-            m_model.setCurve(i, name);
+        m_model.setCurve(i, *name);
     } else if (column == ColGrb && r.ordinary() && r.rgb) {
         if (const auto g = chooseGrb())
             m_model.setGrb({i}, *g);

@@ -43,6 +43,8 @@ public:
     std::vector<std::size_t> selectedRows() const;
     // Picks a dimming curve file (tests replace the file dialog).
     std::function<std::optional<QString>()> chooseCurveFile;
+    // Picks a row's curve in "Dimming Curves": "None" or a file name of the kind asked for.
+    std::function<std::optional<std::string>(bool rgb)> chooseRowCurve;
     // Picks a control-channel kind, or RGB/GRB (tests replace the small dialogs).
     std::function<std::optional<ControlKind>()> chooseControlKind;
     std::function<std::optional<bool>()> chooseGrb;
@@ -54,7 +56,7 @@ private:
     void readCell(int row, int column);
     void cellClicked(int row, int column);
     std::size_t modelRow(int gridRow) const;
-    std::uint32_t number(QLineEdit* field, std::uint32_t fallback) const;
+    std::optional<std::uint32_t> number(QLineEdit* field, NumberField kind);
 
     Session& m_session;
     ChannelManagerModel m_model;

@@ -1,10 +1,10 @@
 #include "channels/ChannelManager.h"
 
+#include "channels/DimmingCurveChoice.h"
 #include "model/ChannelTable.h"
 #include "session/Session.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <unordered_map>
@@ -39,6 +39,27 @@ std::string ChannelRow::controlText() const {
     default:
         return controlType > 20 ? "Unknown Light" : "Unknown";
     }
+}
+
+std::uint32_t largestOf(NumberField field) {
+    switch (field) {
+    case NumberField::Count:
+        return static_cast<std::uint32_t>(ChannelTable::kMaxChannels);
+    case NumberField::Universe:
+    case NumberField::Channel:
+        return 0xFFFF;
+    case NumberField::MultiDmxGroup:
+    case NumberField::Preview:
+        break;
+    }
+    return 0xFF;
+}
+
+std::string rangeMessage(NumberField field) {
+    static constexpr const char* names[] = {"Number to Add", "Universe", "Channel", "Multiple DMX Group",
+                                            "Preview"};
+    return std::string(names[static_cast<int>(field)]) + " must be a whole number from 0 to " +
+           std::to_string(largestOf(field)) + " - nothing was changed";
 }
 
 std::uint32_t savedChannelColor(std::uint32_t color) {
@@ -85,7 +106,7 @@ ChannelManagerModel::ChannelManagerModel(Session& session) : m_session(session) 
         }
         r.preview = c.h_PreviewDisplayNumber;
         r.multiDmxGroup = c.h_MultipleDmxGroup;
-        r.segment = c.h_SegmentChannel != 0 && !r.pixelPlane;
+        r.segment = c.h_SegmentChannel != 0 || r.pixelPlane;
         r.controlType = c.h_LightingSegment != 0 ? 20u + c.h_LightingSegment : c.h_SpecialChannel;
         r.grb = c.h_GRB != 0;
         r.displayOrder = c.displayOrder;
@@ -113,15 +134,71 @@ std::vector<std::size_t> inOrder(std::vector<std::size_t> selected, std::size_t 
     return selected;
 }
 
-std::string upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::toupper(c); });
-    return s;
+// The count of selected rows that are ordinary.
+std::size_t ordinaryCount(const std::vector<ChannelRow>& rows, const std::vector<std::size_t>& selected) {
+    return static_cast<std::size_t>(
+        std::count_if(selected.begin(), selected.end(), [&](std::size_t i) { return rows[i].ordinary(); }));
 }
 
 } // namespace
 
+bool ChannelManagerModel::fits(NumberField field, std::uint64_t value) {
+    if (value <= largestOf(field))
+        return true;
+    m_session.prompts().message(rangeMessage(field));
+    return false;
+}
+
+std::optional<std::uint32_t> ChannelManagerModel::readNumber(NumberField field, std::string_view text) {
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    std::uint64_t v = 0;
+    const auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || p != text.data() + text.size() || text.empty()) {
+        m_session.prompts().message(rangeMessage(field));
+        return std::nullopt;
+    }
+    if (!fits(field, v))
+        return std::nullopt;
+    return static_cast<std::uint32_t>(v);
+}
+
+bool ChannelManagerModel::setCell(std::size_t row, NumberField field, std::string_view text) {
+    if (row >= m_rows.size())
+        return false;
+    ChannelRow& r = m_rows[row];
+    std::uint32_t* cell = nullptr;
+    switch (field) {
+    case NumberField::Universe:
+        cell = r.universeLocked() ? nullptr : &r.universe;
+        break;
+    case NumberField::Channel:
+        cell = r.channelLocked() ? nullptr : &r.channel;
+        break;
+    case NumberField::MultiDmxGroup:
+        cell = r.ordinary() ? &r.multiDmxGroup : nullptr;
+        break;
+    case NumberField::Preview:
+        cell = r.ordinary() ? &r.preview : nullptr;
+        break;
+    case NumberField::Count:
+        break;
+    }
+    if (!cell)
+        return false;
+    const auto v = readNumber(field, text);
+    if (v)
+        *cell = *v;
+    return v.has_value();
+}
+
 std::uint32_t ChannelManagerModel::add(std::uint32_t count, std::uint32_t universe,
                                        std::uint32_t startChannel) {
+    if (!fits(NumberField::Count, count) || !fits(NumberField::Universe, universe) ||
+        (count != 0 && !fits(NumberField::Channel, std::uint64_t{startChannel} + count - 1)))
+        return startChannel;
     for (std::uint32_t i = 0; i < count; ++i) {
         ChannelRow r;
         char name[48];
@@ -137,16 +214,24 @@ std::uint32_t ChannelManagerModel::add(std::uint32_t count, std::uint32_t univer
     return startChannel + count;
 }
 
-void ChannelManagerModel::renumberSelection(const std::vector<std::size_t>& selected, std::uint32_t start) {
-    for (std::size_t i : inOrder(selected, m_rows.size()))
+bool ChannelManagerModel::renumberSelection(const std::vector<std::size_t>& selected, std::uint32_t start) {
+    const auto rows = inOrder(selected, m_rows.size());
+    const std::size_t count = ordinaryCount(m_rows, rows);
+    if (count != 0 && !fits(NumberField::Channel, std::uint64_t{start} + count - 1))
+        return false;
+    for (std::size_t i : rows)
         if (m_rows[i].ordinary())
             m_rows[i].channel = start++;
+    return true;
 }
 
-void ChannelManagerModel::renumberUniverse(const std::vector<std::size_t>& selected, std::uint32_t universe) {
+bool ChannelManagerModel::renumberUniverse(const std::vector<std::size_t>& selected, std::uint32_t universe) {
+    if (!fits(NumberField::Universe, universe))
+        return false;
     for (std::size_t i : inOrder(selected, m_rows.size()))
         if (m_rows[i].ordinary())
             m_rows[i].universe = universe;
+    return true;
 }
 
 void ChannelManagerModel::sortForOutput() {
@@ -161,7 +246,14 @@ void ChannelManagerModel::sortByRowNumber() {
                      [](const ChannelRow& a, const ChannelRow& b) { return a.rowNumber < b.rowNumber; });
 }
 
-void ChannelManagerModel::renumberAllForOutput() {
+bool ChannelManagerModel::renumberAllForOutput() {
+    std::unordered_map<std::uint32_t, std::uint64_t> needed; // universe -> channels used
+    for (const ChannelRow& r : m_rows)
+        if (r.active && r.ordinary())
+            needed[r.universe] += r.rgb ? 3 : 1;
+    for (const auto& [universe, count] : needed)
+        if (!fits(NumberField::Channel, count))
+            return false;
     sortForOutput();
     std::unordered_map<std::uint32_t, std::uint32_t> next; // universe -> next channel
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
@@ -173,6 +265,7 @@ void ChannelManagerModel::renumberAllForOutput() {
         r.channel = it->second;
         it->second += r.rgb ? 3 : 1;
     }
+    return true;
 }
 
 void ChannelManagerModel::setRgb(const std::vector<std::size_t>& selected, bool rgb) {
@@ -187,28 +280,33 @@ void ChannelManagerModel::setRgb(const std::vector<std::size_t>& selected, bool 
     }
 }
 
-void ChannelManagerModel::setMultiDmxGroup(const std::vector<std::size_t>& selected, std::uint32_t group) {
+bool ChannelManagerModel::setMultiDmxGroup(const std::vector<std::size_t>& selected, std::uint32_t group) {
+    if (!fits(NumberField::MultiDmxGroup, group))
+        return false;
     for (std::size_t i : inOrder(selected, m_rows.size()))
         if (m_rows[i].ordinary())
-            m_rows[i].multiDmxGroup = std::min<std::uint32_t>(group, 255);
+            m_rows[i].multiDmxGroup = group;
+    return true;
 }
 
-void ChannelManagerModel::setPreview(const std::vector<std::size_t>& selected, std::uint32_t preview) {
+bool ChannelManagerModel::setPreview(const std::vector<std::size_t>& selected, std::uint32_t preview) {
+    if (!fits(NumberField::Preview, preview))
+        return false;
     for (std::size_t i : inOrder(selected, m_rows.size()))
         if (m_rows[i].ordinary())
             m_rows[i].preview = preview;
+    return true;
 }
 
 bool ChannelManagerModel::chooseCurve(const std::string& fileName) {
-    const auto dot = fileName.find_last_of('.');
-    const std::string ext = dot == std::string::npos ? "" : upper(fileName.substr(dot + 1));
-    if (ext != "VXODC" && ext != "VXORGBDC") {
+    const auto kind = curveKind(fileName);
+    if (!kind) {
         m_session.prompts().message(kBadCurveSelection);
         return false;
     }
     const auto slash = fileName.find_last_of("/\\");
     m_curve = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
-    m_curveIsRgb = ext == "VXORGBDC";
+    m_curveIsRgb = *kind == CurveKind::Rgb;
     return true;
 }
 
@@ -224,7 +322,16 @@ void ChannelManagerModel::addCurve(const std::vector<std::size_t>& selected) {
 
 void ChannelManagerModel::setCurve(std::size_t row, const std::string& fileName) {
     if (row < m_rows.size())
-        m_rows[row].dimmingCurve = fileName == "None" ? std::string() : fileName;
+        m_rows[row].dimmingCurve = fileName == kNoCurve ? std::string() : fileName;
+}
+
+std::vector<bool> ChannelManagerModel::missingCurves() const {
+    const auto files = curveFiles(m_session);
+    const std::unordered_set<std::string> present(files.begin(), files.end());
+    std::vector<bool> missing(m_rows.size());
+    for (std::size_t i = 0; i < m_rows.size(); ++i)
+        missing[i] = m_rows[i].hasCurve() && !present.contains(m_rows[i].dimmingCurve);
+    return missing;
 }
 
 void ChannelManagerModel::addControlChannel(ControlKind kind) {
@@ -281,6 +388,7 @@ void ChannelManagerModel::markDeleted(ChannelRow& row) {
     row.active = false;
     row.rgb = false;
     m_removed = true;
+    m_session.flags().channelsRemoved = true;
 }
 
 bool ChannelManagerModel::deleteSelected(const std::vector<std::size_t>& selected) {
@@ -288,22 +396,24 @@ bool ChannelManagerModel::deleteSelected(const std::vector<std::size_t>& selecte
     if (rows.empty() || m_session.prompts().askYesNo(kDeleteSelectedQuestion) != Answer::Yes)
         return false;
     std::unordered_set<GuidKey> planes;
+    bool deleted = false;
     for (std::size_t i : rows) {
         ChannelRow& r = m_rows[i];
-        if (r.segment || !r.active)
+        if (r.segmentParent() || !r.active)
             continue; // segments are removed with the display groups
         if (r.pixelPlane)
             planes.insert(r.key);
         markDeleted(r);
+        deleted = true;
     }
     for (ChannelRow& r : m_rows)
         if (r.active && r.planeKey != 0 && planes.contains(r.planeKey))
             markDeleted(r);
-    return m_removed;
+    return deleted;
 }
 
 bool ChannelManagerModel::deleteRow(std::size_t row) {
-    if (row >= m_rows.size() || m_rows[row].segment || m_rows[row].pixelPlane || !m_rows[row].active)
+    if (row >= m_rows.size() || m_rows[row].segmentParent() || m_rows[row].pixelPlane || !m_rows[row].active)
         return false;
     if (m_session.prompts().askYesNo(kDeleteOneQuestion) != Answer::Yes)
         return false;
@@ -347,8 +457,8 @@ void ChannelManagerModel::saveAll() {
         }
         c.displayOrder = r.displayOrder;
         c.h_DimmingCurve = r.dimmingCurve;
-        c.h_MultipleDmxGroup = static_cast<std::uint8_t>(std::min<std::uint32_t>(r.multiDmxGroup, 255));
-        c.h_PreviewDisplayNumber = static_cast<std::uint8_t>(std::min<std::uint32_t>(r.preview, 255));
+        c.h_MultipleDmxGroup = static_cast<std::uint8_t>(r.multiDmxGroup);
+        c.h_PreviewDisplayNumber = static_cast<std::uint8_t>(r.preview);
         c.h_GRB = r.rgb && r.grb ? 1 : 0;
         if (!r.active)
             deleted.insert(r.key);
@@ -357,10 +467,8 @@ void ChannelManagerModel::saveAll() {
         for (std::size_t i = 0; i < table.size(); ++i)
             for (GuidKey k : deleted)
                 table[i].members.remove(k);
-    if (m_removed) {
-        m_session.flags().channelsRemoved = true;
-        m_session.flags().channelsChanged = true;
-    }
+    if (m_removed)
+        m_session.flags().channelsChanged = true; // universe channel lists no longer match
     m_session.flags().modified = true;
 }
 

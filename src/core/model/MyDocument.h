@@ -97,8 +97,8 @@ struct ProcessFlags {
     // Channels were removed or converted to RGB since the program started: saved universe
     // channel lists no longer match and are written empty.
     bool channelsChanged = false;
-    // Channels were deleted in the channel manager: the grid shows no rows until the program
-    // closes, which it must do (after saving) to restructure.
+    // A channel deletion was confirmed in the channel manager (saved or not): the grid shows
+    // no rows until the program closes, which it must do (after saving) to restructure.
     bool channelsRemoved = false;
 };
 

@@ -1,7 +1,9 @@
 #include "channels/ChannelManager.h"
+#include "channels/DimmingCurveChoice.h"
 #include "session/Session.h"
 #include "support/TempDir.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace vxo {
@@ -122,6 +124,9 @@ TEST_F(ChannelManagerTest, SaveWritesTheTableAndDeletionsCascade) {
     ASSERT_EQ(m.rows().size(), 5u);
     EXPECT_EQ(m.rows()[3].pixelsText(), "2");
     EXPECT_EQ(m.rows()[1].pixelsText(), "Px 2");
+    EXPECT_TRUE(m.rows()[3].segment);          // a pixel plane carries the segment flag ...
+    EXPECT_FALSE(m.rows()[3].segmentParent()); // ... but is no segment parent
+    EXPECT_TRUE(m.rows()[4].segmentParent());
     prompts.queueAnswer(Answer::No);
     EXPECT_FALSE(m.deleteSelected({3, 4}));
     EXPECT_TRUE(m.deleteSelected({3, 4})); // Yes: the plane and its pixels go, the segment stays
@@ -137,15 +142,116 @@ TEST_F(ChannelManagerTest, SaveWritesTheTableAndDeletionsCascade) {
     EXPECT_TRUE(session.flags().modified);
 }
 
-TEST_F(ChannelManagerTest, SingleDeleteAndCancelAsk) {
+TEST_F(ChannelManagerTest, ConfirmedDeletionMarksTheSessionEvenWhenCancelled) {
+    ChannelManagerModel first(session);
+    first.add(2, 1, 1);
+    first.saveAll();
+    session.flags() = {};
+
     ChannelManagerModel m(session);
-    m.add(1, 1, 1);
+    prompts.queueAnswer(Answer::No);
+    EXPECT_FALSE(m.deleteRow(0));
+    EXPECT_FALSE(session.flags().channelsRemoved);
     EXPECT_TRUE(m.deleteRow(0));
     EXPECT_EQ(prompts.entries()[0].text, std::string(kDeleteOneQuestion));
     EXPECT_EQ(prompts.messages().back(), "Channel will be Removed when you Terminate the Program");
+    EXPECT_TRUE(session.flags().channelsRemoved);
     prompts.queueAnswer(Answer::No);
     EXPECT_FALSE(m.cancel());
     EXPECT_TRUE(m.cancel());
+    // Cancel leaves the table whole; only a saved removal changes the universes' channel lists.
+    EXPECT_EQ(session.channels()[0].active, 1);
+    EXPECT_FALSE(session.flags().channelsChanged);
+    EXPECT_FALSE(session.flags().modified);
+}
+
+TEST_F(ChannelManagerTest, NumbersBeyondTheFieldAreRefusedAndNothingChanges) {
+    ChannelManagerModel m(session);
+    m.add(2, 1, 65534);
+    m.addControlChannel(kWord);
+    const auto before = m.rows();
+    const auto refused = [&](bool changed, NumberField field) {
+        EXPECT_FALSE(changed);
+        EXPECT_EQ(prompts.messages(), std::vector{rangeMessage(field)});
+        prompts.clear();
+        ASSERT_EQ(m.rows().size(), before.size());
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            const ChannelRow &now = m.rows()[i], &was = before[i];
+            EXPECT_EQ(std::tie(now.universe, now.channel, now.preview, now.multiDmxGroup),
+                      std::tie(was.universe, was.channel, was.preview, was.multiDmxGroup));
+        }
+    };
+    using enum NumberField;
+    for (auto [field, text] :
+         {std::pair{Universe, "70000"}, {Channel, "-1"}, {Preview, "256"}, {MultiDmxGroup, "x"}}) {
+        SCOPED_TRACE(text);
+        refused(m.setCell(0, field, text), field);
+    }
+    refused(m.setMultiDmxGroup({0, 1}, 256), MultiDmxGroup);
+    refused(m.setPreview({0, 1}, 300), Preview);
+    refused(m.renumberUniverse({0}, 65536), Universe);
+    refused(m.renumberSelection({0, 1}, 65535), Channel); // the second row would get 65536
+    refused(m.add(3, 1, 65534) != 65534, Channel);
+    refused(m.add(30001, 1, 1) != 1, Count);
+    EXPECT_EQ(rangeMessage(NumberField::Universe),
+              "Universe must be a whole number from 0 to 65535 - nothing was changed");
+
+    // The largest values are taken and saved as typed.
+    EXPECT_TRUE(m.setCell(0, NumberField::Universe, " 65535 "));
+    EXPECT_TRUE(m.setPreview({0}, 255));
+    EXPECT_TRUE(m.setMultiDmxGroup({0}, 255));
+    EXPECT_TRUE(prompts.messages().empty());
+    m.saveAll();
+    EXPECT_EQ(session.channels()[0].controller, 65535);
+    EXPECT_EQ(session.channels()[1].controllerChannel, 65535);
+    EXPECT_EQ(session.channels()[0].h_PreviewDisplayNumber, 255);
+
+    // A control channel's number stays editable; its universe does not.
+    EXPECT_TRUE(m.setCell(2, NumberField::Channel, "9"));
+    EXPECT_FALSE(m.setCell(2, NumberField::Universe, "9"));
+    EXPECT_EQ(m.rows()[2].universe, 0u);
+    EXPECT_TRUE(prompts.messages().empty());
+}
+
+TEST_F(ChannelManagerTest, RenumberAllRefusesAUniverseThatRunsOutOfChannels) {
+    ChannelManagerModel m(session);
+    m.add(21846, 1, 1); // 65538 numbers once all are RGB
+    for (auto& r : m.rows())
+        r.rgb = true;
+    m.rows()[0].multiDmxGroup = 1;
+    EXPECT_FALSE(m.renumberAllForOutput());
+    EXPECT_EQ(prompts.messages().back(), rangeMessage(NumberField::Channel));
+    EXPECT_EQ(m.rows()[0].multiDmxGroup, 1u); // not even sorted
+    m.rows()[0].universe = 2;                 // 65535 numbers are left for universe 1: they fit
+    EXPECT_TRUE(m.renumberAllForOutput());
+}
+
+TEST(ChannelManagerCurves, ChooserListsNoneAndTheRowKindAndMissingFilesShow) {
+    test::TempDir dir;
+    FixedClock clock({2020, 6, 1, 12, 0, 0});
+    ScriptedPrompts prompts;
+    Session session(dir / "home", clock, prompts);
+    ASSERT_TRUE(session.createHomeFolders());
+    for (const char* name : {"Warm.vxoDC", "Glow.VXORGBDC", "notes.txt"})
+        std::ofstream(session.homeSubfolder("DimmingCurves") / name) << "x";
+
+    DimmingCurveChooser single(session, false);
+    EXPECT_EQ(single.choices(), (std::vector<std::string>{"None", "Warm.vxoDC"}));
+    DimmingCurveChooser rgb(session, true);
+    EXPECT_EQ(rgb.choices(), (std::vector<std::string>{"None", "Glow.VXORGBDC"}));
+    EXPECT_FALSE(rgb.ok(std::nullopt));
+    EXPECT_EQ(prompts.messages().back(), "No Selection Made");
+    EXPECT_EQ(rgb.ok(1), "Glow.VXORGBDC");
+
+    ChannelManagerModel m(session);
+    m.add(4, 1, 1);
+    m.setCurve(0, "Warm.vxoDC");
+    m.setCurve(1, "Gone.vxoDC");
+    m.setCurve(2, "Gone.vxoDC");
+    m.setCurve(2, "None"); // cleared
+    m.rows()[3].dimmingCurve = "None";
+    EXPECT_EQ(m.rows()[2].dimmingCurve, "");
+    EXPECT_EQ(m.missingCurves(), (std::vector<bool>{false, true, false, false}));
 }
 
 } // namespace

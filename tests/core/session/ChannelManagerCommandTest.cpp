@@ -13,23 +13,32 @@
 namespace vxo {
 namespace {
 
-TEST(ManageRawChannels, NeedsASongWarnsOnceAndSavesAfterRemoval) {
+class ManageRawChannels : public ::testing::Test {
+protected:
     test::TempDir dir;
-    FixedClock clock({2020, 6, 1, 12, 0, 0});
+    FixedClock clock{{2020, 6, 1, 12, 0, 0}};
     ScriptedPrompts prompts;
-    Session session(dir / "home", clock, prompts);
-    EffectStore store(prompts);
+    Session session{dir / "home", clock, prompts};
+    EffectStore store{prompts};
     NoProgress progress;
-    ScriptedFileChooser files;
-    DeskCommands commands(session, store, progress, files);
+    ScriptedFileChooser files; // answers nothing: New Sequence is cancelled
+    DeskCommands commands{session, store, progress, files};
 
+    void TearDown() override { store.close(); }
+    // A new sequence "Show.vxo" with a song attached.
+    void newShow() {
+        ASSERT_TRUE(newSequence(session, store, progress, (dir / "Show.vxo").string()));
+        session.document().h_WavFN = "SHOW.PCM";
+        session.document().songPresent = true;
+        session.document().attachSongLength(400);
+    }
+};
+
+TEST_F(ManageRawChannels, NeedsASongWarnsOnceAndSavesAfterRemoval) {
     EXPECT_FALSE(commands.beforeChannelManager());
     EXPECT_EQ(prompts.messages().back(), std::string(kLoadAudioFirst));
 
-    ASSERT_TRUE(newSequence(session, store, progress, (dir / "Show.vxo").string()));
-    session.document().h_WavFN = "SHOW.PCM";
-    session.document().songPresent = true;
-    session.document().attachSongLength(400);
+    newShow();
     EXPECT_TRUE(commands.beforeChannelManager());
     EXPECT_EQ(prompts.messages().back(), std::string(kResolutionFirst));
 
@@ -48,22 +57,28 @@ TEST(ManageRawChannels, NeedsASongWarnsOnceAndSavesAfterRemoval) {
     EXPECT_TRUE(commands.afterChannelManager());
     EXPECT_TRUE(std::filesystem::exists(dir / "Show.vxo"));
     EXPECT_FALSE(session.flags().modified);
-    store.close();
 }
 
-TEST(ManageRawChannels, RgbConversionRevalidatesOutputsAndStaysOpenWhenTheSaveFails) {
-    test::TempDir dir;
-    FixedClock clock({2020, 6, 1, 12, 0, 0});
-    ScriptedPrompts prompts;
-    Session session(dir / "home", clock, prompts);
-    EffectStore store(prompts);
-    NoProgress progress;
-    ScriptedFileChooser files; // answers nothing: New Sequence is cancelled
-    DeskCommands commands(session, store, progress, files);
-    ASSERT_TRUE(newSequence(session, store, progress, (dir / "Show.vxo").string()));
-    session.document().h_WavFN = "SHOW.PCM";
-    session.document().songPresent = true;
-    session.document().attachSongLength(400);
+TEST_F(ManageRawChannels, DeletingThenCancellingStillRestructuresWithTheTableWhole) {
+    newShow();
+    ChannelManagerModel first(session);
+    first.add(2, 1, 1);
+    first.saveAll();
+    std::filesystem::remove(dir / "Show.vxo");
+
+    ChannelManagerModel m(session);
+    ASSERT_TRUE(m.deleteRow(0));
+    ASSERT_TRUE(m.cancel());
+    prompts.clear();
+    EXPECT_TRUE(commands.afterChannelManager());
+    EXPECT_EQ(prompts.messages().front(), std::string(kShutDownAfterRemoval));
+    EXPECT_TRUE(std::filesystem::exists(dir / "Show.vxo"));
+    EXPECT_EQ(session.channels()[0].active, 1); // nothing of the cancelled removal reached the table
+    EXPECT_FALSE(session.flags().channelsChanged);
+}
+
+TEST_F(ManageRawChannels, RgbConversionRevalidatesOutputsAndStaysOpenWhenTheSaveFails) {
+    newShow();
     session.document().OutPutsValidated_ReadyForTransmission = 1;
 
     EXPECT_FALSE(commands.afterRgbConversion(0));
@@ -83,7 +98,6 @@ TEST(ManageRawChannels, RgbConversionRevalidatesOutputsAndStaysOpenWhenTheSaveFa
     session.flags().modified = true;
     EXPECT_FALSE(commands.afterRgbConversion(1));
     EXPECT_TRUE(session.flags().modified);
-    store.close();
 }
 
 } // namespace
