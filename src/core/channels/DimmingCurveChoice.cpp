@@ -3,6 +3,7 @@
 #include "channels/DisplayGroups.h"
 #include "session/Session.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -27,6 +28,8 @@ std::vector<std::string> curveFiles(const Session& session) {
         if (curveKind(name) && entry.is_regular_file(ec))
             out.push_back(std::move(name));
     }
+    // Directory order means nothing on Linux; users look names up alphabetically.
+    std::sort(out.begin(), out.end());
     return out;
 }
 

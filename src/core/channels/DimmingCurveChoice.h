@@ -19,7 +19,7 @@ enum class CurveKind { Single, Rgb };
 // for any other file.
 std::optional<CurveKind> curveKind(std::string_view fileName);
 
-// The names of the curve files in the home folder's DimmingCurves folder, in listing order.
+// The names of the curve files in the home folder's DimmingCurves folder, by name.
 std::vector<std::string> curveFiles(const Session& session);
 
 // "Dimming Curves": picks a channel's curve from "None" and the curve files of the
