@@ -16,6 +16,9 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cstdint>
+
 namespace vxo {
 
 namespace {
@@ -27,10 +30,11 @@ float readFloat(const QLineEdit* e) {
     return ok ? v : -1.0f;
 }
 
+// Numbers too large for 32 bits read as the largest, so the range checks name them.
 std::uint32_t readUnsigned(const QLineEdit* e, std::uint32_t bad) {
     bool ok = false;
-    const uint v = e->text().trimmed().toUInt(&ok);
-    return ok ? v : bad;
+    const qulonglong v = e->text().trimmed().toULongLong(&ok);
+    return ok ? static_cast<std::uint32_t>(std::min<qulonglong>(v, UINT32_MAX)) : bad;
 }
 
 } // namespace
@@ -56,6 +60,7 @@ ModifyEffectDialog::ModifyEffectDialog(EffectEditorModel& model, UserPrompts& pr
         m_kinds->addButton(b, id);
         kindLayout->addWidget(b);
     }
+    kindBox->setEnabled(!model.kindFixed());
     layout->addWidget(kindBox);
 
     auto* form = m_form = new QFormLayout;
@@ -78,11 +83,13 @@ ModifyEffectDialog::ModifyEffectDialog(EffectEditorModel& model, UserPrompts& pr
     m_endColor->setObjectName("EndColor");
     m_justColor = new QCheckBox("Just Color Shift", this);
     m_whole = new QCheckBox("PixelPlane-Ignore Selection Length - Do Complete effect", this);
+    m_whole->setObjectName("WholeEffect");
     for (QWidget* w : {static_cast<QWidget*>(m_startColor), static_cast<QWidget*>(m_endColor),
                        static_cast<QWidget*>(m_justColor)}) {
         layout->addWidget(w);
         w->setVisible(model.colorsShown());
     }
+    m_whole->setVisible(model.showsWholeEffectChoice());
     layout->addWidget(m_whole);
     m_deleteButton = new QPushButton("Delete Effect", this);
     m_deleteButton->setVisible(model.mode() == EffectEditorModel::Mode::Effect);
@@ -126,6 +133,9 @@ ModifyEffectDialog::ModifyEffectDialog(EffectEditorModel& model, UserPrompts& pr
         }
     });
     connect(m_deleteButton, &QPushButton::clicked, this, [this] {
+        // Asked over the open dialog: No goes back to the edits as they are.
+        if (m_prompts.askYesNo(kDeleteEffectQuestion) != Answer::Yes)
+            return;
         m_delete = true;
         QDialog::accept();
     });

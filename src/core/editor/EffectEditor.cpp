@@ -7,6 +7,7 @@
 #include "session/Session.h"
 #include "store/EffectStore.h"
 
+#include <mutex>
 #include <utility>
 
 namespace vxo {
@@ -29,8 +30,9 @@ bool outside(float v) {
 } // namespace
 
 EffectEditorModel::EffectEditorModel(const EffectData& effect, const MyDocument& defaults, bool rgbChannel,
-                                     Mode mode)
-    : m_effect(effect), m_defaults(defaults), m_rgb(rgbChannel), m_mode(mode), m_kind(effect.E_Cmd) {
+                                     Mode mode, bool pixelPlaneRow)
+    : m_effect(effect), m_defaults(defaults), m_rgb(rgbChannel), m_pixelPlane(pixelPlaneRow), m_mode(mode),
+      m_kind(effect.E_Cmd) {
     start = effect.E_StartValue;
     end = effect.E_EndValue;
     level = effect.E_LevelValue;
@@ -63,21 +65,18 @@ EffectEditorModel EffectEditorModel::forDefaults(std::uint16_t kind, const MyDoc
 }
 
 void EffectEditorModel::chooseKind(std::uint16_t kind) {
+    if (kindFixed() || kind == m_kind)
+        return;
+    // The fields still hold what was last shown or typed for the effect's own kind, so
+    // coming back to it keeps them.
     if (isRamp(kind)) {
-        if (isRamp(m_lastRamp) && m_lastRamp != kind && isRamp(m_kind)) {
+        if (isRamp(m_lastRamp) && m_lastRamp != kind)
             std::swap(start, end);
-        } else if (m_effect.E_Cmd == kind) {
-            start = m_effect.E_StartValue;
-            end = m_effect.E_EndValue;
-            if (start == 0.0f && end == 0.0f)
-                std::tie(start, end) = defaultPair(m_defaults, kind);
-        } else {
+        else if (m_effect.E_Cmd != kind)
             std::tie(start, end) = defaultPair(m_defaults, kind);
-        }
         m_lastRamp = kind;
-    } else if (kind == kLevel) {
-        level = m_effect.E_Cmd == kLevel && m_effect.E_LevelValue != 0.0f ? m_effect.E_LevelValue
-                                                                          : m_defaults.DefaultLevel;
+    } else if (kind == kLevel && m_effect.E_Cmd != kLevel) {
+        level = m_defaults.DefaultLevel;
     }
     m_kind = kind;
 }
@@ -87,6 +86,8 @@ std::optional<std::string> EffectEditorModel::validate() const {
         return "Over Control requires Ramp Function Selected";
     if (m_mode == Mode::Effect && length == 0)
         return "Length must be 1 or Greater";
+    if (m_mode == Mode::Effect && length > kMaxEffectLength)
+        return std::string(kLengthTooLong);
     if (m_kind == kRampUp && end < start)
         return "Start and End Values are reversed for Ramp UP";
     if (m_kind == kRampDown && end > start)
@@ -105,7 +106,7 @@ std::optional<std::string> EffectEditorModel::validate() const {
 EffectData EffectEditorModel::result() const {
     EffectData e = m_effect;
     e.E_Cmd = m_kind;
-    e.E_Length = static_cast<std::uint16_t>(std::min<std::uint32_t>(length, 65535));
+    e.E_Length = static_cast<std::uint16_t>(std::min(length, kMaxEffectLength));
     if (isRamp(m_kind)) {
         e.E_StartValue = start;
         e.E_EndValue = end;
@@ -136,6 +137,26 @@ void EffectEditorModel::storeDefaults(MyDocument& doc) const {
     }
 }
 
+std::optional<EffectData> newEffect(Session& session, EffectStore& store, std::uint16_t kind,
+                                    RawChan& channel, std::uint32_t startCell, std::uint16_t length,
+                                    std::uint32_t color) {
+    EffectData e = session.newEffect();
+    e.E_Cmd = kind;
+    e.E_Length = length;
+    const MyDocument& doc = session.document();
+    if (isRamp(kind))
+        std::tie(e.E_StartValue, e.E_EndValue) = defaultPair(doc, kind);
+    else if (kind == kLevel)
+        e.E_LevelValue = doc.DefaultLevel;
+    if (channel.h_RGB != 0)
+        e.E_RGBcolor = color;
+    std::lock_guard lock(store.mutex());
+    if (store.addNewEffect(e, session.keys()) != kStoreOk)
+        return std::nullopt;
+    channel.ChanEffects.set(startCell, e.E_Guid);
+    return e;
+}
+
 bool effectEditable(const RawChan& channel, const EffectData& effect) {
     const bool special =
         channel.h_SpecialChannel != 0 && channel.h_SegmentChannel == 0 && channel.h_LightingSegment == 0;
@@ -157,8 +178,6 @@ bool applyEffectEdit(Session& session, EffectStore& store, Renderer& renderer, R
 
 bool deleteEffectAt(Session& session, RawChan& channel, std::uint32_t cell) {
     if (channel.ChanEffects.at(cell) == 0)
-        return false;
-    if (session.prompts().askYesNo(kDeleteEffectQuestion) != Answer::Yes)
         return false;
     if (channel.h_SegmentChannel != 0)
         mirrorDelete(session, channel, cell);

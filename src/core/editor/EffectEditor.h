@@ -19,6 +19,9 @@ inline constexpr std::string_view kDeleteEffectQuestion =
     "Do You REALLY want to Remove this Effect from your Channel?";
 inline constexpr std::string_view kModifyEffectNull = "Modify Effect - Effect Location NULL";
 inline constexpr std::string_view kModifyEffectNotInChannel = "Modify Effect - Guid not Found in Channel";
+// An effect's length is stored in 16 bits.
+inline constexpr std::uint32_t kMaxEffectLength = 65535;
+inline constexpr std::string_view kLengthTooLong = "Length must be 65535 or Less";
 
 // The rules of the "Modify Effect" dialog: which values show for a kind, what a change of
 // kind loads, the checks on OK and what OK writes back. The Qt dialog only shows this.
@@ -32,7 +35,7 @@ public:
 
     // Opens on an effect (Mode::Effect / OverControl) with the document's defaults at hand.
     EffectEditorModel(const EffectData& effect, const MyDocument& defaults, bool rgbChannel,
-                      Mode mode = Mode::Effect);
+                      Mode mode = Mode::Effect, bool pixelPlaneRow = false);
     // Opens on the defaults of one kind (Ramp Up, Ramp Down or Level).
     static EffectEditorModel forDefaults(std::uint16_t kind, const MyDocument& defaults);
 
@@ -41,12 +44,16 @@ public:
     bool colorsShown() const { return m_rgb; }
 
     std::uint16_t kind() const { return m_kind; }
-    // Chooses a kind: switching between the two ramps swaps start and end; otherwise a ramp or
-    // a Level takes the kind's defaults unless the effect itself is of that kind.
+    // The defaults are edited one kind at a time and stored back to that kind.
+    bool kindFixed() const { return m_mode == Mode::Defaults; }
+    // Chooses a kind: a ramp chosen after the other ramp swaps start and end; otherwise a ramp
+    // or a Level takes the kind's defaults unless the effect itself is of that kind.
     void chooseKind(std::uint16_t kind);
     bool showsRampValues() const { return m_kind == kRampUp || m_kind == kRampDown; }
     bool showsLevel() const { return m_kind == kLevel; }
     bool showsSpecific() const { return m_kind == kSpecific; }
+    // "Do Complete effect" only matters to a colour chase over a pixel plane.
+    bool showsWholeEffectChoice() const { return m_mode == Mode::OverControl && m_pixelPlane; }
 
     // The values as entered (the dialog writes them back here).
     float start = 0;
@@ -70,17 +77,26 @@ private:
     EffectData m_effect;
     const MyDocument& m_defaults;
     bool m_rgb = false;
+    bool m_pixelPlane = false;
     Mode m_mode = Mode::Effect;
     std::uint16_t m_kind = 0;
     std::uint16_t m_lastRamp = 0;
 };
+
+// A new effect of a kind with the document's defaults for it, added to the store and put at
+// the start cell. On an RGB channel it takes the given colour. Mirroring onto members and
+// rendering are left to the caller. nullopt when the store refused it (the store has said why).
+std::optional<EffectData> newEffect(Session& session, EffectStore& store, std::uint16_t kind,
+                                    RawChan& channel, std::uint32_t startCell, std::uint16_t length,
+                                    std::uint32_t color);
 
 // Writes an edited effect back: rewrite in the store, mirror onto segment members, render the
 // cell. Effects that may not be modified (segment mismatch, special channels, all-off pixel
 // planes) are left alone; returns false then.
 bool applyEffectEdit(Session& session, EffectStore& store, Renderer& renderer, RawChan& channel,
                      std::uint32_t cell, const EffectData& edited);
-// "Delete Effect": after the question, clears the start key (and the members' on a parent).
+// "Delete Effect", once the user has said yes to kDeleteEffectQuestion: clears the start key
+// (and the members' on a parent).
 bool deleteEffectAt(Session& session, RawChan& channel, std::uint32_t cell);
 // Whether an effect on this channel may be opened in the editor at all.
 bool effectEditable(const RawChan& channel, const EffectData& effect);

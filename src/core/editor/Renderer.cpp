@@ -11,6 +11,7 @@
 #include <mutex>
 #include <sstream>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace vxo {
@@ -78,6 +79,16 @@ std::uint32_t gradientColor(std::uint32_t startColor, std::uint32_t endColor, st
     return out;
 }
 
+namespace {
+
+// A segment parent's members, theirs in turn, each once.
+template <typename F> void forEachSegmentMember(ChannelTable& channels, const RawChan& c, F&& f) {
+    if (c.h_SegmentChannel != 0 && c.hasMemberList)
+        channels.forEachMemberRecursive(c, std::forward<F>(f));
+}
+
+} // namespace
+
 Renderer::Renderer(Session& session, EffectStore& store) : m_session(session), m_store(store) {}
 
 bool Renderer::fetch(RawChan& channel, std::uint32_t cell, GuidKey key, EffectData& out) {
@@ -128,9 +139,7 @@ void Renderer::renderOwnCells(RawChan& c) {
 }
 
 void Renderer::renderMembers(RawChan& c) {
-    if (c.h_SegmentChannel == 0 || !c.hasMemberList)
-        return;
-    m_session.channels().forEachMemberRecursive(c, [&](RawChan& m) { renderOwnCells(m); });
+    forEachSegmentMember(m_session.channels(), c, [&](RawChan& m) { renderOwnCells(m); });
 }
 
 void Renderer::renderChannel(RawChan& c) {
@@ -149,9 +158,7 @@ void Renderer::renderCell(RawChan& c, std::uint32_t cell) {
         if (key != 0 && fetch(c, cell, key, e))
             paintEffect(c, cell, e);
     }
-    if (c.h_SegmentChannel == 0 || !c.hasMemberList)
-        return;
-    m_session.channels().forEachMemberRecursive(c, [&](RawChan& m) {
+    forEachSegmentMember(m_session.channels(), c, [&](RawChan& m) {
         std::lock_guard lock(m_store.mutex());
         EffectData e;
         const GuidKey key = m.ChanEffects.at(cell);
@@ -192,9 +199,10 @@ float fadeLevel(const EffectData& e, std::uint32_t j) {
         level = std::min(100.0f, start + (100.0f - start) / static_cast<float>(in) * static_cast<float>(j));
     }
     if (const std::uint32_t out = e.E_EndPixelPlaneRUIntensityLength; out > 0 && j + out >= length) {
-        const std::uint32_t k = j + out - length; // 0 on the first cell of the fade-out
+        // Falls from 100 the way the fade-in rises from its start value: its first cell is 100.
+        const std::uint32_t k = j + out - length;
         const float step = (100.0f - e.E_EndPixelPlaneRUIntensity) / static_cast<float>(out);
-        level = std::min(level, std::max(0.0f, 100.0f - step * static_cast<float>(k + 1)));
+        level = std::min(level, std::max(0.0f, 100.0f - step * static_cast<float>(k)));
     }
     return level;
 }
@@ -266,6 +274,13 @@ void Renderer::rebuildAll(RebuildFor what, Progress& progress) {
             if (k != 0)
                 routed.insert(k);
     }
+    // A member of several parents (or a wanted channel that is also a member) is rendered once.
+    std::unordered_set<GuidKey> rendered;
+    rendered.reserve(channels.size());
+    auto renderOnce = [&](RawChan& c) {
+        if (rendered.insert(c.key).second)
+            renderOwnCells(c);
+    };
     progress.begin("Channel Count", channels.size());
     for (std::size_t i = 0; i < channels.size(); ++i) {
         RawChan& c = channels[i];
@@ -277,8 +292,10 @@ void Renderer::rebuildAll(RebuildFor what, Progress& progress) {
             what == RebuildFor::Output
                 ? routed.contains(c.key) || universes.contains(c.controller) || c.h_LightingSegment != 0
                 : c.h_PreviewDisplayNumber != 0;
-        if (wanted)
-            renderOwnCells(c);
+        if (!wanted)
+            continue;
+        renderOnce(c);
+        forEachSegmentMember(channels, c, renderOnce);
     }
     for (std::size_t i = 0; i < channels.size(); ++i)
         if (channels[i].active && channels[i].pixelPlane)

@@ -1,4 +1,5 @@
 #include "editor/EffectEditor.h"
+#include "EditorFixture.h"
 #include "model/MyDocument.h"
 
 #include <gtest/gtest.h>
@@ -33,24 +34,33 @@ TEST(EffectEditor, OpeningShowsDefaultsForEmptyValues) {
 TEST(EffectEditor, ChangingKindSwapsRampsOrLoadsDefaults) {
     MyDocument doc; // ramp up 0..100, ramp down 100..0, level 100
     EffectEditorModel m(ramp(kRampUp, 20, 80), doc, true);
-    m.chooseKind(kRampDown); // from Ramp UP: values swap
-    EXPECT_EQ(m.start, 80.0f);
-    EXPECT_EQ(m.end, 20.0f);
+    m.start = 25; // typed
     m.chooseKind(kLevel);
     EXPECT_EQ(m.level, 100.0f);
-    m.chooseKind(kRampUp); // last ramp was Ramp Down: swap back
-    EXPECT_EQ(m.start, 20.0f);
+    m.chooseKind(kRampDown); // the last ramp choice was Ramp UP, with Level in between: swap
+    EXPECT_EQ(m.start, 80.0f);
+    EXPECT_EQ(m.end, 25.0f);
+    m.chooseKind(kRampUp); // after Ramp Down: swap back
+    EXPECT_EQ(m.start, 25.0f);
     EXPECT_EQ(m.end, 80.0f);
+
+    EffectEditorModel down(ramp(kRampDown, 100, 10), doc, false);
+    down.end = 5; // typed
+    down.chooseKind(kLevel);
+    down.chooseKind(kRampDown); // the effect's own kind: what was typed stays
+    EXPECT_EQ(down.start, 100.0f);
+    EXPECT_EQ(down.end, 5.0f);
 
     EffectData lvl;
     lvl.E_Cmd = kLevel;
     lvl.E_LevelValue = 33;
     EffectEditorModel fromLevel(lvl, doc, false);
+    fromLevel.level = 40;            // typed
     fromLevel.chooseKind(kRampDown); // not the effect's kind: its defaults
     EXPECT_EQ(fromLevel.start, 100.0f);
     EXPECT_EQ(fromLevel.end, 0.0f);
-    fromLevel.chooseKind(kLevel); // the effect's own kind: its own value
-    EXPECT_EQ(fromLevel.level, 33.0f);
+    fromLevel.chooseKind(kLevel); // the effect's own kind: what was typed stays
+    EXPECT_EQ(fromLevel.level, 40.0f);
 }
 
 TEST(EffectEditor, FirstFailingCheckIsReported) {
@@ -72,8 +82,11 @@ TEST(EffectEditor, FirstFailingCheckIsReported) {
         {M::Effect, kLevel, 0, 0, 100.5f, 0, 4, "Level range is 0.0 to 100.0"},
         {M::Effect, kSpecific, 0, 0, 0, 256, 4, "Specific range is 0 to 255"},
         {M::Effect, kSpecific, 0, 0, 0, 255, 4, nullptr},
+        {M::Effect, kLevel, 0, 0, 50, 0, 65536, "Length must be 65535 or Less"},
+        {M::Effect, kLevel, 0, 0, 50, 0, 65535, nullptr},
         {M::OverControl, kLevel, 0, 0, 50, 0, 4, "Over Control requires Ramp Function Selected"},
         {M::OverControl, kRampUp, 0, 100, 0, 0, 0, nullptr}, // no length check in over-control
+        {M::OverControl, kRampUp, 0, 100, 0, 0, 70000, nullptr},
         {M::Defaults, kLevel, 0, 0, 100, 0, 0, nullptr},
     };
     for (const auto& c : cases) {
@@ -111,11 +124,62 @@ TEST(EffectEditor, OkWritesTheValuesOfTheChosenKind) {
     EXPECT_EQ(out.E_RGBcolor, 0x00FF00u);
 
     auto defaults = EffectEditorModel::forDefaults(kRampDown, doc);
+    EXPECT_TRUE(defaults.kindFixed());
+    defaults.chooseKind(kRampUp); // the defaults of the kind opened are the ones stored
+    EXPECT_EQ(defaults.kind(), kRampDown);
     defaults.start = 90;
     defaults.end = 5;
     defaults.storeDefaults(doc);
     EXPECT_EQ(doc.DefaultRampDnStart, 90.0f);
     EXPECT_EQ(doc.DefaultRampDnEnd, 5.0f);
+    EXPECT_EQ(doc.DefaultRampUpStart, 0.0f);
+    EXPECT_EQ(doc.DefaultRampUpEnd, 100.0f);
+}
+
+using NewEffect = test::EditorFixture;
+
+TEST_F(NewEffect, TakesTheDefaultsOfItsKindAndIsStored) {
+    MyDocument& doc = session.document();
+    doc.DefaultRampUpStart = 10;
+    doc.DefaultRampUpEnd = 90;
+    doc.DefaultRampDnStart = 80;
+    doc.DefaultRampDnEnd = 20;
+    doc.DefaultLevel = 70;
+    RawChan& rgb = channel("RGB", 1);
+    RawChan& plain = channel("plain");
+    struct Case {
+        std::uint16_t kind;
+        RawChan* row;
+        float start, end, level;
+        std::uint32_t color;
+    };
+    const Case cases[] = {
+        {kRampUp, &rgb, 10, 90, 0, 0x123456}, {kRampDown, &rgb, 80, 20, 0, 0x123456},
+        {kLevel, &rgb, 0, 0, 70, 0x123456},   {kSpecific, &rgb, 0, 0, 0, 0x123456},
+        {kLevel, &plain, 0, 0, 70, 0}, // no colour on a channel without colours
+    };
+    std::uint32_t cell = 0;
+    for (const auto& c : cases) {
+        session.flags().modified = false;
+        const auto made = newEffect(session, store, c.kind, *c.row, cell, 3, 0x123456);
+        ASSERT_TRUE(made);
+        EXPECT_NE(made->E_Guid, 0u);
+        EXPECT_EQ(c.row->ChanEffects.at(cell), made->E_Guid);
+        EXPECT_TRUE(session.flags().modified);
+        EffectData stored;
+        ASSERT_EQ(store.readEffect(made->E_Guid, stored), kStoreOk);
+        EXPECT_EQ(stored, *made);
+        EffectData expected; // cleared but for the kind's own values
+        expected.E_Guid = made->E_Guid;
+        expected.E_Cmd = c.kind;
+        expected.E_Length = 3;
+        expected.E_StartValue = c.start;
+        expected.E_EndValue = c.end;
+        expected.E_LevelValue = c.level;
+        expected.E_RGBcolor = c.color;
+        EXPECT_EQ(stored, expected) << c.kind;
+        cell += 5;
+    }
 }
 
 TEST(PixelPlaneEditor, StoresFadesAndCutsTheLengthToTheFile) {

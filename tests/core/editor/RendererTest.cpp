@@ -1,9 +1,6 @@
-#include "editor/Renderer.h"
+#include "EditorFixture.h"
 #include "editor/Mirror.h"
-#include "session/Session.h"
-#include "store/EffectStore.h"
 #include "support/Progress.h"
-#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -54,37 +51,7 @@ TEST(Gradient, TruncatesPerComponentAndStopsShortOfTheEnd) {
     EXPECT_EQ(gradientColor(0x0000FF, 0x000000, 1, 4), 191u);            // downwards truncates toward zero
 }
 
-class RendererTest : public ::testing::Test {
-protected:
-    test::TempDir dir;
-    FixedClock clock{{2020, 6, 1, 12, 0, 0}};
-    ScriptedPrompts prompts;
-    Session session{dir / "home", clock, prompts};
-    EffectStore store{prompts};
-    Renderer renderer{session, store};
-
-    void SetUp() override {
-        session.createHomeFolders();
-        ASSERT_TRUE(store.open(dir.path(), "Seq"));
-        session.document().h_SizeOfDataArrayForAudioAndOutput = 40;
-    }
-    void TearDown() override { store.close(); }
-
-    RawChan& channel(const char* name, std::uint8_t rgb = 0, std::uint8_t segment = 0) {
-        ChannelSpec s;
-        s.key = session.keys().next();
-        s.name = name;
-        s.rgb = rgb;
-        s.segment = segment;
-        return *session.addChannel(s);
-    }
-    GuidKey place(RawChan& c, std::uint32_t cell, EffectData e) {
-        e.E_Guid = session.newKey();
-        EXPECT_EQ(store.addEffect(e), kStoreOk);
-        c.ChanEffects.set(cell, e.E_Guid);
-        return e.E_Guid;
-    }
-};
+using RendererTest = test::EditorFixture;
 
 TEST_F(RendererTest, OverlapsColoursAndDanglingKeys) {
     RawChan& c = channel("RGB", 1);
@@ -187,6 +154,8 @@ TEST_F(RendererTest, PixelPlaneFromItsEffectFile) {
     e.E_PixelPlaneExtend = 2;
     e.E_StartPixelPlaneRUIntensity = 50;
     e.E_StartPixelPlaneRUIntensityLength = 2;
+    e.E_EndPixelPlaneRUIntensity = 20;
+    e.E_EndPixelPlaneRUIntensityLength = 4;
     place(plane, 4, e);
     renderer.renderChannel(plane);
     EXPECT_EQ(p1.colors[4], 0x0000FFu); // 0xFF0000 in the file is red: stored with red low
@@ -195,9 +164,11 @@ TEST_F(RendererTest, PixelPlaneFromItsEffectFile) {
     EXPECT_EQ(p1.levels[6], 0.0f); // a 0 darkens its cells
     EXPECT_EQ(p1.colors[6], 0u);
     EXPECT_EQ(p1.colors[8], 0xFF0000u);
-    EXPECT_EQ(p1.levels[8], 100.0f);
+    EXPECT_EQ(p1.levels[9], 40.0f);     // the fade-out's last cell, one step above its end value
     EXPECT_EQ(p2.colors[7], 0x00FF00u); // blank lines do not count
-    EXPECT_EQ(p2.levels[8], 0.0f);      // the line ended
+    // The fade-out falls from 100 as the fade-in rises from its start value.
+    EXPECT_EQ(std::vector<float>(p2.levels.begin() + 4, p2.levels.begin() + 9),
+              (std::vector<float>{50, 75, 100, 80, 0})); // then the line ended
 
     for (const char* bad : {"../escape.txt", "/etc/passwd", "missing.txt"}) {
         prompts.clear();
@@ -208,6 +179,33 @@ TEST_F(RendererTest, PixelPlaneFromItsEffectFile) {
         ASSERT_FALSE(prompts.messages().empty()) << bad;
         EXPECT_TRUE(prompts.messages().back().starts_with("Failed to Open PixelPlane Effect File ")) << bad;
     }
+}
+
+TEST_F(RendererTest, RebuildAllRendersTheMembersOfWantedParents) {
+    RawChan& leaf = channel("Eaves 1");
+    RawChan& eaves = parentOf("Eaves", {&leaf});
+    RawChan& roof = parentOf("Roof", {&eaves});
+    roof.controller = 1; // routed through universe 1
+    RawChan& alone = channel("Not routed");
+    UniverseRecord universe;
+    universe.h_Universe = 1;
+    session.tables().universes.append(universe);
+    place(eaves, 0, effect(kLevel, 2, 0, 0, 30));
+    place(leaf, 4, effect(kLevel, 2, 0, 0, 60));
+    place(alone, 0, effect(kLevel, 2, 0, 0, 90));
+    leaf.levels[10] = 77.0f; // left by a deleted effect
+
+    renderer.rebuildAll(RebuildFor::Output, progress);
+    EXPECT_EQ(eaves.levels[0], 30.0f);
+    EXPECT_EQ(leaf.levels[4], 60.0f); // a member's member too
+    EXPECT_EQ(leaf.levels[10], 0.0f);
+    EXPECT_EQ(alone.levels[0], 0.0f);
+
+    roof.h_PreviewDisplayNumber = 1;
+    leaf.levels[10] = 77.0f;
+    renderer.rebuildAll(RebuildFor::Preview, progress);
+    EXPECT_EQ(leaf.levels[10], 0.0f);
+    EXPECT_EQ(alone.levels[0], 0.0f);
 }
 
 TEST_F(RendererTest, EffectCovering) {
