@@ -2,7 +2,7 @@
 #include "seqfile/SequenceFile.h"
 #include "session/Session.h"
 #include "store/EffectStore.h"
-#include "support/Progress.h"
+#include "support/App.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -18,12 +18,10 @@ TEST(GroupCli, ActivatePrintsTheRowsAGroupGives) {
 
     GuidKey a = 0, b = 0, seg = 0;
     {
-        FixedClock clock{{2021, 12, 1, 18, 0, 0}};
-        ScriptedPrompts prompts;
-        Session session(home, clock, prompts);
-        EffectStore store(prompts);
-        NoProgress progress;
-        ASSERT_TRUE(openSequence(session, store, progress, seq));
+        App app(home);
+        Session& session = app.session;
+        EffectStore& store = app.store;
+        ASSERT_TRUE(openSequence(session, store, app.progress, seq));
         auto add = [&](const char* name, std::uint8_t segment) {
             ChannelSpec s;
             s.key = session.newKey();
@@ -51,8 +49,7 @@ TEST(GroupCli, ActivatePrintsTheRowsAGroupGives) {
         g.name = "Yard";
         for (GuidKey k : {a, seg, b})
             g.add(k);
-        ASSERT_EQ(saveSequence(session, store, progress), SaveResult::Saved);
-        store.close();
+        ASSERT_EQ(saveSequence(session, store, app.progress), SaveResult::Saved);
     }
     auto quoted = [](GuidKey k) {
         return "\"" + std::to_string(k) + "\"";
@@ -69,14 +66,9 @@ TEST(GroupCli, ActivatePrintsTheRowsAGroupGives) {
     EXPECT_EQ(run(VXO_CLI_PATH, {"--home", home, "group", seq}, dir.path()).exitCode, 2);
 
     // Nothing is saved, so nothing the refresh made may stay behind in the store.
-    FixedClock clock{{2021, 12, 1, 18, 0, 0}};
-    ScriptedPrompts prompts;
-    Session session(home, clock, prompts);
-    EffectStore store(prompts);
-    NoProgress progress;
-    ASSERT_TRUE(openSequence(session, store, progress, seq));
-    EXPECT_EQ(store.effectCount(), 1u);
-    store.close();
+    App after(home);
+    ASSERT_TRUE(openSequence(after.session, after.store, after.progress, seq));
+    EXPECT_EQ(after.store.effectCount(), 1u);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "AudioPane.h"
 #include "CMainFrame.h"
 #include "ChannelServiceDialogs.h"
+#include "FrameFixture.h"
 #include "GroupDialogs.h"
 #include "Modal.h"
 #include "audio/SongFiles.h"
@@ -28,42 +29,8 @@ namespace fs = std::filesystem;
 using test::whenModal;
 
 // The Manage Channels menu driven as a user would: each dialog answered once it is up.
-class ChannelCommandsTest : public ::testing::Test {
+class ChannelCommandsTest : public test::FrameFixture {
 protected:
-    // A saved sequence with a 2 s silent track and the channels named, each with one level effect.
-    fs::path makeSequence(std::initializer_list<const char*> names) {
-        const fs::path path = dir / "Show.vxo";
-        FixedClock c{{2012, 12, 1, 10, 0, 0}};
-        ScriptedPrompts p;
-        Session s(dir / "home", c, p);
-        EffectStore store(p);
-        NoProgress none;
-        EXPECT_TRUE(newSequence(s, store, none, path.string()));
-        EXPECT_TRUE(createSilentTrack(s, 0, 2, 0));
-        for (const char* name : names) {
-            ChannelSpec spec;
-            spec.key = s.newKey();
-            spec.name = name;
-            RawChan* ch = s.addChannel(spec);
-            EffectData e = s.newEffect();
-            e.E_Cmd = kLevel;
-            e.E_Active = 1;
-            e.E_Length = 4;
-            e.E_LevelValue = 100;
-            EXPECT_EQ(store.addEffect(e), kStoreOk);
-            ch->ChanEffects.set(0, e.E_Guid);
-            Renderer(s, store).renderChannel(*ch);
-        }
-        EXPECT_EQ(saveSequence(s, store, none), SaveResult::Saved);
-        store.close();
-        return path;
-    }
-    void openInFrame(CMainFrame& frame, const fs::path& path) {
-        files.queue(path);
-        frame.action("Open VXO Sequence")->trigger();
-        ASSERT_TRUE(session.document().sequenceLoaded)
-            << (prompts.messages().empty() ? "" : prompts.messages().back());
-    }
     GuidKey key(const char* name) { return session.channels().findByName(name)->key; }
     // Checks Work on the given rows of a member grid and saves it under name.
     static void pickAndSave(SelectChannelsDialog& d, std::initializer_list<int> rows, const char* name) {
@@ -74,12 +41,6 @@ protected:
         d.findChild<QLineEdit*>("Name")->setText(name);
         d.findChild<QPushButton*>("Save Changes")->click();
     }
-
-    test::TempDir dir;
-    FixedClock clock{{2012, 12, 9, 19, 5, 0}};
-    ScriptedPrompts prompts;
-    ScriptedFileChooser files;
-    Session session{dir / "home", clock, prompts};
 };
 
 TEST_F(ChannelCommandsTest, DisplayGroupIsMadeThenChosenForTheGrid) {
@@ -161,16 +122,11 @@ TEST_F(ChannelCommandsTest, RgbConversionSavesAndClosesTheProgram) {
     EXPECT_EQ(session.document().OutPutsValidated_ReadyForTransmission, 0);
 
     // The saved file has the new RGB channel.
-    FixedClock c{{2012, 12, 9, 20, 0, 0}};
-    ScriptedPrompts p;
-    Session again(dir / "home", c, p);
-    EffectStore store(p);
-    NoProgress none;
-    ASSERT_TRUE(openSequence(again, store, none, path.string()));
-    const RawChan* tree = again.channels().findByName("Tree");
+    test::App again(dir / "home");
+    ASSERT_TRUE(openSequence(again.session, again.store, again.progress, path.string()));
+    const RawChan* tree = again.session.channels().findByName("Tree");
     ASSERT_NE(tree, nullptr);
     EXPECT_NE(tree->h_RGB, 0);
-    store.close();
 }
 
 TEST_F(ChannelCommandsTest, StickyChannelsShowInTheAudioPaneInsteadOfTheWaveform) {

@@ -1,5 +1,6 @@
 #include "AudioDialogs.h"
 #include "CMainFrame.h"
+#include "FrameFixture.h"
 #include "ManageSavedFiles.h"
 #include "Modal.h"
 #include "audio/SongFiles.h"
@@ -35,41 +36,7 @@ std::string readText(const fs::path& p) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-class FileCommandsTest : public ::testing::Test {
-protected:
-    // A sequence on disk, made by another process's worth of objects: new, a 2 s silent track, save.
-    fs::path makeSequence() {
-        const fs::path path = dir / "Show.vxo";
-        FixedClock c{{2012, 12, 1, 10, 0, 0}};
-        ScriptedPrompts p;
-        Session s(dir / "home", c, p);
-        EffectStore store(p);
-        NoProgress none;
-        EXPECT_TRUE(newSequence(s, store, none, path.string()));
-        EXPECT_TRUE(createSilentTrack(s, 0, 2, 0));
-        EXPECT_EQ(saveSequence(s, store, none), SaveResult::Saved);
-        store.close();
-        return path;
-    }
-    void openInFrame(CMainFrame& frame, const fs::path& path) {
-        files.queue(path);
-        frame.action("Open VXO Sequence")->trigger();
-        ASSERT_TRUE(session.document().sequenceLoaded)
-            << (prompts.messages().empty() ? "" : prompts.messages().back());
-    }
-    bool asked(std::string_view text) const {
-        for (const auto& e : prompts.entries())
-            if (e.text == text)
-                return true;
-        return false;
-    }
-
-    test::TempDir dir;
-    FixedClock clock{{2012, 12, 9, 19, 5, 0}};
-    ScriptedPrompts prompts;
-    ScriptedFileChooser files;
-    Session session{dir / "home", clock, prompts};
-};
+using FileCommandsTest = test::FrameFixture;
 
 TEST_F(FileCommandsTest, EntriesAreEnabledExactlyWhereACommandWorks) {
     const fs::path path = makeSequence();
