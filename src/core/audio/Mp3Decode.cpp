@@ -5,6 +5,8 @@
 #include <mpg123.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -23,6 +25,28 @@ struct HandleCloser {
         mpg123_delete(h);
     }
 };
+
+// The library's own file reader asks for each frame's header and body separately: two
+// system calls a frame, twice over with the length scan. A stdio stream with a large buffer
+// turns them into copies.
+struct BufferedMp3 {
+    struct Closer {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    std::vector<char> buffer; // outlives the stream that uses it
+    std::unique_ptr<std::FILE, Closer> file;
+};
+
+ssize_t readMp3(void* handle, void* out, std::size_t bytes) {
+    std::FILE* f = static_cast<BufferedMp3*>(handle)->file.get();
+    const std::size_t got = std::fread(out, 1, bytes, f);
+    return got == 0 && std::ferror(f) ? -1 : static_cast<ssize_t>(got);
+}
+
+off_t seekMp3(void* handle, off_t offset, int whence) {
+    std::FILE* f = static_cast<BufferedMp3*>(handle)->file.get();
+    return ::fseeko(f, offset, whence) == 0 ? ::ftello(f) : -1;
+}
 
 std::string withReason(std::string_view head, const char* reason) {
     std::string s(head);
@@ -48,7 +72,16 @@ std::expected<std::filesystem::path, std::string> decodeMp3ToWav(const std::file
     if (!mh)
         return std::unexpected(withReason(kOpenError, mpg123_plain_strerror(err)));
     mpg123_param(mh.get(), MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
-    if (mpg123_open(mh.get(), mp3.c_str()) != MPG123_OK)
+    // Declared after the handle, so it is gone first; the handle never calls back after
+    // decoding (no clean-up function is given).
+    BufferedMp3 source;
+    source.buffer.resize(std::size_t{1} << 20);
+    source.file.reset(std::fopen(mp3.c_str(), "rb"));
+    if (!source.file)
+        return std::unexpected(withReason(kOpenError, std::strerror(errno)));
+    std::setvbuf(source.file.get(), source.buffer.data(), _IOFBF, source.buffer.size());
+    if (mpg123_replace_reader_handle(mh.get(), readMp3, seekMp3, nullptr) != MPG123_OK ||
+        mpg123_open_handle(mh.get(), &source) != MPG123_OK)
         return std::unexpected(withReason(kOpenError, mpg123_strerror(mh.get())));
     long rate = 0;
     int channels = 0;
