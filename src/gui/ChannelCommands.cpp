@@ -30,7 +30,7 @@ bool CMainFrame::haveChannels() const {
 }
 
 void CMainFrame::assignDisplayGroup() {
-    if (!haveChannels())
+    if (m_session.flags().showMode)
         return;
     GroupChooserModel chooser(m_session, GroupKind::DisplayGroup, kChooseGroupTitle);
     std::string chosen;
