@@ -35,8 +35,8 @@ int createStoreFile(const RecordType& type, const std::filesystem::path& dat,
                     const std::filesystem::path& idx);
 // The progress of one long procedure on a record file, counted in pages of the file and in
 // passes over them: 1 read ahead, 2 and 3 the check (tree walk, then row scan), 4 salvage,
-// 5 copy. Begins at construction and ends at destruction; a sound file ends after pass 3. Never cancelled: a
-// check or rebuild stopped halfway would leave the store neither old nor new.
+// 5 copy. Begins at construction and ends at destruction; a sound file ends after pass 3.
+// Never cancelled: a check or rebuild stopped halfway would leave the store neither old nor new.
 class FileWork {
 public:
     FileWork(Progress& progress, std::string_view title, const std::filesystem::path& dat);
