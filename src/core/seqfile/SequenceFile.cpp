@@ -273,9 +273,9 @@ void deleteStoreIndexes(const Session& session) {
 }
 
 // Opens the store bound to the sequence and empties its word list (rebuilt on demand).
-bool openStore(Session& session, EffectStore& store, bool rebuild) {
+bool openStore(Session& session, EffectStore& store, Progress& progress, bool rebuild) {
     if (!(session.storeOpen() && store.isOpen())) {
-        if (!store.open(session.sequenceFolder(), session.baseName(), rebuild))
+        if (!store.open(session.sequenceFolder(), session.baseName(), progress, rebuild))
             return false;
         session.setStoreOpen(true);
     }
@@ -308,7 +308,7 @@ bool loadBinary(Session& session, EffectStore& store, Progress& progress, const 
     doc.sequenceLoaded = true;
 
     std::optional<LoadAbort> abort;
-    if (!openStore(session, store, variant == OpenVariant::RebuildIndex))
+    if (!openStore(session, store, progress, variant == OpenVariant::RebuildIndex))
         abort = LoadAbort{loadError("Regeneration of DataBase")};
     if (!abort)
         upgradeOldEffects(store, session.prompts(), progress);
@@ -542,7 +542,7 @@ bool newSequence(Session& session, EffectStore& store, Progress& progress, std::
     MyDocument& doc = session.document();
     doc.sequencePath = (parts->folder / (parts->baseName + ".vxo")).string();
     doc.sequenceLoaded = true;
-    if (!openStore(session, store, false)) {
+    if (!openStore(session, store, progress, false)) {
         doc.sequenceLoaded = false;
         return false;
     }

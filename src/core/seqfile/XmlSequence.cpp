@@ -296,7 +296,8 @@ bool XmlImport::openStore() {
         m_session.setStoreOpen(false);
     }
     if (!(m_session.storeOpen() && m_store.isOpen())) {
-        if (!m_store.open(m_session.sequenceFolder(), m_session.baseName(), m_options.rebuildIndex))
+        if (!m_store.open(m_session.sequenceFolder(), m_session.baseName(), m_progress,
+                          m_options.rebuildIndex))
             return false;
         m_session.setStoreOpen(true);
     }

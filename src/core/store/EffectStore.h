@@ -15,6 +15,7 @@
 namespace vxo {
 
 class Clock;
+class Progress;
 class UserPrompts;
 
 // Result codes of store operations (the reactions callers take are keyed on these).
@@ -38,6 +39,9 @@ public:
     // Opens the store files "<base>_EFFECT", "<base>_DICTIONARY", "<base>_EFFECTS" in the
     // folder, creating what is missing; a damaged index is rebuilt (forceRebuild: always).
     bool open(const std::filesystem::path& folder, const std::string& baseName, bool forceRebuild = false);
+    // The same with the long work shown: each rebuild, and the check of every file after a crash.
+    bool open(const std::filesystem::path& folder, const std::string& baseName, Progress& progress,
+              bool forceRebuild = false);
     // Closes the files and removes the crash marker.
     void close();
     bool isOpen() const;

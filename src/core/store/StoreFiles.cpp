@@ -1,7 +1,9 @@
 #include "store/StoreFiles.h"
 
 #include "store/StoreImpl.h"
+#include "support/Progress.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <sqlite3.h>
@@ -71,6 +73,35 @@ void removeWithSidecars(const fs::path& dat) {
     fs::remove(fs::path(dat.string() + "-shm"), ec);
 }
 
+constexpr std::uint64_t kPageBytes = 4096;
+
+std::uint64_t sizeOf(const fs::path& file) {
+    std::error_code ec;
+    const auto n = fs::file_size(file, ec);
+    return ec ? 0 : static_cast<std::uint64_t>(n);
+}
+
+fs::path walOf(const fs::path& dat) {
+    return dat.string() + "-wal";
+}
+
+// Reads the file and its log through once: the disk work then shows as progress, and the
+// check that follows (which SQLite cannot report while it walks the tree) finds the pages in
+// the system's cache.
+void readAhead(const fs::path& dat, FileWork& work) {
+    constexpr std::size_t kChunk = std::size_t{1} << 20;
+    std::vector<char> buf(kChunk);
+    std::uint64_t read = 0;
+    for (const fs::path& file : {dat, walOf(dat)}) {
+        std::ifstream in(file, std::ios::binary);
+        while (in) {
+            in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
+            read += static_cast<std::uint64_t>(in.gcount());
+            work.reach(read / kPageBytes);
+        }
+    }
+}
+
 bool isCorruptCode(int rc) {
     const int p = rc & 0xff;
     return p == SQLITE_CORRUPT || p == SQLITE_NOTADB;
@@ -113,6 +144,51 @@ void salvage(sqlite3* db, const RecordType& type,
 
 } // namespace
 
+FileWork::FileWork(Progress& progress, std::string_view title, const fs::path& dat)
+    : m_progress(progress), m_pages((sizeOf(dat) + sizeOf(walOf(dat))) / kPageBytes + 1) {
+    m_progress.begin(title, m_pages * kPasses);
+}
+
+FileWork::~FileWork() {
+    m_progress.end();
+}
+
+void FileWork::reach(std::uint64_t done) {
+    done = std::min(done, m_pages * kPasses);
+    if (done <= m_done)
+        return;
+    m_done = done;
+    m_progress.step(m_done);
+}
+
+namespace {
+// SQLite calls back after this many of its instructions: often enough for a smooth window,
+// seldom enough to cost nothing.
+constexpr int kInstructionsPerTick = 10000;
+
+std::uint64_t cacheMisses(sqlite3* db) {
+    int current = 0;
+    int highest = 0;
+    sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_MISS, &current, &highest, 0);
+    return static_cast<std::uint64_t>(std::max(current, 0));
+}
+} // namespace
+
+FileWork::Watch::Watch(FileWork& work, sqlite3* db)
+    : m_work(work), m_db(db), m_start(work.done()), m_missesBefore(cacheMisses(db)) {
+    sqlite3_progress_handler(m_db, kInstructionsPerTick, &Watch::tick, this);
+}
+
+FileWork::Watch::~Watch() {
+    sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+}
+
+int FileWork::Watch::tick(void* self) {
+    auto* w = static_cast<Watch*>(self);
+    w->m_work.reach(w->m_start + cacheMisses(w->m_db) - w->m_missesBefore);
+    return 0;
+}
+
 fs::path storeDataFile(const fs::path& folder, const std::string& baseName, const RecordType& type) {
     return folder / (baseName + "_" + std::string(type.name) + std::string(kDataSuffix));
 }
@@ -150,10 +226,12 @@ int createStoreFile(const RecordType& type, const fs::path& dat, const fs::path&
     return rc;
 }
 
-bool checkStoreFile(const RecordType& type, const fs::path& dat) {
+bool checkStoreFile(const RecordType& type, const fs::path& dat, FileWork& work) {
+    readAhead(dat, work);
     Connection c;
     if (c.open(dat, SQLITE_OPEN_READWRITE) != SQLITE_OK || checkSchema(c.get(), type) != SQLITE_OK)
         return false;
+    const FileWork::Watch watch(work, c.get());
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(c.get(), "PRAGMA integrity_check", -1, &st, nullptr) != SQLITE_OK)
         return false;
@@ -166,9 +244,10 @@ bool checkStoreFile(const RecordType& type, const fs::path& dat) {
     return ok;
 }
 
-RebuildResult rebuildStoreFile(const RecordType& type, const fs::path& dat, const fs::path& idx) {
+RebuildResult rebuildStoreFile(const RecordType& type, const fs::path& dat, const fs::path& idx,
+                               FileWork& work) {
     RebuildResult r;
-    if (checkStoreFile(type, dat)) {
+    if (checkStoreFile(type, dat, work)) {
         Connection c;
         r.code = c.open(dat, SQLITE_OPEN_READWRITE);
         if (r.code == SQLITE_OK)
@@ -182,12 +261,17 @@ RebuildResult rebuildStoreFile(const RecordType& type, const fs::path& dat, cons
 
     // Damaged: copy what is readable into a fresh file, set the damaged one aside, swap.
     r.recovered = true;
+    work.reachPass(3); // the check's share, however far it got
     std::vector<std::pair<SqlKey, std::vector<std::uint8_t>>> rows;
     {
         Connection old;
-        if (old.open(dat, SQLITE_OPEN_READONLY) == SQLITE_OK)
+        if (old.open(dat, SQLITE_OPEN_READONLY) == SQLITE_OK) {
+            const FileWork::Watch watch(work, old.get());
             salvage(old.get(), type, rows);
+        }
     }
+    work.reachPass(4);
+    const std::uint64_t copyFrom = work.done();
     const fs::path fresh = dat.string() + ".rebuild";
     removeWithSidecars(fresh);
     {
@@ -211,6 +295,7 @@ RebuildResult rebuildStoreFile(const RecordType& type, const fs::path& dat, cons
                 r.code = rc;
             else
                 r.records += static_cast<std::uint64_t>(sqlite3_changes(c.get()));
+            work.reach(copyFrom + (i + 1) * work.pages() / rows.size());
         }
         sqlite3_finalize(st);
         if (r.code == SQLITE_OK)

@@ -49,6 +49,8 @@ inline constexpr const char* kMarkerRemoveFailedCode =
     "Tell Obu Remove Ctree Rebuild Test File Failed Error Code %d";
 
 // Told after a crash marker was found at open (our own texts).
+inline constexpr const char* kCrashChecking =
+    "Checking %s - the Effects DataBase was not Closed Properly Last Time";
 inline constexpr std::string_view kCrashCheckedSound =
     "The Effects DataBase was not Closed Properly Last Time\r\n\r\nIt has been Checked and is in Good Order";
 inline constexpr const char* kCrashRepaired = "The Effects DataBase was not Closed Properly Last "

@@ -3,9 +3,11 @@
 #include "store/StoreFiles.h"
 #include "store/StoreImpl.h"
 #include "store/StoreMessages.h"
+#include "support/Progress.h"
 #include "support/UserPrompts.h"
 
 #include <array>
+#include <optional>
 
 namespace vxo {
 
@@ -52,9 +54,33 @@ int connect(EffectStore::Impl& s) {
     return SQLITE_OK;
 }
 
+// Rebuilds one record file with the progress window up (told first when tell is set). A
+// failure is told after the window has closed; it ends the program (nullopt).
+std::optional<RebuildResult> rebuildShown(EffectStore::Impl& s, const RecordType& t, Progress& progress,
+                                          const std::string& title, bool tell) {
+    RebuildResult r;
+    {
+        FileWork work(progress, title, s.dataFile(t));
+        if (tell)
+            s.prompts.message(title);
+        r = rebuildStoreFile(t, s.dataFile(t), s.indexFile(t), work);
+    }
+    if (r.code == SQLITE_OK)
+        return r;
+    s.prompts.fatal(formatMessage(storemsg::kRebuildFailed, typeName(t).c_str(),
+                                  static_cast<unsigned>(r.code), static_cast<unsigned>(r.systemCode)));
+    return std::nullopt;
+}
+
 } // namespace
 
 bool EffectStore::open(const fs::path& folder, const std::string& baseName, bool forceRebuild) {
+    NoProgress none;
+    return open(folder, baseName, none, forceRebuild);
+}
+
+bool EffectStore::open(const fs::path& folder, const std::string& baseName, Progress& progress,
+                       bool forceRebuild) {
     std::lock_guard lock(mutex());
     Impl& s = *m_impl;
     if (s.db)
@@ -101,14 +127,9 @@ restart:
                 s.prompts.fatal(formatMessage(storemsg::kRebuiltAlready, probe.code, typeName(t).c_str()));
                 return false;
             }
-            s.prompts.message(formatMessage(storemsg::kRequiresRebuild, typeName(t).c_str()));
-            const RebuildResult r = rebuildStoreFile(t, dat, idx);
-            if (r.code != SQLITE_OK) {
-                s.prompts.fatal(formatMessage(storemsg::kRebuildFailed, typeName(t).c_str(),
-                                              static_cast<unsigned>(r.code),
-                                              static_cast<unsigned>(r.systemCode)));
+            if (!rebuildShown(s, t, progress, formatMessage(storemsg::kRequiresRebuild, typeName(t).c_str()),
+                              true))
                 return false;
-            }
             rebuilt[i] = true;
             goto restart;
         }
@@ -120,20 +141,19 @@ restart:
     }
 
     if (crashed) {
-        // The last process wrote and never closed: check every file fully and repair.
+        // The last process wrote and never closed: check every file fully and repair. The
+        // rebuild checks first and only reindexes a sound file.
         std::string told(storemsg::kCrashCheckedSound);
         for (const RecordType& t : recordTypes()) {
-            if (rebuilt[static_cast<std::size_t>(t.kind)] || checkStoreFile(t, s.dataFile(t)))
+            if (rebuilt[static_cast<std::size_t>(t.kind)])
                 continue;
-            const RebuildResult r = rebuildStoreFile(t, s.dataFile(t), s.indexFile(t));
-            if (r.code != SQLITE_OK) {
-                s.prompts.fatal(formatMessage(storemsg::kRebuildFailed, typeName(t).c_str(),
-                                              static_cast<unsigned>(r.code),
-                                              static_cast<unsigned>(r.systemCode)));
+            const auto r = rebuildShown(s, t, progress,
+                                        formatMessage(storemsg::kCrashChecking, typeName(t).c_str()), false);
+            if (!r)
                 return false;
-            }
-            told = formatMessage(storemsg::kCrashRepaired, typeName(t).c_str(),
-                                 static_cast<unsigned>(r.records), r.keptAs.filename().c_str());
+            if (r->recovered)
+                told = formatMessage(storemsg::kCrashRepaired, typeName(t).c_str(),
+                                     static_cast<unsigned>(r->records), r->keptAs.filename().c_str());
         }
         s.prompts.message(told);
         removeCrashMarker(folder, s.prompts);

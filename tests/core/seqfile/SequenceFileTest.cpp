@@ -5,6 +5,7 @@
 #include "support/App.h"
 #include "support/Files.h"
 #include "support/Progress.h"
+#include "support/RecordingProgress.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -127,6 +128,22 @@ TEST_F(SequenceFileTest, EffectsFromFileRefillTheStore) {
         openSequence(app.session, app.store, app.progress, path().string(), OpenVariant::EffectsFromFile));
     EXPECT_EQ(app.prompts.entries().front().kind, "question");
     EXPECT_EQ(app.store.effectCount(), 4u);
+}
+
+TEST_F(SequenceFileTest, OpenWithIndexRebuildShowsEachRebuildInTheProgressWindow) {
+    {
+        App app(dir / "home");
+        buildSequence(app, path());
+        ASSERT_EQ(saveSequence(app.session, app.store, app.progress), SaveResult::Saved);
+    }
+    App app(dir / "home");
+    test::RecordingProgress progress;
+    ASSERT_TRUE(openSequence(app.session, app.store, progress, path().string(), OpenVariant::RebuildIndex));
+    const auto titles = progress.titles();
+    ASSERT_GE(titles.size(), 3u);
+    EXPECT_EQ(std::vector(titles.begin(), titles.begin() + 3),
+              (std::vector<std::string>{"EFFECT Requires to be ReBuilt", "DICTIONARY Requires to be ReBuilt",
+                                        "EFFECTS Requires to be ReBuilt"}));
 }
 
 TEST_F(SequenceFileTest, MissingMasterIsCreatedAndMarksTheSequenceModified) {

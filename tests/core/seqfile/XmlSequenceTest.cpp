@@ -4,7 +4,7 @@
 #include "store/EffectStore.h"
 #include "support/Bytes.h"
 #include "support/Files.h"
-#include "support/Progress.h"
+#include "support/RecordingProgress.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -16,20 +16,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class RecordingProgress final : public Progress {
-public:
-    void begin(std::string_view title, std::uint64_t) override { titles.emplace_back(title); }
-    void step(std::uint64_t, std::string_view) override {}
-    void end() override {}
-    std::vector<std::string> titles;
-};
-
 struct App {
     FixedClock clock{{2012, 12, 9, 19, 5, 0}};
     ScriptedPrompts prompts;
     Session session;
     EffectStore store{prompts};
-    RecordingProgress progress;
+    test::RecordingProgress progress;
     explicit App(const fs::path& home) : session(home, clock, prompts) {}
     ~App() { store.close(); }
 
@@ -339,7 +331,7 @@ TEST_F(XmlSequenceTest, EffectLinesAreParsedInChunksOf25000) {
     App app(dir / "home");
     ASSERT_TRUE(app.import(path(), true));
     std::vector<std::string> chunks;
-    for (const std::string& t : app.progress.titles)
+    for (const std::string& t : app.progress.titles())
         if (t.starts_with("Total Elements"))
             chunks.push_back(t);
     EXPECT_EQ(chunks,

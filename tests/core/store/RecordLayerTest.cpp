@@ -1,4 +1,5 @@
 #include "StoreTestSupport.h"
+#include "support/RecordingProgress.h"
 
 #include "model/ChannelTable.h"
 #include "store/RecordHandle.h"
@@ -10,22 +11,8 @@ namespace vxo {
 namespace {
 
 using test::makeEffect;
+using test::RecordingProgress;
 using test::TempFolder;
-
-class RecordingProgress final : public Progress {
-public:
-    void begin(std::string_view title, std::uint64_t count) override {
-        titles.emplace_back(title);
-        total = count;
-    }
-    void step(std::uint64_t done, std::string_view) override { steps.push_back(done); }
-    void end() override { ++ends; }
-
-    std::vector<std::string> titles;
-    std::uint64_t total = 0;
-    std::vector<std::uint64_t> steps;
-    int ends = 0;
-};
 
 class RecordLayerTest : public ::testing::Test {
 protected:
@@ -181,7 +168,7 @@ TEST_F(RecordLayerTest, UpgradeConvertsFieldsByName) {
 
     EXPECT_EQ(upgradeOldEffects(store, prompts, progress), 2u);
     EXPECT_TRUE(saw(storemsg::kUpgradeNeeded));
-    EXPECT_EQ(progress.titles, std::vector<std::string>{"Total Elements to Process 2"});
+    EXPECT_EQ(progress.titles(), std::vector<std::string>{"Total Elements to Process 2"});
     EXPECT_EQ(store.recordCount(RecordKind::OldEffects), 0u);
 
     EffectData want;
@@ -217,7 +204,7 @@ TEST_F(RecordLayerTest, UpgradeConvertsFieldsByName) {
 TEST_F(RecordLayerTest, EmptyOldFileNeedsNoUpgrade) {
     EXPECT_EQ(upgradeOldEffects(store, prompts, progress), 0u);
     EXPECT_TRUE(prompts.entries().empty());
-    EXPECT_TRUE(progress.titles.empty());
+    EXPECT_TRUE(progress.titles().empty());
 }
 
 class PurgeTest : public RecordLayerTest {
@@ -257,7 +244,7 @@ TEST_F(PurgeTest, RemovesWhatNoLiveChannelUses) {
     EXPECT_EQ(prompts.entries().back().text,
               "Started with 7 Effects in your Database\r\n\r\nRemoved 3\r\n\r\n"
               "You currently have 4 active Effects");
-    EXPECT_EQ(progress.titles, std::vector<std::string>{"Total Elements to Process 7"});
+    EXPECT_EQ(progress.titles(), std::vector<std::string>{"Total Elements to Process 7"});
     EXPECT_EQ(progress.ends, 1);
 }
 

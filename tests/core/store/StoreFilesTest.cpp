@@ -1,4 +1,5 @@
 #include "StoreTestSupport.h"
+#include "support/RecordingProgress.h"
 
 #include "store/CrashMarker.h"
 #include "store/StoreFiles.h"
@@ -136,6 +137,56 @@ TEST_F(StoreFilesTest, CleanCrashMarkerIsCheckedAndReported) {
     ASSERT_TRUE(store.open(dir.path(), test::kBase));
     EXPECT_EQ(prompts.messages(), std::vector<std::string>{std::string(storemsg::kCrashCheckedSound)});
     EXPECT_EQ(store.effectCount(), 3u);
+}
+
+// The long work of an open shows: every rebuild or check under its title, stepping forward
+// within its total, then ended; recovering a damaged file goes on past the check (pass 4 of 5).
+TEST_F(StoreFilesTest, LongWorkAtOpenReportsProgress) {
+    enum class Damage { None, Header, Page };
+    struct Case {
+        const char* name;
+        bool force;
+        bool crash;
+        Damage damage;
+        std::vector<std::string> titles;
+        bool recovers; // the EFFECT file, reported first
+    };
+    auto each = [](const char* format) {
+        std::vector<std::string> t;
+        for (const char* type : {"EFFECT", "DICTIONARY", "EFFECTS"})
+            t.push_back(formatMessage(format, type));
+        return t;
+    };
+    const std::vector<Case> cases = {
+        {"forced rebuild", true, false, Damage::None, each(storemsg::kRequiresRebuild), false},
+        {"file that is no database", false, false, Damage::Header, {"EFFECT Requires to be ReBuilt"}, true},
+        {"check after a crash", false, true, Damage::None, each(storemsg::kCrashChecking), false},
+        {"damage found after a crash", false, true, Damage::Page, each(storemsg::kCrashChecking), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir.path());
+        fs::create_directories(dir.path());
+        fill(3000);
+        if (c.damage != Damage::None)
+            overwrite(dat(), c.damage == Damage::Header ? 0 : 40 * 4096,
+                      c.damage == Damage::Header ? 100 : 4096);
+        if (c.crash) {
+            ASSERT_TRUE(createCrashMarker(dir.path()));
+        }
+
+        test::RecordingProgress progress;
+        ASSERT_TRUE(store.open(dir.path(), test::kBase, progress, c.force));
+        store.close();
+        EXPECT_EQ(progress.titles(), c.titles);
+        EXPECT_EQ(progress.ends, static_cast<int>(c.titles.size()));
+        EXPECT_FALSE(progress.wrong);
+        for (const auto& run : progress.runs)
+            EXPECT_GT(run.steps, 0u) << run.title;
+        if (c.recovers) {
+            EXPECT_GE(progress.runs.front().last, progress.runs.front().total * 4 / 5);
+        }
+    }
 }
 
 TEST_F(StoreFilesTest, UnreachableFolderEndsWithTheOpenError) {
