@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/Files.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,17 @@ inline std::vector<FuzzInput> fuzzRegressions(const std::string& name) {
     }
     std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
     return out;
+}
+
+// Feeds every kept input of the folder, each with a fresh scratch folder, under a trace naming it.
+template <typename Feed> void replayFuzzRegressions(const std::string& name, Feed&& feed) {
+    const auto inputs = fuzzRegressions(name);
+    ASSERT_FALSE(inputs.empty()) << "VXO_TEST_DATA unset or no inputs kept in " << name;
+    for (const FuzzInput& input : inputs) {
+        SCOPED_TRACE(input.name);
+        TempDir scratch;
+        feed(input.bytes, scratch.path());
+    }
 }
 
 } // namespace vxo::test

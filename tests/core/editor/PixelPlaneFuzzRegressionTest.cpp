@@ -2,18 +2,15 @@
 // each renders within the members' arrays with levels in 0..100; the sanitizer run checks memory.
 #include "channel_files_input.h"
 #include "support/FuzzRegressions.h"
-#include "support/TempDir.h"
 
 namespace vxo {
 namespace {
 
 TEST(PixelPlaneFuzzRegressions, KeptFilesRenderWithinBounds) {
-    const auto inputs = test::fuzzRegressions("pixel-plane");
-    ASSERT_FALSE(inputs.empty()) << "VXO_TEST_DATA unset or no inputs kept";
-    for (const auto& input : inputs) {
-        test::TempDir scratch;
-        EXPECT_TRUE(fuzz::feedPixelPlaneFile(input.bytes, scratch.path())) << input.name;
-    }
+    test::replayFuzzRegressions(
+        "pixel-plane", [](const std::vector<std::uint8_t>& bytes, const std::filesystem::path& scratch) {
+            EXPECT_TRUE(fuzz::feedPixelPlaneFile(bytes, scratch));
+        });
 }
 
 } // namespace

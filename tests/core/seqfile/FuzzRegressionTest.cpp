@@ -2,22 +2,18 @@
 // blocks), through the same entry point. Each must be read or refused with a message.
 #include "SequenceBlocksInput.h"
 #include "support/FuzzRegressions.h"
-#include "support/TempDir.h"
 
 namespace vxo {
 namespace {
 
 TEST(FuzzRegression, EveryStoredInputIsReadOrRefusedWithAMessage) {
-    const auto inputs = test::fuzzRegressions("blocks");
-    ASSERT_FALSE(inputs.empty()) << "VXO_TEST_DATA unset or no inputs stored";
-    for (const auto& input : inputs) {
-        SCOPED_TRACE(input.name);
-        test::TempDir dir;
-        const auto outcome = fuzz::feedSequenceBlocks(input.bytes, dir.path());
-        if (outcome.wholeFile && !outcome.accepted) {
-            EXPECT_FALSE(outcome.messages.empty());
-        }
-    }
+    test::replayFuzzRegressions(
+        "blocks", [](const std::vector<std::uint8_t>& bytes, const std::filesystem::path& scratch) {
+            const auto outcome = fuzz::feedSequenceBlocks(bytes, scratch);
+            if (outcome.wholeFile && !outcome.accepted) {
+                EXPECT_FALSE(outcome.messages.empty());
+            }
+        });
 }
 
 } // namespace
