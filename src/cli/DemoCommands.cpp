@@ -1,7 +1,7 @@
 // The demo sequence the desktop opens on a first run.
 #include "Args.h"
 #include "Commands.h"
-#include "seqfile/DemoSequence.h"
+#include "desk/DemoSequence.h"
 #include "store/EffectStore.h"
 #include "support/Progress.h"
 

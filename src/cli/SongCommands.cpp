@@ -2,7 +2,7 @@
 #include "Args.h"
 #include "Commands.h"
 #include "editor/ShortenSequence.h"
-#include "session/DeskCommands.h"
+#include "desk/DeskCommands.h"
 
 #include "audio/AudioFilter.h"
 #include "audio/AudioPlayer.h"

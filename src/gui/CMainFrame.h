@@ -2,7 +2,7 @@
 
 #include "QtProgress.h"
 #include "channels/DisplayGroups.h"
-#include "session/DeskCommands.h"
+#include "desk/DeskCommands.h"
 #include "store/EffectStore.h"
 
 #include <QMainWindow>

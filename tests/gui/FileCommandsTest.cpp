@@ -4,7 +4,7 @@
 #include "ManageSavedFiles.h"
 #include "Modal.h"
 #include "audio/SongFiles.h"
-#include "seqfile/DemoSequence.h"
+#include "desk/DemoSequence.h"
 #include "seqfile/SequenceFile.h"
 #include "session/Session.h"
 #include "store/EffectStore.h"

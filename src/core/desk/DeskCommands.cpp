@@ -1,4 +1,4 @@
-#include "session/DeskCommands.h"
+#include "desk/DeskCommands.h"
 
 #include "channels/ChannelManager.h"
 #include "channels/RgbConversion.h"

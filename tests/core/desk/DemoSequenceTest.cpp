@@ -1,4 +1,4 @@
-#include "seqfile/DemoSequence.h"
+#include "desk/DemoSequence.h"
 #include "audio/PcmFile.h"
 #include "audio/SongFiles.h"
 #include "audio/SongImport.h"

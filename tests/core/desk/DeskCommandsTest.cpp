@@ -1,4 +1,4 @@
-#include "session/DeskCommands.h"
+#include "desk/DeskCommands.h"
 #include "session/Session.h"
 #include "store/EffectStore.h"
 #include "support/FileChooser.h"

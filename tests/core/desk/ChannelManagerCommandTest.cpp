@@ -1,7 +1,7 @@
 #include "channels/ChannelManager.h"
 #include "channels/RgbConversion.h"
 #include "seqfile/SequenceFile.h"
-#include "session/DeskCommands.h"
+#include "desk/DeskCommands.h"
 #include "session/Session.h"
 #include "store/EffectStore.h"
 #include "support/FileChooser.h"
