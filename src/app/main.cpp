@@ -1,6 +1,7 @@
 // vxo: the desktop editor and show window.
 #include "CMainFrame.h"
 #include "QtUserPrompts.h"
+#include "SignalWatch.h"
 #include "session/Session.h"
 #include "support/Clock.h"
 #include "support/InstanceLock.h"
@@ -53,6 +54,9 @@ int main(int argc, char** argv) {
 
     vxo::CMainFrame frame(session);
     prompts.setParent(&frame);
+    // Logout, kill and Ctrl C end the program through the event loop: unsaved work is kept in
+    // a recovery copy and the effects database is closed.
+    vxo::SignalWatch endSignals([&frame] { frame.closeAfterSignal(); });
     frame.showMaximized();
     // Opened once the window is up, so any message has it to sit over.
     if (options.sequence)

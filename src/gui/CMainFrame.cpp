@@ -22,6 +22,7 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
 
 namespace vxo {
 
@@ -177,7 +178,10 @@ void CMainFrame::setResolution(int units25ms) {
 void CMainFrame::setGridZoom(int cellPixels, int rowPixels) {
     if (m_session.flags().showMode)
         return;
-    m_session.document().h_NumPixelsTimeunit = static_cast<std::uint32_t>(cellPixels);
+    if (m_session.document().h_NumPixelsTimeunit != static_cast<std::uint32_t>(cellPixels)) {
+        m_session.document().h_NumPixelsTimeunit = static_cast<std::uint32_t>(cellPixels);
+        m_session.flags().modified = true; // the cell width is saved with the sequence
+    }
     m_rowHeight = rowPixels;
     showCurrentSong();
     update();
@@ -203,6 +207,15 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         event->ignore();
     else
         event->accept();
+}
+
+void CMainFrame::closeAfterSignal() {
+    if (!m_commands.keepRecoveryCopy()) {
+        QTimer::singleShot(100, this, &CMainFrame::closeAfterSignal);
+        return;
+    }
+    close();
+    QCoreApplication::quit(); // also ends a dialog's loop if one is open
 }
 
 void CMainFrame::command(const QString& text, void (CMainFrame::*run)()) {
@@ -343,6 +356,7 @@ void CMainFrame::manageSavedFiles() {
     if (m_session.flags().showMode)
         return;
     ManageSavedFiles dialog(m_session, m_files, this);
+    dialog.setSaveCommand([this] { return m_commands.save() != SaveResult::Failed; });
     bool restored = false;
     connect(&dialog, &ManageSavedFiles::restored, this, [&restored] { restored = true; });
     dialog.exec();

@@ -45,6 +45,9 @@ public:
     std::size_t firstGridRow() const { return m_firstGridRow; }
     // Opens the sequence named when the program started, as File Open would.
     bool openAtStart(const std::filesystem::path& file);
+    // The program was told to end: unsaved work goes to the recovery copy, then the frame
+    // closes as usual and the event loop ends (waits for a running load or save first).
+    void closeAfterSignal();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
