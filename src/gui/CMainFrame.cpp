@@ -54,6 +54,7 @@ CMainFrame::CMainFrame(Session& session, FileChooser* files, QWidget* parent)
     connectFileCommands();
     connectAudioCommands();
     connectChannelCommands();
+    connectOutputCommands();
     afterCommand();
 }
 
@@ -260,7 +261,7 @@ void CMainFrame::afterCommand() {
     const bool channels = !m_session.channels().empty();
     for (const char* text :
          {"Manage Segment Channels", "Manage PixelPlane Channels", "Auto Convert Channels to RGB",
-          "Manage Sticky Channels", "Show Sticky Channels"})
+          "Manage Sticky Channels", "Show Sticky Channels", "Select Specific NIC Card"})
         action(text)->setEnabled(channels);
     refreshStatus();
 }

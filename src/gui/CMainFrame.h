@@ -3,12 +3,15 @@
 #include "QtProgress.h"
 #include "channels/DisplayGroups.h"
 #include "desk/DeskCommands.h"
+#include "output/FtdiDevices.h"
+#include "output/NetworkAdapters.h"
 #include "store/EffectStore.h"
 
 #include <QMainWindow>
 #include <QString>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -45,6 +48,16 @@ public:
     std::size_t firstGridRow() const { return m_firstGridRow; }
     // Opens the sequence named when the program started, as File Open would.
     bool openAtStart(const std::filesystem::path& file);
+    // What "Export Illumination Data - Compiled Data for Show" runs once the universe records
+    // are built (the flag: "Disable Dimming Curves in Export"); the button is greyed without it.
+    void setShowExport(std::function<void(bool disableDimmingCurves)> compile) {
+        m_showExport = std::move(compile);
+    }
+    // The adapter lists the output dialogs show (the system's by default).
+    void setOutputAdapters(std::unique_ptr<FtdiDeviceList> ftdi, std::unique_ptr<NetworkAdapterList> nics) {
+        m_ftdiDevices = std::move(ftdi);
+        m_networkAdapters = std::move(nics);
+    }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -97,6 +110,11 @@ private:
     void manageStickyChannels();
     void gridChanged();
 
+    void connectOutputCommands();
+    void manageComPorts();
+    void selectNic();
+    void manageUniverses();
+
     Session& m_session;
     EffectStore m_store;
     QtProgress m_progress;
@@ -117,6 +135,9 @@ private:
     QLabel* m_beatPane = nullptr;
     QLabel* m_cursorPane = nullptr;
     int m_rowHeight = 40;
+    std::unique_ptr<FtdiDeviceList> m_ftdiDevices = std::make_unique<LibFtdiDevices>();
+    std::unique_ptr<NetworkAdapterList> m_networkAdapters = std::make_unique<SystemNetworkAdapters>();
+    std::function<void(bool disableDimmingCurves)> m_showExport;
 };
 
 } // namespace vxo
