@@ -25,6 +25,10 @@ const std::vector<Command>& commands() {
          "filter, play, lengthen or shorten a sequence's song", &runSong},
         {"universes", "SEQ.vxo",
          "print the universe manager's rows (Info, status colour, active) as JSON", &runUniverses},
+        {"playlist", "new NAME --song FILE.vxoIdata [--delay S] ... [--random] | show NAME",
+         "write a play list in ExportIFiles, or print one as JSON", &runPlayList},
+        {"schedule", "simulate --from YYYY-MM-DD[THH:MM] --days N",
+         "print each moment the weekly show schedule changes what plays", &runSchedule},
     };
     return table;
 }
