@@ -14,15 +14,23 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QActionGroup;
+class QKeyEvent;
 class QLabel;
+class QSplitter;
 
 namespace vxo {
 
 class Audio;
+class ChannelPane;
 class FileChooser;
+class MyRightView;
+class TimeRulerPane;
+class Transport;
+class WorkPanel;
 class QtFileChooser;
 class Session;
 
@@ -37,7 +45,7 @@ public:
 
     // The menu entry with this text (nullptr if none): used by the commands and by tests.
     QAction* action(const QString& text) const;
-    int rowHeight() const { return m_rowHeight; }
+    int rowHeight() const;
     void refreshStatus();
     EffectStore& store() { return m_store; }
     Audio* audioPane() const { return m_audioPane; }
@@ -45,7 +53,15 @@ public:
     int playSpeed() const { return m_playSpeed; }
     // The rows the active display group gives, and the first one shown.
     const GridRows& gridRows() const { return m_grid; }
-    std::size_t firstGridRow() const { return m_firstGridRow; }
+    std::size_t firstGridRow() const;
+    MyRightView* gridView() const { return m_view; }
+    WorkPanel* workPanel() const { return m_panel; }
+    TimeRulerPane* timeRuler() const { return m_ruler; }
+    ChannelPane* channelPane() const { return m_channelPane; }
+    Transport& transport() { return *m_transport; }
+    // Last run's size, position and pane splits; on the first run about 80 % of the screen.
+    // Only a window that restored its state saves it again when it closes.
+    void restoreWindowState();
     // Opens the sequence named when the program started, as File Open would.
     bool openAtStart(const std::filesystem::path& file);
     // What "Export Illumination Data - Compiled Data for Show" runs once the universe records
@@ -61,6 +77,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void buildMenus();
@@ -99,6 +116,15 @@ private:
     void setPlaySpeed(int percent);
 
     void connectChannelCommands();
+    // The grid, its panes and the transport panel (EditorPanes.cpp).
+    void connectEditorCommands();
+    void transportKey(int key);
+    void showPlayPosition(std::optional<std::uint64_t> songFrames);
+    void placeFromPanel(std::uint16_t kind, bool chosenColor);
+    void viewMoved();
+    void marksChanged();
+    void adjustGrayScale();
+    void saveWindowState();
     bool haveChannels() const;
     void assignDisplayGroup();
     void chooseDisplayGroup();
@@ -122,10 +148,17 @@ private:
     FileChooser& m_files;
     DeskCommands m_commands;
     Audio* m_audioPane = nullptr;
-    QLabel* m_speedText = nullptr;
+    MyRightView* m_view = nullptr;
+    ChannelPane* m_channelPane = nullptr;
+    TimeRulerPane* m_ruler = nullptr;
+    WorkPanel* m_panel = nullptr;
+    std::unique_ptr<Transport> m_transport;
+    QSplitter* m_outerSplit = nullptr;
+    QSplitter* m_bodySplit = nullptr;
+    QSplitter* m_rightSplit = nullptr;
+    bool m_rememberWindow = false;
     int m_playSpeed = 100;
     GridRows m_grid;
-    std::size_t m_firstGridRow = 0;
     bool m_filterOpen = false;
     std::map<QString, QAction*> m_actions;
     QActionGroup* m_resolutionGroup = nullptr;
@@ -134,7 +167,6 @@ private:
     QLabel* m_groupPane = nullptr;
     QLabel* m_beatPane = nullptr;
     QLabel* m_cursorPane = nullptr;
-    int m_rowHeight = 40;
     std::unique_ptr<FtdiDeviceList> m_ftdiDevices = std::make_unique<LibFtdiDevices>();
     std::unique_ptr<NetworkAdapterList> m_networkAdapters = std::make_unique<SystemNetworkAdapters>();
     std::function<void(bool disableDimmingCurves)> m_showExport;
