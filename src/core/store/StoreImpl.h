@@ -8,6 +8,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <sqlite3.h>
 #include <string>
@@ -84,6 +85,7 @@ struct EffectStore::Impl {
     bool markerMade = false;
     int interferenceCount = 0;
     StoreFailure lastFailure;
+    std::function<void(GuidKey)> writeObserver;
 
     bool isOpen() const { return db != nullptr; }
     // Prepared once per open, kept until close.
