@@ -25,6 +25,12 @@ const std::vector<Command>& commands() {
          "run a grid editing command on a sequence, save it (with its backup) and print what changed", &runEdit},
         {"song", "filter|play|lengthen|shorten SEQ.vxo [options]",
          "filter, play, lengthen or shorten a sequence's song", &runSong},
+        {"universes", "SEQ.vxo",
+         "print the universe manager's rows (Info, status colour, active) as JSON", &runUniverses},
+        {"playlist", "new NAME --song FILE.vxoIdata [--delay S] ... [--random] | show NAME",
+         "write a play list in ExportIFiles, or print one as JSON", &runPlayList},
+        {"schedule", "simulate --from YYYY-MM-DD[THH:MM] --days N",
+         "print each moment the weekly show schedule changes what plays", &runSchedule},
     };
     return table;
 }
