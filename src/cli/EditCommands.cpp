@@ -46,7 +46,8 @@ std::optional<std::uint32_t> whole32(const std::optional<std::string>& text) {
     if (!text)
         return std::nullopt;
     const auto v = whole(*text);
-    return v && *v <= UINT32_MAX ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(*v)) : std::nullopt;
+    return v && *v <= UINT32_MAX ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(*v))
+                                 : std::nullopt;
 }
 
 // "A-B" or "A".
@@ -166,7 +167,8 @@ void writeChanges(JsonWriter& j, Session& session, const UndoStep* step) {
                 j.member("color", rgbText(rc.color->second));
             if (!rc.levelsAfter.empty())
                 j.member("levelsFrom", rc.levelsFrom)
-                    .member("levelsTo", rc.levelsFrom + static_cast<std::uint32_t>(rc.levelsAfter.size()) - 1);
+                    .member("levelsTo",
+                            rc.levelsFrom + static_cast<std::uint32_t>(rc.levelsAfter.size()) - 1);
             j.endObject();
         }
         for (const RecordChange& r : step->records) {
@@ -179,7 +181,11 @@ void writeChanges(JsonWriter& j, Session& session, const UndoStep* step) {
         }
     }
     j.endArray();
-    j.key("records").beginObject().member("added", added).member("rewritten", rewritten).member("deleted", removed);
+    j.key("records")
+        .beginObject()
+        .member("added", added)
+        .member("rewritten", rewritten)
+        .member("deleted", removed);
     j.endObject();
 }
 
@@ -192,9 +198,10 @@ int runEdit(Context& ctx, const std::vector<std::string>& words) {
         return 2;
     }
     const std::string& what = args.positionals()[1];
-    const auto bad = args.unknown({"display-group", "elements", "channel", "cell", "length", "ramp-up", "ramp-down", "level",
-                                   "color", "rows", "cells", "to-row", "to-cell", "colors", "vertical", "name",
-                                   "mode", "seed", "period", "coverage", "intensity"});
+    const auto bad =
+        args.unknown({"display-group", "elements", "channel", "cell",  "length", "ramp-up",  "ramp-down",
+                      "level",         "color",    "rows",    "cells", "to-row", "to-cell",  "colors",
+                      "vertical",      "name",     "mode",    "seed",  "period", "coverage", "intensity"});
     if (!bad.empty()) {
         ctx.err << "vxo-cli edit: unknown option --" << bad.front() << '\n' << kEditUsage;
         return 2;
@@ -210,8 +217,8 @@ int runEdit(Context& ctx, const std::vector<std::string>& words) {
         return usage("unknown command");
     if (needsBox && (!rows || !cells))
         return usage("--rows A-B and --cells C-D are needed (whole numbers, A <= B)");
-    const SelectionBox box = needsBox ? SelectionBox{rows->first, rows->second, cells->first, cells->second}
-                                      : SelectionBox{};
+    const SelectionBox box =
+        needsBox ? SelectionBox{rows->first, rows->second, cells->first, cells->second} : SelectionBox{};
 
     // Everything the options say is checked before the sequence is opened.
     std::optional<std::uint32_t> toRow, toCell, cell, length, seed, period;
@@ -225,8 +232,10 @@ int runEdit(Context& ctx, const std::vector<std::string>& words) {
         cell = whole32(args.option("cell"));
         length = whole32(args.option("length"));
         const int kinds = args.has("ramp-up") + args.has("ramp-down") + args.has("level");
-        if (!args.option("channel") || !cell || !length || *length == 0 || *length > kMaxEffectLength || kinds != 1)
-            return usage("--channel, --cell, --length (1..65535) and one of --ramp-up, --ramp-down, --level L");
+        if (!args.option("channel") || !cell || !length || *length == 0 || *length > kMaxEffectLength ||
+            kinds != 1)
+            return usage(
+                "--channel, --cell, --length (1..65535) and one of --ramp-up, --ramp-down, --level L");
         kind = args.has("ramp-up") ? kRampUp : args.has("ramp-down") ? kRampDown : kLevel;
         if (kind == kLevel && !(level = percent(args.option("level"))))
             return usage("--level takes a percentage 0..100");
@@ -325,7 +334,8 @@ int runEdit(Context& ctx, const std::vector<std::string>& words) {
     EffectCommands cmds(session, store, renderer, grid);
     Ranmar rng;
     if (seed)
-        rng.seed(static_cast<std::int32_t>(*seed % 31328), static_cast<std::int32_t>((*seed / 31328) % 30082));
+        rng.seed(static_cast<std::int32_t>(*seed % 31328),
+                 static_cast<std::int32_t>((*seed / 31328) % 30082));
     else
         seedFromClock(rng, session.clock());
     NoProgress quiet;
@@ -376,7 +386,8 @@ int runEdit(Context& ctx, const std::vector<std::string>& words) {
             refusal = "effects are not placed on control channels or pixel planes here";
         else
             done = history.perform("Place", {c}, [&] {
-                auto e = newEffect(session, store, kind, *c, *cell, static_cast<std::uint16_t>(*length), color);
+                auto e =
+                    newEffect(session, store, kind, *c, *cell, static_cast<std::uint16_t>(*length), color);
                 if (!e)
                     return false;
                 if (level) {
@@ -398,7 +409,8 @@ int runEdit(Context& ctx, const std::vector<std::string>& words) {
         const auto touched = cmds.deleteChannels(box);
         done = cmds.checkBox(box);
         if (done)
-            history.perform("Delete", std::span<RawChan* const>(touched), [&] { cmds.deleteBox(box, quiet); });
+            history.perform("Delete", std::span<RawChan* const>(touched),
+                            [&] { cmds.deleteBox(box, quiet); });
     } else if (what == "chase") {
         const auto touched = cmds.boxChannels(box);
         done = history.perform("Chase", std::span<RawChan* const>(touched), [&] {

@@ -206,7 +206,8 @@ std::optional<std::string> TemplateEditorModel::apply(TemplateTable& table, KeyG
             return std::string(kTemplateTableFull);
     }
     std::vector<Row> sorted = rows;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const Row& a, const Row& b) { return a.reorder < b.reorder; });
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const Row& a, const Row& b) { return a.reorder < b.reorder; });
     std::vector<GuidKey> newKeys(sorted.size());
     for (GuidKey& k : newKeys)
         k = keys.next();
@@ -294,7 +295,9 @@ bool CustomGroupRunner::placeChain(RawChan& c, std::uint32_t d, const std::vecto
     const std::string& name = table.slots()[chain.front()].h_Name;
     for (std::size_t slot : chain) {
         const TemplateElement& el = table.slots()[slot];
-        auto scaled = [&](float v) { return v == 100.0f ? intensity : v; };
+        auto scaled = [&](float v) {
+            return v == 100.0f ? intensity : v;
+        };
         EffectData e = m_session.newEffect();
         e.E_Cmd = el.h_Type;
         e.E_Length = el.h_Length;
@@ -360,7 +363,8 @@ std::optional<int> CustomGroupRunner::execute(const SelectionBox& box, const Exe
         if (!c || !c->active || rowCovered(*c, c0, c1))
             continue;
         if (repeats < 2 || s.singleEffectOnly) {
-            const std::uint32_t at = s.chase ? c0 + static_cast<std::uint32_t>(std::trunc(counter * step)) : c0;
+            const std::uint32_t at =
+                s.chase ? c0 + static_cast<std::uint32_t>(std::trunc(counter * step)) : c0;
             if (s.chase)
                 ++counter;
             placed += placeChain(*c, at, chain, total, s);
@@ -375,7 +379,9 @@ std::optional<int> CustomGroupRunner::execute(const SelectionBox& box, const Exe
         } else {
             const auto count = std::max<std::uint32_t>(
                 static_cast<std::uint32_t>(std::trunc(double(repeats) * double(s.coverage) / 100.0)), 1);
-            auto pick = [&] { return c0 + static_cast<std::uint32_t>(std::trunc(m_rng.uniform() * double(x))); };
+            auto pick = [&] {
+                return c0 + static_cast<std::uint32_t>(std::trunc(m_rng.uniform() * double(x)));
+            };
             // Every re-pick counts toward the limit, so the loops below always end.
             auto collide = [&] {
                 if (++collisions > 10000 && locked) {

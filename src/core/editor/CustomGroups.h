@@ -22,7 +22,8 @@ inline constexpr std::string_view kTemplateTableFull =
     "The Custom Effect Group Table is Full (1000 Elements) - Remove or Shorten a Group First";
 inline constexpr std::string_view kDeleteRowQuestion = "Are You SURE You Want to Delete This Row";
 inline constexpr std::string_view kNotEnoughChase = "Not Enough Channels for Chase";
-inline constexpr std::string_view kNotEnoughDepth = "Not Enough X depth for number of Channels Selected for Chase";
+inline constexpr std::string_view kNotEnoughDepth =
+    "Not Enough X depth for number of Channels Selected for Chase";
 inline constexpr std::string_view kPeriodTooSmall = "Period Too Small";
 inline constexpr std::string_view kCoverageRange = "Random Coverage Out of Range - 2 to 35";
 inline constexpr std::string_view kMinMaxReversed = "Random Min Max Reversed";
@@ -111,15 +112,15 @@ void openExecution(ExecutionSettings& s, std::uint32_t x, std::uint32_t total);
 // Lays a group over a box of grid rows.
 class CustomGroupRunner {
 public:
-    CustomGroupRunner(Session& session, EffectStore& store, Renderer& renderer, const std::vector<GuidKey>& rows,
-                      Ranmar& rng);
+    CustomGroupRunner(Session& session, EffectStore& store, Renderer& renderer,
+                      const std::vector<GuidKey>& rows, Ranmar& rng);
 
     // Runs the settings over the box; false (with a message) when the group is missing,
     // empty, or the settings fail their checks. The number of chains placed.
     std::optional<int> execute(const SelectionBox& box, const ExecutionSettings& settings);
     // Lays one copy of the chain on a row at cell d; false when refused.
-    bool placeChain(RawChan& channel, std::uint32_t d, const std::vector<std::size_t>& chain, std::uint32_t total,
-                    const ExecutionSettings& settings);
+    bool placeChain(RawChan& channel, std::uint32_t d, const std::vector<std::size_t>& chain,
+                    std::uint32_t total, const ExecutionSettings& settings);
 
 private:
     bool rowCovered(RawChan& c, std::uint32_t c0, std::uint32_t c1);

@@ -51,7 +51,8 @@ std::uint32_t chaseColor(std::uint32_t startColor, std::uint32_t endColor, doubl
     return out;
 }
 
-EffectCommands::EffectCommands(Session& session, EffectStore& store, Renderer& renderer, const std::vector<GuidKey>& rows)
+EffectCommands::EffectCommands(Session& session, EffectStore& store, Renderer& renderer,
+                               const std::vector<GuidKey>& rows)
     : m_session(session), m_store(store), m_renderer(renderer), m_rows(rows) {}
 
 RawChan* EffectCommands::row(std::uint32_t index) const {
@@ -129,10 +130,11 @@ void EffectCommands::moveTo(RawChan& c, std::uint32_t from, std::uint32_t to, co
 std::vector<std::pair<std::uint32_t, GuidKey>> EffectCommands::startsIn(const RawChan& c, std::uint32_t first,
                                                                         std::uint32_t last) const {
     std::vector<std::pair<std::uint32_t, GuidKey>> out;
-    std::optional<CellKeys::Entry> e = first == 0 ? (c.ChanEffects.at(0) ? std::optional<CellKeys::Entry>(
-                                                                               CellKeys::Entry{0, c.ChanEffects.at(0)})
-                                                                         : c.ChanEffects.after(0))
-                                                  : c.ChanEffects.after(first - 1);
+    std::optional<CellKeys::Entry> e =
+        first == 0
+            ? (c.ChanEffects.at(0) ? std::optional<CellKeys::Entry>(CellKeys::Entry{0, c.ChanEffects.at(0)})
+                                   : c.ChanEffects.after(0))
+            : c.ChanEffects.after(first - 1);
     for (; e && e->cell <= last; e = c.ChanEffects.after(e->cell))
         out.emplace_back(e->cell, e->key);
     return out;
@@ -214,7 +216,8 @@ bool EffectCommands::paste(std::uint32_t targetRow, std::uint32_t targetCell) {
     for (std::size_t k = 0; k < m_copyRows.size(); ++k) {
         RawChan* source = m_copyRows[k] ? m_session.channels().findByKey(m_copyRows[k]) : nullptr;
         RawChan* target = row(static_cast<std::uint32_t>(targetRow + k));
-        if (!source || !target || !source->hasCopyArray || isControlChannel(*source) || isControlChannel(*target))
+        if (!source || !target || !source->hasCopyArray || isControlChannel(*source) ||
+            isControlChannel(*target))
             continue;
         jobs.push_back({source, target});
     }
@@ -231,8 +234,8 @@ bool EffectCommands::paste(std::uint32_t targetRow, std::uint32_t targetCell) {
             const std::uint64_t at = std::uint64_t{targetCell} + (cell - c0);
             if (at >= limit || !read(key, e))
                 continue;
-            const std::uint64_t last = std::min<std::uint64_t>(at + std::max<std::uint16_t>(e.E_Length, 1) - 1,
-                                                               limit - 1);
+            const std::uint64_t last =
+                std::min<std::uint64_t>(at + std::max<std::uint16_t>(e.E_Length, 1) - 1, limit - 1);
             for (const auto& [tcell, tkey] :
                  startsIn(*j.target, static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(last))) {
                 (void)tcell;
@@ -331,7 +334,9 @@ bool EffectCommands::mirrorChecks(const SelectionBox& box, std::string_view notF
 bool EffectCommands::mirrorVertical(const SelectionBox& box) {
     if (!checkBox(box) || !mirrorChecks(box, kMirrorVertNotFound))
         return false;
-    auto mirrored = [](const RawChan* c) { return c && boxEligible(*c) && !parentRow(*c); };
+    auto mirrored = [](const RawChan* c) {
+        return c && boxEligible(*c) && !parentRow(*c);
+    };
     for (std::uint32_t r = box.firstRow; r <= box.lastRow; ++r)
         if (RawChan* c = row(r); mirrored(c)) {
             c->copyArray = c->ChanEffects;
@@ -528,7 +533,8 @@ void EffectCommands::fill(const SelectionBox& box, float level, std::uint32_t co
     }
 }
 
-bool EffectCommands::chaseVertical(const SelectionBox& box, std::uint32_t startColor, std::uint32_t endColor) {
+bool EffectCommands::chaseVertical(const SelectionBox& box, std::uint32_t startColor,
+                                   std::uint32_t endColor) {
     if (!checkBox(box) || box.rows() < 3)
         return false;
     EffectData e;
@@ -552,8 +558,8 @@ bool EffectCommands::horizontalChaseOffered(const SelectionBox& box) const {
     return c && !isControlChannel(*c) && c->h_LightingSegment == 0;
 }
 
-bool EffectCommands::chaseHorizontal(const SelectionBox& box, std::uint32_t startColor, std::uint32_t endColor,
-                                     bool justColorShift, bool wholeEffect) {
+bool EffectCommands::chaseHorizontal(const SelectionBox& box, std::uint32_t startColor,
+                                     std::uint32_t endColor, bool justColorShift, bool wholeEffect) {
     if (!checkBox(box) || !horizontalChaseOffered(box))
         return false;
     if (!justColorShift && startColor == endColor)
@@ -569,7 +575,8 @@ bool EffectCommands::chaseHorizontal(const SelectionBox& box, std::uint32_t star
                 m_session.prompts().message(kChaseOcNotFound);
                 return false;
             }
-            const std::uint32_t b = wholeEffect ? e.E_Length : std::min<std::uint32_t>(box.lastCell - cell, e.E_Length);
+            const std::uint32_t b =
+                wholeEffect ? e.E_Length : std::min<std::uint32_t>(box.lastCell - cell, e.E_Length);
             const double at = cell - box.firstCell;
             e.E_TotalRgbTime = b;
             e.E_OCcolorStart = chaseColor(startColor, endColor, at, span);
@@ -626,7 +633,8 @@ int EffectCommands::groupAction(GroupAction action, const SelectionBox& box) {
         } else if (auto next = c->ChanEffects.after(c0); next && next->cell <= c1) {
             found = next;
         }
-        if (!found || !read(found->key, e) || isProtected(e) || (e.E_Cmd == kPixelPlane && c->pixelPlane == 0))
+        if (!found || !read(found->key, e) || isProtected(e) ||
+            (e.E_Cmd == kPixelPlane && c->pixelPlane == 0))
             continue;
         const std::uint32_t s = found->cell;
         const std::uint64_t end = std::uint64_t{s} + std::max<std::uint16_t>(e.E_Length, 1) - 1;
@@ -749,7 +757,8 @@ int EffectCommands::chaseGroup(const SelectionBox& box, BoxCorner corner, std::i
     for (std::uint32_t d = 0; d <= height; ++d) {
         const std::uint32_t r = top ? box.lastRow - d : box.firstRow + d;
         const std::int64_t shift =
-            height == 0 ? 0 : static_cast<std::int64_t>(std::trunc(double(d) * double(n) / double(height) + 0.1));
+            height == 0 ? 0
+                        : static_cast<std::int64_t>(std::trunc(double(d) * double(n) / double(height) + 0.1));
         RawChan* c = row(r);
         if (!c || !boxEligible(*c) || shift == 0)
             continue;

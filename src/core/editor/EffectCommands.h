@@ -20,7 +20,8 @@ struct RawChan;
 inline constexpr std::string_view kSpecialNotCopied = "Special Channels can NOT be Copied";
 inline constexpr std::string_view kPasteOffBottom = "Paste Block would go off Bottom of Sequence";
 inline constexpr std::string_view kPasteGuidNotFound = "SYNC Copy Channel Guid Not Found";
-inline constexpr std::string_view kNothingCopied = "Nothing has been Copied - Use Copy From Selection Box First";
+inline constexpr std::string_view kNothingCopied =
+    "Nothing has been Copied - Use Copy From Selection Box First";
 inline constexpr std::string_view kPasteOverProtected =
     "Paste would cover a Protected Effect (Segment Mismatch or Special) - Nothing Pasted";
 inline constexpr std::string_view kMirrorNoStart = "Selection Does Not encompass Start of complete Effect";
@@ -61,7 +62,8 @@ bool isProtected(const EffectData& e);
 // cannot run leaves the sequence as it was.
 class EffectCommands {
 public:
-    EffectCommands(Session& session, EffectStore& store, Renderer& renderer, const std::vector<GuidKey>& rows);
+    EffectCommands(Session& session, EffectStore& store, Renderer& renderer,
+                   const std::vector<GuidKey>& rows);
 
     // The channel of a grid row; nullptr past the end or for a channel no longer there.
     RawChan* row(std::uint32_t index) const;

@@ -51,9 +51,12 @@ std::vector<EffectMenuItem> effectMenuItems(const EffectMenuContext& context);
 // "Select the Group Action to Execute".
 inline constexpr std::string_view kGroupActionTitle = "Select the Group Action to Execute";
 inline constexpr std::string_view kGroupActionTexts[] = {
-    "Clip Right Side Selection Box",  "Fill to Right Side Selection Box",
-    "Clip Left Side Selection Box",   "Fill to Left Side Selection Box",
-    "Delete All Associated with Selection Box", "Move Group Click Upper Left",
+    "Clip Right Side Selection Box",
+    "Fill to Right Side Selection Box",
+    "Clip Left Side Selection Box",
+    "Fill to Left Side Selection Box",
+    "Delete All Associated with Selection Box",
+    "Move Group Click Upper Left",
     "Chase Group - Select Corner",
 };
 

@@ -118,10 +118,11 @@ bool dropPixelPlaneEffect(Session& session, EffectStore& store, Renderer& render
         return false;
     if (rows.size() < file->lines.size()) {
         char text[300];
-        std::snprintf(text, sizeof text,
-                      "You have %d Channels available and %d Pixels in the Effect\r\n\r\nDo You Wish to Continue "
-                      "and NOT use the extra Pixels?",
-                      static_cast<int>(rows.size()), static_cast<int>(file->lines.size()));
+        std::snprintf(
+            text, sizeof text,
+            "You have %d Channels available and %d Pixels in the Effect\r\n\r\nDo You Wish to Continue "
+            "and NOT use the extra Pixels?",
+            static_cast<int>(rows.size()), static_cast<int>(file->lines.size()));
         if (!ask(session, text))
             return false;
     }
@@ -147,7 +148,8 @@ bool dropPixelPlaneEffect(Session& session, EffectStore& store, Renderer& render
                 continue;
             }
             std::size_t run = 1;
-            while (i + run < values.size() && values[i + run] == values[i] && mark + i + run < end && run < 65535)
+            while (i + run < values.size() && values[i + run] == values[i] && mark + i + run < end &&
+                   run < 65535)
                 ++run;
             EffectData e = session.newEffect();
             e.E_Cmd = kLevel;

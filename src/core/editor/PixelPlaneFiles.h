@@ -23,13 +23,15 @@ inline constexpr std::string_view kAllRgbQuestion =
     "channels to acquire the whole effect\r\n\r\nContinue with Process";
 inline constexpr std::string_view kNotAllRgb = "Not All Viewable Channels are of Type RGB";
 inline constexpr std::string_view kStartStopQuestion =
-    "Make Sure the Start and Stop (if Required) TICS are on the Time Ruler to define location to Place Effect "
+    "Make Sure the Start and Stop (if Required) TICS are on the Time Ruler to define location to Place "
+    "Effect "
     "and Width Restriction (if Stop Tic Identified)\r\n\r\nContine?";
 inline constexpr std::string_view kStartTicNotSet =
     "Sorry - But Start Time Tic has not been SET - Please try again after it is SET";
 inline constexpr std::string_view kMakeQuestion =
     "This Operations requires that ALL Viewable channels be of type RGB.\r\n\r\nMake sure you have set the "
-    "Start AND Stop flag on the Audio Ruler since it defines the Bounds to Save the Effect\r\n\r\nContinue with "
+    "Start AND Stop flag on the Audio Ruler since it defines the Bounds to Save the Effect\r\n\r\nContinue "
+    "with "
     "Process";
 inline constexpr std::string_view kMakeFileError = "ERROR Open File";
 

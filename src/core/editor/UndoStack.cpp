@@ -13,7 +13,8 @@ namespace vxo {
 namespace {
 
 // The first and one-past-last index where two arrays differ (bitwise, so NaNs compare too).
-template <typename T> std::pair<std::size_t, std::size_t> differingSpan(const std::vector<T>& a, const std::vector<T>& b) {
+template <typename T>
+std::pair<std::size_t, std::size_t> differingSpan(const std::vector<T>& a, const std::vector<T>& b) {
     const std::size_t n = std::max(a.size(), b.size());
     auto same = [&](std::size_t i) {
         return i < a.size() && i < b.size() && std::memcmp(&a[i], &b[i], sizeof(T)) == 0;
@@ -32,7 +33,8 @@ template <typename T> std::pair<std::size_t, std::size_t> differingSpan(const st
 template <typename T> std::vector<T> slice(const std::vector<T>& v, std::size_t from, std::size_t to) {
     from = std::min(from, v.size());
     to = std::min(to, v.size());
-    return std::vector<T>(v.begin() + static_cast<std::ptrdiff_t>(from), v.begin() + static_cast<std::ptrdiff_t>(to));
+    return std::vector<T>(v.begin() + static_cast<std::ptrdiff_t>(from),
+                          v.begin() + static_cast<std::ptrdiff_t>(to));
 }
 
 template <typename T> void patch(std::vector<T>& v, std::uint32_t from, const std::vector<T>& values) {
@@ -52,7 +54,8 @@ UndoStack::~UndoStack() {
 
 // ---- recording --------------------------------------------------------------------------
 
-UndoStack::Recording::Recording(UndoStack& stack, std::string_view description, std::span<RawChan* const> channels)
+UndoStack::Recording::Recording(UndoStack& stack, std::string_view description,
+                                std::span<RawChan* const> channels)
     : m_stack(stack) {
     m_outer = stack.m_nesting++ == 0;
     if (m_outer) {

@@ -78,7 +78,8 @@ public:
     };
 
     template <typename F>
-    auto perform(std::string_view description, std::span<RawChan* const> channels, F&& edit) -> decltype(edit()) {
+    auto perform(std::string_view description, std::span<RawChan* const> channels, F&& edit)
+        -> decltype(edit()) {
         Recording r(*this, description, channels);
         if constexpr (std::is_void_v<decltype(edit())>) {
             edit();

@@ -1,5 +1,5 @@
-#include "EditorFixture.h"
 #include "editor/CustomGroups.h"
+#include "EditorFixture.h"
 #include "editor/Ranmar.h"
 
 #include <gtest/gtest.h>
@@ -69,8 +69,12 @@ TEST_F(CustomGroupsTest, EditorChecksRowsInOrder) {
         {"Fresh", {}, "No Effect - Please use Cancel"},
         {"Fresh", {element("Level", 1), element("Level", 0)}, "Effect Length of 0 - Row 2 is invalid"},
         {"Fresh", {element("None", 3)}, "Some Effect Types are Still Identified as None"},
-        {"Fresh", {element("Ramp_Up", 3, 60, 20)}, "Ramp Up Start and End Values Reversed - Row 1 is invalid"},
-        {"Fresh", {element("Ramp_Down", 3, 20, 60)}, "Ramp Down Start and End Values Reversed - Row 1 is invalid"},
+        {"Fresh",
+         {element("Ramp_Up", 3, 60, 20)},
+         "Ramp Up Start and End Values Reversed - Row 1 is invalid"},
+        {"Fresh",
+         {element("Ramp_Down", 3, 20, 60)},
+         "Ramp Down Start and End Values Reversed - Row 1 is invalid"},
         {"Fresh", {element("Ramp_Up", 3, 20, 101)}, "Start and End Values  Invalid - Row 1 is invalid"},
         {"Fresh", {element("Level", 3, 0, 0, -1)}, "Level Value  Invalid - Row 1 is invalid"},
         {"Fresh", {element("Specific", 3, 0, 0, 0, 256)}, "Specific Value  Invalid - Row 1 is invalid"},
@@ -198,8 +202,10 @@ TEST_F(CustomGroupsTest, ExecutionDialogChecks) {
         {ExecutionSettings::Period, 0, 20, false, false, 50, 100, 25, 3, 5, "Period Too Small"},
         {ExecutionSettings::Period, 26, 20, false, false, 50, 100, 25, 3, 5, "Period Too Small"},
         {ExecutionSettings::Period, 8, 20, false, false, 50, 100, 25, 3, 5, std::nullopt},
-        {ExecutionSettings::Random, 0, 36, false, false, 50, 100, 25, 3, 5, "Random Coverage Out of Range - 2 to 35"},
-        {ExecutionSettings::Random, 0, 1.5f, false, false, 50, 100, 25, 3, 5, "Random Coverage Out of Range - 2 to 35"},
+        {ExecutionSettings::Random, 0, 36, false, false, 50, 100, 25, 3, 5,
+         "Random Coverage Out of Range - 2 to 35"},
+        {ExecutionSettings::Random, 0, 1.5f, false, false, 50, 100, 25, 3, 5,
+         "Random Coverage Out of Range - 2 to 35"},
         {ExecutionSettings::Butted, 0, 20, true, false, 50, 100, 25, 1, 5, "Not Enough Channels for Chase"},
         {ExecutionSettings::Butted, 0, 20, true, false, 50, 100, 3, 5, 2,
          "Not Enough X depth for number of Channels Selected for Chase"},

@@ -1,12 +1,12 @@
-#include "EditorFixture.h"
 #include "editor/EffectCommands.h"
+#include "EditorFixture.h"
 
 #include <gtest/gtest.h>
 
 namespace vxo {
 namespace {
 
-constexpr std::uint32_t kRed = 0x0000FF;  // 0x00BBGGRR
+constexpr std::uint32_t kRed = 0x0000FF; // 0x00BBGGRR
 constexpr std::uint32_t kBlue = 0xFF0000;
 
 class EffectCommandsTest : public test::EditorFixture {
@@ -230,12 +230,12 @@ TEST_F(EffectCommandsTest, GroupActionsClipAndFillToTheBoxEdges) {
         std::uint32_t start, length; // the row's effect before
         std::uint32_t newStart, newLength;
     } cases[] = {
-        {GroupAction::ClipRight, 15, 10, 15, 6},  // ends at 24, box ends at 20
-        {GroupAction::FillRight, 12, 3, 12, 9},   // lengthened to end at 20
-        {GroupAction::FillRight, 12, 9, 12, 9},   // already reaches c1: left alone
-        {GroupAction::ClipLeft, 5, 10, 10, 5},    // cut to start at c0
-        {GroupAction::FillLeft, 14, 2, 10, 6},    // moved to c0, longer by as much
-        {GroupAction::ClipRight, 12, 3, 12, 3},   // inside the box: nothing
+        {GroupAction::ClipRight, 15, 10, 15, 6}, // ends at 24, box ends at 20
+        {GroupAction::FillRight, 12, 3, 12, 9},  // lengthened to end at 20
+        {GroupAction::FillRight, 12, 9, 12, 9},  // already reaches c1: left alone
+        {GroupAction::ClipLeft, 5, 10, 10, 5},   // cut to start at c0
+        {GroupAction::FillLeft, 14, 2, 10, 6},   // moved to c0, longer by as much
+        {GroupAction::ClipRight, 12, 3, 12, 3},  // inside the box: nothing
     };
     for (const Case& k : cases) {
         rows.clear();

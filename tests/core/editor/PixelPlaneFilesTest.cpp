@@ -1,5 +1,5 @@
-#include "EditorFixture.h"
 #include "editor/PixelPlaneFiles.h"
+#include "EditorFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +44,7 @@ TEST_F(PixelPlaneFilesTest, MadeFileDropsBackAsTheSameColours) {
     std::getline(in, first);
     std::getline(in, second);
     EXPECT_EQ(first, "0 8323072 8323072 8323072 0 0 "); // 127 << 16
-    EXPECT_EQ(second, "0 0 33023 33023 33023 0 ");     // 0x0080FF
+    EXPECT_EQ(second, "0 0 33023 33023 33023 0 ");      // 0x0080FF
 
     for (RawChan* c : {&a, &b})
         c->ChanEffects.clear();

@@ -1,10 +1,10 @@
+#include "editor/UndoStack.h"
 #include "EditorFixture.h"
 #include "editor/CustomGroups.h"
 #include "editor/EffectCommands.h"
 #include "editor/EffectEditor.h"
 #include "editor/Mirror.h"
 #include "editor/Ranmar.h"
-#include "editor/UndoStack.h"
 
 #include <gtest/gtest.h>
 
@@ -143,7 +143,9 @@ TEST_F(UndoStackTest, RandomCommandRunUndoesToTheStartAndRedoesToTheEnd) {
         b.lastCell = pick(b.firstCell, std::min(39u, b.firstCell + 15));
         return b;
     };
-    auto color = [&] { return pick(0, 0xFFFFFF); };
+    auto color = [&] {
+        return pick(0, 0xFFFFFF);
+    };
 
     std::vector<State> states{state()};
     int recorded = 0;
@@ -193,7 +195,8 @@ TEST_F(UndoStackTest, RandomCommandRunUndoesToTheStartAndRedoesToTheEnd) {
             undo.perform("Chase V", all, [&] { cmds.chaseVertical(box, color(), color()); });
             break;
         case 8:
-            undo.perform("Chase H", all, [&] { cmds.chaseHorizontal(box, color(), color(), pick(0, 1), pick(0, 1)); });
+            undo.perform("Chase H", all,
+                         [&] { cmds.chaseHorizontal(box, color(), color(), pick(0, 1), pick(0, 1)); });
             break;
         case 9:
             undo.perform("Remove Chase", all, [&] { cmds.removeChase(box); });
@@ -208,11 +211,13 @@ TEST_F(UndoStackTest, RandomCommandRunUndoesToTheStartAndRedoesToTheEnd) {
             undo.perform("Group", all, [&] { cmds.groupAction(static_cast<GroupAction>(pick(0, 3)), box); });
             break;
         case 13:
-            undo.perform("Move", all, [&] { cmds.moveGroup(box, static_cast<std::int64_t>(pick(0, 10)) - 5); });
+            undo.perform("Move", all,
+                         [&] { cmds.moveGroup(box, static_cast<std::int64_t>(pick(0, 10)) - 5); });
             break;
         case 14:
             undo.perform("Chase Group", all, [&] {
-                cmds.chaseGroup(box, static_cast<BoxCorner>(pick(0, 3)), static_cast<std::int64_t>(pick(0, 12)) - 6);
+                cmds.chaseGroup(box, static_cast<BoxCorner>(pick(0, 3)),
+                                static_cast<std::int64_t>(pick(0, 12)) - 6);
             });
             break;
         case 15: {
@@ -242,7 +247,8 @@ TEST_F(UndoStackTest, RandomCommandRunUndoesToTheStartAndRedoesToTheEnd) {
             states.push_back(state());
             ++recorded;
         } else {
-            ASSERT_EQ(state(), states.back()) << "an edit changed the sequence but recorded nothing, step " << i;
+            ASSERT_EQ(state(), states.back())
+                << "an edit changed the sequence but recorded nothing, step " << i;
         }
     }
     ASSERT_GT(recorded, 200);
