@@ -7,6 +7,7 @@
 #include "ManageSavedFiles.h"
 #include "ManagerChannels.h"
 #include "QtFileChooser.h"
+#include "ShowMenu.h"
 #include "audio/AudioFilter.h"
 #include "audio/SongFiles.h"
 #include "session/Session.h"
@@ -54,6 +55,7 @@ CMainFrame::CMainFrame(Session& session, FileChooser* files, QWidget* parent)
     connectFileCommands();
     connectAudioCommands();
     connectChannelCommands();
+    connectShowCommands();
     afterCommand();
 }
 

@@ -22,6 +22,7 @@ class Audio;
 class FileChooser;
 class QtFileChooser;
 class Session;
+struct ShowDesk;
 
 // The one top-level window: the main menu, the status bar and the pane layout.
 class CMainFrame : public QMainWindow {
@@ -96,6 +97,9 @@ private:
     void manageMasterLighting();
     void manageStickyChannels();
     void gridChanged();
+
+    void connectShowCommands();
+    std::unique_ptr<ShowDesk> m_showDesk;
 
     Session& m_session;
     EffectStore m_store;
