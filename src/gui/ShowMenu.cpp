@@ -7,11 +7,25 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QSettings>
 
 namespace vxo {
 
+std::optional<SenderAllowList> allowedSendersSetting() {
+    const QSettings settings("Varnel", "VXO");
+    const QString text = settings.value("Show/AllowedSenders").toString().trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    return SenderAllowList::parse(text.toStdString());
+}
+
 void CMainFrame::connectShowCommands() {
-    m_showDesk = std::make_unique<ShowDesk>(m_session.homeFolder(), m_session.clock());
+    ShowUdpReceiver::Options discovery;
+    discovery.port = ShowNetworkPorts{}.discovery;
+    discovery.allow = allowedSendersSetting();
+    m_showDesk = std::make_unique<ShowDesk>(m_session.homeFolder(), m_session.clock(), discovery);
+    if (!m_showDesk->listener.start())
+        m_session.prompts().message("Unable to Allocate FindServer Thread");
     const std::filesystem::path exportFolder = m_session.homeSubfolder(kExportFolderName);
     ExportFilePicker pick = [this, exportFolder](SelectExportFile::Mode mode) -> std::optional<std::string> {
         SelectExportFileDialog d(exportFolder, mode, m_session.prompts(), this);
