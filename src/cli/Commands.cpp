@@ -23,6 +23,8 @@ const std::vector<Command>& commands() {
         {"purge", "SEQ.vxo --yes", "remove effects no channel uses from the effects database", &runPurge},
         {"song", "filter|play|lengthen|shorten SEQ.vxo [options]",
          "filter, play, lengthen or shorten a sequence's song", &runSong},
+        {"universes", "SEQ.vxo",
+         "print the universe manager's rows (Info, status colour, active) as JSON", &runUniverses},
         {"playlist", "new NAME --song FILE.vxoIdata [--delay S] ... [--random] | show NAME",
          "write a play list in ExportIFiles, or print one as JSON", &runPlayList},
         {"schedule", "simulate --from YYYY-MM-DD[THH:MM] --days N",
