@@ -12,6 +12,7 @@
 #include "Transport.h"
 #include "WorkPanel.h"
 #include "QtFileChooser.h"
+#include "ShowMenu.h"
 #include "audio/AudioFilter.h"
 #include "audio/SongFiles.h"
 #include "session/Session.h"
@@ -54,6 +55,7 @@ CMainFrame::CMainFrame(Session& session, FileChooser* files, QWidget* parent)
     connectChannelCommands();
     connectOutputCommands();
     connectEditorCommands();
+    connectShowCommands();
     afterCommand();
 }
 

@@ -33,6 +33,7 @@ class Transport;
 class WorkPanel;
 class QtFileChooser;
 class Session;
+struct ShowDesk;
 
 // The one top-level window: the main menu, the status bar and the pane layout.
 class CMainFrame : public QMainWindow {
@@ -140,6 +141,8 @@ private:
     void manageComPorts();
     void selectNic();
     void manageUniverses();
+    void connectShowCommands();
+    std::unique_ptr<ShowDesk> m_showDesk;
 
     Session& m_session;
     EffectStore m_store;
