@@ -57,7 +57,8 @@ int main(int argc, char** argv) {
     // Logout, kill and Ctrl C end the program through the event loop: unsaved work is kept in
     // a recovery copy and the effects database is closed.
     vxo::SignalWatch endSignals([&frame] { frame.closeAfterSignal(); });
-    frame.showMaximized();
+    frame.restoreWindowState();
+    frame.show();
     // Opened once the window is up, so any message has it to sit over.
     if (options.sequence)
         QTimer::singleShot(0, &frame, [&frame, &options] { frame.openAtStart(*options.sequence); });
