@@ -125,7 +125,8 @@ struct PaintFields {
     std::uint32_t E_RGBcolor = 0;
     std::uint32_t E_OCcolorStart = 0;
     std::uint32_t E_OCcolorEnd = 0;
-    std::uint32_t E_TotalRgbTime = 0;
+    bool E_TotalRgbTime = false; // only ever read as a flag
+    std::uint8_t state = 0;      // of the read: see renderChannelsOnly
 };
 
 PaintFields paintFieldsOf(const std::uint8_t* rec) {
@@ -148,7 +149,7 @@ PaintFields paintFieldsOf(const std::uint8_t* rec) {
     f.E_RGBcolor = loadLE<std::uint32_t>(rec + o.rgb);
     f.E_OCcolorStart = loadLE<std::uint32_t>(rec + o.ocStart);
     f.E_OCcolorEnd = loadLE<std::uint32_t>(rec + o.ocEnd);
-    f.E_TotalRgbTime = loadLE<std::uint32_t>(rec + o.totalRgb);
+    f.E_TotalRgbTime = loadLE<std::uint32_t>(rec + o.totalRgb) != 0;
     return f;
 }
 
@@ -342,15 +343,14 @@ bool Renderer::renderChannelsOnly(std::span<RawChan* const> list, Progress& prog
 
     enum : std::uint8_t { kUnread, kFound, kMissing };
     std::vector<PaintFields> fields(slots);
-    std::vector<std::uint8_t> state(slots, kUnread);
     constexpr std::size_t kStepEvery = 1 << 16;
     const int rc = m_store.readEffectsInOrder(wanted, [&](std::size_t i, const std::uint8_t* rec) {
         const std::uint32_t slot = wanted[i].tag;
         if (rec) {
             fields[slot] = paintFieldsOf(rec);
-            state[slot] = kFound;
+            fields[slot].state = kFound;
         } else {
-            state[slot] = kMissing;
+            fields[slot].state = kMissing;
         }
         if (i % kStepEvery == 0)
             progress.step(list.size() * i / slots);
@@ -360,6 +360,7 @@ bool Renderer::renderChannelsOnly(std::span<RawChan* const> list, Progress& prog
         m_session.prompts().message(kLevelsNotRebuilt);
         return false;
     }
+    wanted = {};
 
     const std::uint32_t cells = m_session.document().numberOfTimeCells();
     std::vector<std::uint32_t> gone;
@@ -379,9 +380,9 @@ bool Renderer::renderChannelsOnly(std::span<RawChan* const> list, Progress& prog
         for (std::size_t q = 0, n = firstSlot[j + 1] - firstSlot[j]; q < n; ++q) {
             const std::size_t slot = firstSlot[j] + q;
             const std::uint32_t cell = c.ChanEffects.entry(q).cell;
-            if (state[slot] == kMissing)
+            if (fields[slot].state == kMissing)
                 gone.push_back(cell);
-            if (state[slot] != kFound)
+            if (fields[slot].state != kFound)
                 continue;
             if (!lighting)
                 paintCells(c, cell, fields[slot], cells);
