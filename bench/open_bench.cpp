@@ -85,11 +85,17 @@ std::size_t buildSequence(App& app, const fs::path& path) {
     return effects;
 }
 
-// Reads the file in 4 MiB pieces, then counts the effects table's records and their bytes.
-double readAndScan(const fs::path& file, const fs::path& effects) {
+struct Plain {
+    double read = 0;
+    double scan = 0;
+    double total() const { return read + scan; }
+};
+
+// Reads the file in 4 MiB pieces into a buffer made beforehand, then counts the effects
+// table's records and their bytes.
+Plain readAndScan(const fs::path& file, const fs::path& effects, std::vector<char>& bytes) {
     constexpr std::size_t kPiece = 4 << 20;
-    const std::size_t size = fs::file_size(file);
-    std::vector<char> bytes(size, 1);
+    const std::size_t size = bytes.size();
     const auto t0 = Clock::now();
     const int in = ::open(file.c_str(), O_RDONLY);
     for (std::size_t done = 0; done < size;) {
@@ -99,6 +105,7 @@ double readAndScan(const fs::path& file, const fs::path& effects) {
         done += static_cast<std::size_t>(n);
     }
     ::close(in);
+    const auto t1 = Clock::now();
     sqlite3* db = nullptr;
     sqlite3_stmt* st = nullptr;
     if (sqlite3_open_v2(effects.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
@@ -107,7 +114,7 @@ double readAndScan(const fs::path& file, const fs::path& effects) {
         std::exit(3);
     sqlite3_finalize(st);
     sqlite3_close_v2(db);
-    return since(t0);
+    return {std::chrono::duration<double>(t1 - t0).count(), since(t1)};
 }
 
 } // namespace
@@ -121,7 +128,11 @@ int main() {
         App source(dir / "home");
         effects = buildSequence(source, path);
     }
-    double best = 1e300, bestOpen = 0, bestPlain = 1e300;
+    // Both sides read files the system has cached: one untimed pass first.
+    std::vector<char> bytes(fs::file_size(path), 1);
+    readAndScan(path, dir / "Bench_EFFECT.dat", bytes);
+    double best = 1e300, bestOpen = 0;
+    Plain bestPlain{1e300, 0};
     for (int run = 0; run < 3; ++run) {
         auto t0 = Clock::now();
         double open = 0;
@@ -140,13 +151,15 @@ int main() {
         }
         if (total < best)
             best = total, bestOpen = open;
-        bestPlain = std::min(bestPlain, readAndScan(path, dir / "Bench_EFFECT.dat"));
+        const Plain plain = readAndScan(path, dir / "Bench_EFFECT.dat", bytes);
+        if (plain.total() < bestPlain.total())
+            bestPlain = plain;
     }
     std::printf("open + rebuild all (%zu channels x 12000 cells, %zu effects, %.0f MB file): %.3f s "
-                "(open %.3f, rebuild %.3f), reading the file + scanning its effects table %.3f s, "
-                "ratio %.2f (target <= 3)\n",
-                kChannels, effects, fs::file_size(path) / 1e6, best, bestOpen, best - bestOpen, bestPlain,
-                best / bestPlain);
+                "(open %.3f, rebuild %.3f), reading the file + scanning its effects table %.3f s "
+                "(read %.3f, scan %.3f), ratio %.2f (target <= 3)\n",
+                kChannels, effects, fs::file_size(path) / 1e6, best, bestOpen, best - bestOpen,
+                bestPlain.total(), bestPlain.read, bestPlain.scan, best / bestPlain.total());
     fs::remove_all(dir);
     return 0;
 }
