@@ -299,16 +299,22 @@ int writeEffect(EffectStore::Impl& s, StoreOp op, GuidKey key, const EffectData*
 
 int EffectStore::addEffect(const EffectData& effect) {
     std::lock_guard lock(mutex());
+    if (m_impl->writeObserver)
+        m_impl->writeObserver(effect.E_Guid);
     return writeEffect(*m_impl, StoreOp::Insert, effect.E_Guid, &effect);
 }
 
 int EffectStore::rewriteEffect(const EffectData& effect) {
     std::lock_guard lock(mutex());
+    if (m_impl->writeObserver)
+        m_impl->writeObserver(effect.E_Guid);
     return writeEffect(*m_impl, StoreOp::Update, effect.E_Guid, &effect);
 }
 
 int EffectStore::deleteEffect(GuidKey key) {
     std::lock_guard lock(mutex());
+    if (m_impl->writeObserver)
+        m_impl->writeObserver(key);
     return writeEffect(*m_impl, StoreOp::Delete, key, nullptr);
 }
 
@@ -391,6 +397,11 @@ void EffectStore::forEachEffect(const std::function<bool(const EffectData&)>& f)
         if (page.size() < static_cast<std::size_t>(kPage))
             return;
     }
+}
+
+void EffectStore::setWriteObserver(std::function<void(GuidKey)> observer) {
+    std::lock_guard lock(mutex());
+    m_impl->writeObserver = std::move(observer);
 }
 
 int EffectStore::addNewEffect(EffectData& effect, KeyGenerator& keys) {

@@ -61,6 +61,9 @@ public:
     std::uint64_t effectCount();
     // Key order; the callback returns false to stop.
     void forEachEffect(const std::function<bool(const EffectData&)>& f);
+    // Called with the key before every add, rewrite or delete of one EFFECT record, so an
+    // undo history can take the record as it was. An empty function stops the calls.
+    void setWriteObserver(std::function<void(GuidKey)> observer);
     // Adds a new effect; when its key is already taken, gives it a fresh key and adds again.
     int addNewEffect(EffectData& effect, KeyGenerator& keys);
 

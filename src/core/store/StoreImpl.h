@@ -8,6 +8,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <sqlite3.h>
 #include <string>
@@ -85,6 +86,7 @@ struct EffectStore::Impl {
     bool markerMade = false;
     int interferenceCount = 0;
     StoreFailure lastFailure;
+    std::function<void(GuidKey)> writeObserver;
 
     bool isOpen() const { return db != nullptr; }
     // Prepared once per open, kept until close.
