@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <unordered_set>
@@ -116,16 +117,17 @@ template <typename E> void paintCells(RawChan& c, std::uint32_t cell, const E& e
 }
 
 // The fields of a record that painting reads, for walks that hold many records at once.
+// No initialisers: arrays of them are made without clearing, and every field is set on read.
 struct PaintFields {
-    std::uint16_t E_Cmd = 0;
-    std::uint16_t E_Length = 0;
-    float E_StartValue = 0;
-    float E_EndValue = 0;
-    float E_LevelValue = 0;
-    std::uint32_t E_RGBcolor = 0;
-    std::uint32_t E_OCcolorStart = 0;
-    std::uint32_t E_OCcolorEnd = 0;
-    std::uint32_t E_TotalRgbTime = 0;
+    std::uint16_t E_Cmd;
+    std::uint16_t E_Length;
+    float E_StartValue;
+    float E_EndValue;
+    float E_LevelValue;
+    std::uint32_t E_RGBcolor;
+    std::uint32_t E_OCcolorStart;
+    std::uint32_t E_OCcolorEnd;
+    bool E_TotalRgbTime; // only ever read as a flag
 };
 
 PaintFields paintFieldsOf(const std::uint8_t* rec) {
@@ -148,8 +150,23 @@ PaintFields paintFieldsOf(const std::uint8_t* rec) {
     f.E_RGBcolor = loadLE<std::uint32_t>(rec + o.rgb);
     f.E_OCcolorStart = loadLE<std::uint32_t>(rec + o.ocStart);
     f.E_OCcolorEnd = loadLE<std::uint32_t>(rec + o.ocEnd);
-    f.E_TotalRgbTime = loadLE<std::uint32_t>(rec + o.totalRgb);
+    f.E_TotalRgbTime = loadLE<std::uint32_t>(rec + o.totalRgb) != 0;
     return f;
+}
+
+// The kinds whose levels writeLevelsOf writes, and the effects whose colours paintCells writes.
+bool writesLevels(std::uint16_t cmd) {
+    return cmd == kRampUp || cmd == kRampDown || cmd == kLevel || cmd == kPixelPlane || cmd == kPixelPlaneAllOff;
+}
+bool writesColors(const PaintFields& f) {
+    return f.E_TotalRgbTime || f.E_Cmd == kRampUp || f.E_Cmd == kRampDown || f.E_Cmd == kLevel;
+}
+
+// Blanks [from, to) when it is not empty.
+template <typename T> void blankGap(std::vector<T>& cells, std::size_t from, std::size_t to, T blank) {
+    if (from < to)
+        std::fill(cells.begin() + static_cast<std::ptrdiff_t>(from), cells.begin() + static_cast<std::ptrdiff_t>(to),
+                  blank);
 }
 
 // Lighting and special channels have their own rules; pixel planes are filled from files.
@@ -341,17 +358,15 @@ bool Renderer::renderChannelsOnly(std::span<RawChan* const> list, Progress& prog
     EffectStore::sortByKey(wanted);
 
     enum : std::uint8_t { kUnread, kFound, kMissing };
-    std::vector<PaintFields> fields(slots);
+    // Written before read: only found slots are painted.
+    const auto fields = std::make_unique_for_overwrite<PaintFields[]>(slots);
     std::vector<std::uint8_t> state(slots, kUnread);
     constexpr std::size_t kStepEvery = 1 << 16;
     const int rc = m_store.readEffectsInOrder(wanted, [&](std::size_t i, const std::uint8_t* rec) {
         const std::uint32_t slot = wanted[i].tag;
-        if (rec) {
+        if (rec)
             fields[slot] = paintFieldsOf(rec);
-            state[slot] = kFound;
-        } else {
-            state[slot] = kMissing;
-        }
+        state[slot] = rec ? kFound : kMissing;
         if (i % kStepEvery == 0)
             progress.step(list.size() * i / slots);
     });
@@ -360,6 +375,7 @@ bool Renderer::renderChannelsOnly(std::span<RawChan* const> list, Progress& prog
         m_session.prompts().message(kLevelsNotRebuilt);
         return false;
     }
+    wanted = {};
 
     const std::uint32_t cells = m_session.document().numberOfTimeCells();
     std::vector<std::uint32_t> gone;
@@ -368,12 +384,10 @@ bool Renderer::renderChannelsOnly(std::span<RawChan* const> list, Progress& prog
         if (!paintsOwnEffects(c))
             continue;
         const bool lighting = c.h_LightingSegment != 0;
-        if (lighting) {
-            std::fill(c.levels.begin(), c.levels.end(), -1.0f);
-        } else {
-            std::fill(c.levels.begin(), c.levels.end(), 0.0f);
-            std::fill(c.colors.begin(), c.colors.end(), 0u);
-        }
+        const float blank = lighting ? -1.0f : 0.0f;
+        // Cells no effect writes are blanked on the way, rather than blanking all first.
+        std::size_t levelsDone = 0;
+        std::size_t colorsDone = 0;
         gone.clear();
         // Upwards in cell order, so where effects overlap the later one wins.
         for (std::size_t q = 0, n = firstSlot[j + 1] - firstSlot[j]; q < n; ++q) {
@@ -383,11 +397,30 @@ bool Renderer::renderChannelsOnly(std::span<RawChan* const> list, Progress& prog
                 gone.push_back(cell);
             if (state[slot] != kFound)
                 continue;
+            const PaintFields& f = fields[slot];
+            const std::size_t end = std::size_t{cell} + f.E_Length;
+            if (cell < cells && writesLevels(f.E_Cmd)) {
+                const std::size_t to = std::min<std::size_t>({end, cells, c.levels.size()});
+                if (to > cell) {
+                    blankGap(c.levels, levelsDone, cell, blank);
+                    levelsDone = std::max(levelsDone, to);
+                }
+            }
+            if (!lighting && !c.colors.empty() && writesColors(f)) {
+                const std::size_t to = std::min<std::size_t>({end, c.cellCount, c.colors.size()});
+                if (to > cell) {
+                    blankGap(c.colors, colorsDone, cell, 0u);
+                    colorsDone = std::max(colorsDone, to);
+                }
+            }
             if (!lighting)
-                paintCells(c, cell, fields[slot], cells);
+                paintCells(c, cell, f, cells);
             else if (cell < cells)
-                writeLevelsOf(c.levels, fields[slot], cell, cells);
+                writeLevelsOf(c.levels, f, cell, cells);
         }
+        blankGap(c.levels, levelsDone, c.levels.size(), blank);
+        if (!lighting)
+            blankGap(c.colors, colorsDone, c.colors.size(), 0u);
         // Only keys the store definitely does not hold are dropped.
         for (std::uint32_t cell : gone)
             c.ChanEffects.set(cell, 0);

@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <sqlite3.h>
 
 namespace vxo {
 namespace {
@@ -148,6 +150,27 @@ TEST_F(SequenceFileTest, AStoreDamagedWhileOpenFailsTheSaveInsteadOfDroppingEffe
     EXPECT_EQ(app.prompts.messages().back(), "Unable to Save Sequence - Effects");
     EXPECT_EQ(*readWholeFile(path()), good);
     EXPECT_EQ(backups(), 0); // the failed save left no backup behind
+}
+
+TEST_F(SequenceFileTest, AStoreLockedByAnotherProgramStopsTheOpenWithItsMessage) {
+    {
+        App app(dir / "home");
+        buildSequence(app, path());
+        ASSERT_EQ(saveSequence(app.session, app.store, app.progress), SaveResult::Saved);
+    }
+    const std::string good = *readWholeFile(path());
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / "Show_EFFECT.dat").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; SELECT count(*) FROM EFFECT",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    App app(dir / "home");
+    EXPECT_FALSE(openSequence(app.session, app.store, app.progress, path().string()));
+    const auto said = app.prompts.messages();
+    EXPECT_TRUE(std::any_of(said.begin(), said.end(), [](const std::string& m) { return m.starts_with("Open Error "); }));
+    EXPECT_FALSE(app.session.document().sequenceLoaded); // so closing saves nothing over the file
+    sqlite3_close(other);
+    EXPECT_EQ(*readWholeFile(path()), good);
 }
 
 TEST_F(SequenceFileTest, EffectsFromFileRefillTheStore) {
