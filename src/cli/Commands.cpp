@@ -23,6 +23,9 @@ const std::vector<Command>& commands() {
         {"purge", "SEQ.vxo --yes", "remove effects no channel uses from the effects database", &runPurge},
         {"song", "filter|play|lengthen|shorten SEQ.vxo [options]",
          "filter, play, lengthen or shorten a sequence's song", &runSong},
+        {"play", "SEQ.vxo [--speed S] [--from CELL] [--seconds N] [--trace]",
+         "play the song and drive the sequence's universes live (--com N=PATH before it maps a COM port)", &runPlay},
+        {"send-test", "SEQ.vxo --all-on", "send one frame with every channel on to each universe", &runSendTest},
     };
     return table;
 }

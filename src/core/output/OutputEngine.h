@@ -86,6 +86,8 @@ public:
     void setBufferFinished(bool on) { m_bufferFinished.store(on); }
     void setTestState(const TestState& t);
     bool outputActive() const { return m_outputActive.load(); }
+    // The result of the last command carried out (0 success, 1 failure).
+    int lastResult() const { return m_result.load(); }
     void positionShown() { m_positionBusy.store(false); }
 
     ErrorSlots& errors() { return m_errors; }
