@@ -151,7 +151,10 @@ TEST(UdpSender, MulticastReachesGroupMembersInOwnNetworkNamespace) {
     if (!test::insideOwnNetNamespace()) {
         if (!test::namespacesAllowed())
             GTEST_SKIP() << "cannot make a network namespace here (unshare -n not permitted): multicast not tested";
-        EXPECT_EQ(test::runInNetNamespace(selfPath(), "UdpSender.MulticastReachesGroupMembersInOwnNetworkNamespace"), 0);
+        const auto inner = test::runInNetNamespace(selfPath(), "UdpSender.MulticastReachesGroupMembersInOwnNetworkNamespace");
+        if (inner.skipped())
+            GTEST_SKIP() << inner.output;
+        EXPECT_EQ(inner.status, 0) << inner.output;
         return;
     }
     // Inside the namespace: the real sender through the ports of an E1.31 universe.
