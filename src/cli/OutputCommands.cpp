@@ -168,9 +168,10 @@ int runPlay(Context& ctx, const std::vector<std::string>& words) {
         std::optional<std::uint64_t> position() const override { return player ? player->position() : std::nullopt; }
         std::optional<std::uint64_t> endPosition() const override { return player ? player->endPosition() : std::nullopt; }
     } clock;
+    SmoothedClock smoothed(clock, AudioPlayer::rateForSpeed(speed));
     OutputEngine::Options options;
     options.resultWaitMs = 5000; // opening many ports can take longer than a window would wait
-    OutputEngine engine(clock, live.devices, live.events, nullptr, options);
+    OutputEngine engine(smoothed, live.devices, live.events, nullptr, options);
     live.events.attach(engine.errors());
     if (args.has("trace") && !engine.trace().open(ctx.session.workingFolder() / kOutputTraceFile)) {
         ctx.err << "Failed to Open Debug File\n";
