@@ -31,6 +31,9 @@ const std::vector<Command>& commands() {
          "write a play list in ExportIFiles, or print one as JSON", &runPlayList},
         {"schedule", "simulate --from YYYY-MM-DD[THH:MM] --days N",
          "print each moment the weekly show schedule changes what plays", &runSchedule},
+        {"play", "SEQ.vxo [--speed S] [--from CELL] [--seconds N] [--trace]",
+         "play the song and drive the sequence's universes live (--com N=PATH before it maps a COM port)", &runPlay},
+        {"send-test", "SEQ.vxo --all-on", "send one frame with every channel on to each universe", &runSendTest},
     };
     return table;
 }

@@ -17,7 +17,8 @@ void printHelp(std::ostream& out) {
            "       vxo-cli --help | --version\n\n"
            "Global options:\n"
            "  --home DIR   data folder (default: $VXO_HOME, else ~/VXO)\n"
-           "  --yes        answer Yes to every confirmation\n\n"
+           "  --yes        answer Yes to every confirmation\n"
+           "  --com N=PATH device path of COM port N for this run (output commands)\n\n"
            "Commands:\n";
     for (const auto& c : vxo::cli::commands()) {
         std::string head = "  " + std::string(c.name);
@@ -34,6 +35,7 @@ int main(int argc, char** argv) try {
     std::optional<std::string> home;
     bool yes = false;
     std::vector<std::string> rest;
+    std::vector<std::string> comMaps;
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string& w = words[i];
         if (w == "--home" && i + 1 < words.size())
@@ -42,6 +44,8 @@ int main(int argc, char** argv) try {
             home = w.substr(7);
         else if (w == "--yes")
             yes = true;
+        else if (w == "--com" && i + 1 < words.size()) // COM port maps travel to the command
+            comMaps.push_back(w), comMaps.push_back(words[++i]);
         else
             rest.push_back(w);
     }
@@ -68,7 +72,8 @@ int main(int argc, char** argv) try {
     vxo::Session session(vxo::chooseHomeFolder(home), clock, prompts);
     session.createHomeFolders();
     vxo::cli::Context ctx{session, prompts, std::cout, std::cerr};
-    const std::vector<std::string> args(rest.begin() + 1, rest.end());
+    std::vector<std::string> args(rest.begin() + 1, rest.end());
+    args.insert(args.end(), comMaps.begin(), comMaps.end());
     const int rc = command->run(ctx, args);
     return prompts.fatalShown() && rc == 0 ? 1 : rc;
 } catch (const std::exception& e) {

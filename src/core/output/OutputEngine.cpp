@@ -40,6 +40,35 @@ void SpawnTriggers::launch(const TriggerEvent& trigger) {
     }
 }
 
+std::optional<std::uint64_t> SmoothedClock::position() const {
+    const auto raw = m_raw.position();
+    std::lock_guard lock(m_mutex);
+    const auto now = std::chrono::steady_clock::now();
+    if (!raw) {
+        m_lastRaw.reset();
+        m_largestStep = 0;
+        m_lastGiven = 0;
+        return std::nullopt;
+    }
+    if (!m_lastRaw || *raw < *m_lastRaw) {
+        // A new buffer (or a reset): start again from what the device says.
+        m_lastRaw = raw;
+        m_lastMove = now;
+        m_largestStep = 0;
+        m_lastGiven = *raw;
+        return raw;
+    }
+    if (*raw != *m_lastRaw) {
+        m_largestStep = std::max(m_largestStep, *raw - *m_lastRaw);
+        m_lastRaw = raw;
+        m_lastMove = now;
+    }
+    const double elapsed = std::chrono::duration<double>(now - m_lastMove).count();
+    const auto ahead = std::min<std::uint64_t>(static_cast<std::uint64_t>(elapsed * m_rate.load()), m_largestStep);
+    m_lastGiven = std::max(m_lastGiven, *raw + ahead);
+    return m_lastGiven;
+}
+
 std::optional<std::uint64_t> AudioPlayerClock::position() const { return m_player.position(); }
 std::optional<std::uint64_t> AudioPlayerClock::endPosition() const { return m_player.endPosition(); }
 
@@ -172,10 +201,12 @@ void OutputEngine::execute(EngineCode code) {
             m_t.S = 2205;
         else if (grid == 4)
             m_t.S = 4410;
+        if (grid == 1 || grid == 2 || grid == 4)
+            m_t.grid = grid;
         const int speed = m_speed.load();
         m_t.D = divisorOf(speed == 0 ? 100 : speed);
         m_offset = m_startOffset.load();
-        m_t.next = m_t.S;
+        m_t.next = m_t.boundaryAfter(0);
         m_t.countdown = m_t.S / m_t.D;
         m_t.mode = 1;
         m_t.lastPosition = 0;
@@ -194,13 +225,14 @@ void OutputEngine::execute(EngineCode code) {
         if (!p) {
             m_t.countdown = m_t.S;
         } else {
-            const std::uint64_t r = m_t.S - *p % m_t.S;
+            const std::uint64_t boundary = m_t.boundaryAfter(*p);
+            const std::uint64_t r = boundary - *p;
             if (r >= 2) {
                 m_t.countdown = static_cast<std::int64_t>(r / m_t.D) - 1;
-                m_t.next = *p + r;
+                m_t.next = boundary;
             } else {
                 m_t.countdown = m_t.S / m_t.D;
-                m_t.next = *p + r + m_t.S;
+                m_t.next = m_t.boundaryAfter(boundary);
             }
             m_t.lastPosition = *p;
         }
@@ -290,7 +322,7 @@ void OutputEngine::pass() {
             p = again;
     }
     const std::uint64_t sample = *p;
-    m_t.next = m_t.S * (sample / m_t.S + 1);
+    m_t.next = m_t.boundaryAfter(sample);
     const std::uint64_t w = (m_t.next - sample) / m_t.D;
     if (w > 0)
         m_t.countdown = static_cast<std::int64_t>(w) - 1;

@@ -4,6 +4,7 @@
 #include "output/OutputPorts.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -22,6 +23,27 @@ public:
     virtual std::optional<std::uint64_t> position() const = 0;
     // Frames at which the play range ends, if one is set.
     virtual std::optional<std::uint64_t> endPosition() const { return std::nullopt; }
+};
+
+// A device position that moves only once per audio buffer, smoothed: between two moves it runs
+// on at the playing rate from the last move, never past the size of the largest move seen and
+// never backwards, so the engine sees each cell boundary when it is crossed rather than at the
+// next buffer.
+class SmoothedClock final : public PlaybackClock {
+public:
+    SmoothedClock(const PlaybackClock& raw, double framesPerSecond) : m_raw(raw), m_rate(framesPerSecond) {}
+    std::optional<std::uint64_t> position() const override;
+    std::optional<std::uint64_t> endPosition() const override { return m_raw.endPosition(); }
+    void setRate(double framesPerSecond) { m_rate.store(framesPerSecond); }
+
+private:
+    const PlaybackClock& m_raw;
+    std::atomic<double> m_rate;
+    mutable std::mutex m_mutex; // the engine and a sampler may both read
+    mutable std::optional<std::uint64_t> m_lastRaw;
+    mutable std::chrono::steady_clock::time_point m_lastMove;
+    mutable std::uint64_t m_largestStep = 0;
+    mutable std::uint64_t m_lastGiven = 0;
 };
 
 // What the engine does with a trigger that names this computer or a player.
@@ -86,6 +108,8 @@ public:
     void setBufferFinished(bool on) { m_bufferFinished.store(on); }
     void setTestState(const TestState& t);
     bool outputActive() const { return m_outputActive.load(); }
+    // The result of the last command carried out (0 success, 1 failure).
+    int lastResult() const { return m_result.load(); }
     void positionShown() { m_positionBusy.store(false); }
 
     ErrorSlots& errors() { return m_errors; }
@@ -107,6 +131,15 @@ public:
         std::uint64_t lastPosition = 0;
         std::int64_t keepAlive = 900;
         std::uint32_t cellCounter = 0;
+        std::uint16_t grid = 2; // cell length in 25-ms units
+        // The first frame of the next cell after p, by the exact cell length (grid x 1102.5
+        // frames): whole-frame steps of S would drift half a frame a cell at 25 ms and, after
+        // a few hundred cells, skip one cell and repeat the next by turns.
+        std::uint64_t boundaryAfter(std::uint64_t p) const {
+            const std::uint64_t twice = 2205ull * grid; // two cell lengths in frames
+            const std::uint64_t k = p * 2 / twice + 1;
+            return (k * twice + 1) / 2;
+        }
     };
     const Timing& timing() const { return m_t; }
     std::uint64_t cellsSent() const { return m_cellsSent.load(); }

@@ -123,8 +123,9 @@ TEST(OutputEngine, ResynchroniseCasesAndStartTiming) {
 }
 
 TEST(OutputEngine, PlayingThroughFollowsThePositionToTheLastCell) {
-    // The clock advances 44.1 frames per pass (real time at 100 %); every cell goes out, some
-    // twice where the whole-frame S falls behind the exact 25-ms cell, none after the last.
+    // The clock advances 44.1 frames per pass (real time at 100 %); over 20 s of 25-ms cells
+    // (where whole-frame steps would drift off the exact 1102.5-frame cell) every cell goes
+    // out exactly once, in order, and none after the last.
     EngineRig r;
     r.openShow(1, 800);
     r.run(EngineCode::StartTiming);
@@ -144,15 +145,14 @@ TEST(OutputEngine, PlayingThroughFollowsThePositionToTheLastCell) {
         unwrapped.push_back(c + wraps);
     }
     for (std::size_t i = 1; i < unwrapped.size(); ++i)
-        EXPECT_LE(unwrapped[i] - unwrapped[i - 1], 1) << "a cell was skipped after " << unwrapped[i - 1];
+        EXPECT_EQ(unwrapped[i] - unwrapped[i - 1], 1) << "after cell " << unwrapped[i - 1];
     for (int c : unwrapped) {
         seen.insert(c);
         maxSeen = std::max(maxSeen, c);
     }
     EXPECT_EQ(maxSeen, 799);
     EXPECT_EQ(seen.size(), 799u); // cells 1..799
-    EXPECT_GT(unwrapped.size(), seen.size()) << "whole-frame S repeats a cell now and then";
-    EXPECT_LT(unwrapped.size(), seen.size() + 5);
+    EXPECT_EQ(unwrapped.size(), seen.size()) << "no cell sent twice";
     // The COM universe received the same cells.
     EXPECT_EQ(r.log.writes["/dev/fake1"].size(), unwrapped.size());
 }

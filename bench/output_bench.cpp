@@ -1,0 +1,314 @@
+// Live output: (1) how late each cell's E1.31 datagrams arrive after the cell boundary of the
+// audio position, playing through the real engine against SDL's dummy audio driver, with 200
+// universes of 25-ms cells; (2) datagrams per second of the send path for 1,000 universes as a
+// ratio to a bare sendto loop of 638-byte datagrams. Multicast stays inside a network namespace
+// of the program's own (it re-runs itself under `unshare -n`).
+#include "audio/SdlAudioDevice.h"
+#include "kit/MulticastSender.h"
+#include "output/OutputEngine.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace vxo;
+using Mono = std::chrono::steady_clock;
+
+namespace {
+
+double secondsSince(Mono::time_point t0, Mono::time_point t) { return std::chrono::duration<double>(t - t0).count(); }
+
+struct NoSerial final : SerialPorts {
+    std::expected<std::unique_ptr<SerialPort>, int> open(const std::string&) override { return std::unexpected(2); }
+};
+struct NoFtdi final : FtdiDriver {
+    std::expected<std::unique_ptr<FtdiDevice>, int> open(const std::string&) override { return std::unexpected(2); }
+    std::expected<std::vector<FtdiDeviceInfo>, int> devices() override { return std::vector<FtdiDeviceInfo>{}; }
+};
+struct PrintEvents final : OutputEvents {
+    void errorPosted(int, const std::string& text) override { std::fprintf(stderr, "engine: %s\n", text.c_str()); }
+};
+// Sends one datagram at a time: the send path without the batch.
+struct OneByOne final : DatagramSender {
+    explicit OneByOne(DatagramSender& s) : inner(s) {}
+    std::expected<void, int> activate(const std::string& l) override { return inner.activate(l); }
+    void deactivate() override { inner.deactivate(); }
+    bool active() const override { return inner.active(); }
+    SendResult send(const Ipv4Endpoint& to, std::span<const std::uint8_t> b) override { return inner.send(to, b); }
+    DatagramSender& inner;
+};
+
+struct DeviceClock final : PlaybackClock {
+    const SdlAudioDevice& device;
+    explicit DeviceClock(const SdlAudioDevice& d) : device(d) {}
+    std::optional<std::uint64_t> position() const override {
+        return device.isOpen() ? std::optional(device.framesPlayed()) : std::nullopt;
+    }
+};
+
+std::shared_ptr<OutputSnapshot> snapshot(int universes, std::vector<RawChan>& channels, std::uint16_t grid,
+                                         std::uint32_t cells) {
+    auto s = std::make_shared<OutputSnapshot>();
+    s->gridCode = grid;
+    s->numberOfTimeCells = cells;
+    s->readyForTransmission = true;
+    for (int u = 1; u <= universes; ++u) {
+        UniversePlan p;
+        p.universe = static_cast<std::uint32_t>(u);
+        p.transport = Transport::Ethernet;
+        p.protocol = Protocol::E131;
+        for (std::size_t k = 0; k < 512; ++k)
+            p.slots.push_back({&channels[k % channels.size()], 0, nullptr});
+        s->universes.push_back(std::move(p));
+    }
+    return s;
+}
+
+double percentile(std::vector<double> v, double q) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size() - 1) + 0.5))];
+}
+
+void timing(int seconds) {
+    constexpr int kUniverses = 200;
+    const std::uint32_t cells = static_cast<std::uint32_t>(seconds * 40 + 40);
+    // Slot 0 carries the cell's low byte, slot 1 its high byte: each datagram names its cell.
+    std::vector<RawChan> channels(2);
+    for (auto& ch : channels)
+        ch.levels.resize(cells);
+    for (std::uint32_t c = 0; c < cells; ++c) {
+        channels[0].levels[c] = (static_cast<float>(c % 256) + 0.5f) * 100.0f / 255.0f;
+        channels[1].levels[c] = (static_cast<float>(c / 256) + 0.5f) * 100.0f / 255.0f;
+    }
+    SdlAudioDevice device;
+    DeviceClock raw(device);
+    SmoothedClock smooth(raw, 44100);
+    NoSerial serial;
+    NoFtdi ftdi;
+    auto udp = makeUdpSender();
+    OutputDevices devices{serial, ftdi, *udp, {}, Cid{}, [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }};
+    PrintEvents events;
+    OutputEngine engine(smooth, devices, events);
+    engine.publish(snapshot(kUniverses, channels, 1, cells));
+
+    // Receive the first and the last universe.
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    int big = 8 << 20;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(kE131Port);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    for (const char* g : {"239.255.0.1", "239.255.0.200"}) {
+        ip_mreq m{};
+        inet_pton(AF_INET, g, &m.imr_multiaddr);
+        m.imr_interface.s_addr = htonl(INADDR_LOOPBACK);
+        setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &m, sizeof m);
+    }
+    struct Arrival {
+        int universe;
+        std::uint32_t cell;
+        Mono::time_point t;
+    };
+    std::vector<Arrival> arrivals;
+    arrivals.reserve(static_cast<std::size_t>(cells) * 4);
+    std::atomic<bool> stop{false};
+    std::thread rx([&] {
+        std::uint8_t buf[1024];
+        while (!stop) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0)
+                continue;
+            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            const auto t = Mono::now();
+            if (n >= 128 && buf[112] == 0)
+                arrivals.push_back({buf[113] << 8 | buf[114], static_cast<std::uint32_t>(buf[126] | buf[127] << 8), t});
+        }
+    });
+    // The audio position against the monotonic clock, to place each ideal cell boundary.
+    std::vector<std::pair<Mono::time_point, std::uint64_t>> samples;
+    std::thread sampler([&] {
+        while (!stop) {
+            if (auto p = raw.position(); p && *p > 0)
+                samples.emplace_back(Mono::now(), *p);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+
+    std::vector<std::uint8_t> silence(static_cast<std::size_t>(seconds) * 44100 * 4, 0);
+    if (!device.open(44100, [] {})) {
+        std::printf("output timing: no audio device (set SDL_AUDIODRIVER=dummy)\n");
+        stop = true;
+        rx.join();
+        sampler.join();
+        return;
+    }
+    engine.start();
+    (void)engine.post(EngineCode::InitialiseOutputs, 0, 100, true);
+    (void)engine.post(EngineCode::ResumeOutput);
+    (void)engine.post(EngineCode::StartTiming, 0, 100);
+    device.play(silence);
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    (void)engine.post(EngineCode::HaltOutput);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    stop = true;
+    rx.join();
+    sampler.join();
+    device.close();
+    engine.quit();
+    ::close(fd);
+
+    // When the audio position crossed each cell boundary: the device position moves once per
+    // buffer, so the crossing is placed between the two moves around it.
+    std::vector<std::pair<Mono::time_point, std::uint64_t>> moves;
+    for (const auto& sample : samples)
+        if (moves.empty() || sample.second != moves.back().second)
+            moves.push_back(sample);
+    const double rate = static_cast<double>(moves.back().second - moves.front().second) /
+                        secondsSince(moves.front().first, moves.back().first);
+    const auto crossing = [&](double boundary) -> std::optional<Mono::time_point> {
+        auto it = std::lower_bound(moves.begin(), moves.end(), boundary,
+                                   [](const auto& m, double b) { return static_cast<double>(m.second) < b; });
+        if (it == moves.begin() || it == moves.end())
+            return std::nullopt;
+        const auto& before = *(it - 1);
+        const double f = (boundary - static_cast<double>(before.second)) / static_cast<double>(it->second - before.second);
+        return before.first + std::chrono::duration_cast<Mono::duration>(
+                                  std::chrono::duration<double>(f * secondsSince(before.first, it->first)));
+    };
+    std::printf("output timing: the dummy audio device played %.1f frames per second in steps of about %.0f frames\n",
+                rate, static_cast<double>(moves.back().second - moves.front().second) / static_cast<double>(moves.size() - 1));
+    const std::uint32_t lastCell = static_cast<std::uint32_t>(static_cast<double>(moves.back().second) / 1102.5) - 1;
+    for (int u : {1, kUniverses}) {
+        std::vector<double> late;
+        std::map<std::uint32_t, int> seen;
+        for (const auto& r : arrivals) {
+            if (r.universe != u || r.cell == 0 || r.cell > lastCell)
+                continue;
+            ++seen[r.cell];
+            if (const auto ideal = crossing(r.cell * 1102.5))
+                late.push_back(std::chrono::duration<double, std::milli>(r.t - *ideal).count());
+        }
+        if (std::getenv("VXO_BENCH_DEBUG")) {
+            for (std::size_t i = 0; i < arrivals.size() && i < 2000; ++i)
+                if (arrivals[i].universe == u)
+                    std::printf("%u ", arrivals[i].cell);
+            std::printf("\n");
+        }
+        int missed = 0, twice = 0;
+        for (std::uint32_t c = 1; c <= lastCell; ++c) {
+            const auto it = seen.find(c);
+            if (it == seen.end())
+                ++missed;
+            else if (it->second > 1)
+                twice += it->second - 1;
+        }
+        std::printf("output timing, universe %3d of %d, %u cells of 25 ms: arrival - ideal boundary median %.2f ms, "
+                    "p99 %.2f ms, max %.2f ms, min %.2f ms; cells missed %d, sent twice %d\n",
+                    u, kUniverses, lastCell, percentile(late, 0.5), percentile(late, 0.99), percentile(late, 1.0),
+                    percentile(late, 0.0), missed, twice);
+    }
+}
+
+void throughput() {
+    constexpr int kUniverses = 1000;
+    constexpr int kRounds = 200;
+    // Bare loop: one socket, sendto of 638 bytes to each universe's group.
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    std::vector<sockaddr_in> to(kUniverses);
+    for (int u = 0; u < kUniverses; ++u) {
+        to[u].sin_family = AF_INET;
+        to[u].sin_port = htons(kE131Port);
+        const auto g = e131Group(static_cast<std::uint16_t>(u + 1));
+        std::memcpy(&to[u].sin_addr, g.data(), 4);
+    }
+    std::vector<std::uint8_t> packet(kE131MaxPacket, 0x11);
+    const auto bare = [&] {
+        const auto t0 = Mono::now();
+        for (int r = 0; r < kRounds; ++r)
+            for (int u = 0; u < kUniverses; ++u)
+                ::sendto(fd, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&to[u]), sizeof to[u]);
+        return secondsSince(t0, Mono::now());
+    };
+    std::vector<RawChan> channels(512);
+    for (auto& ch : channels)
+        ch.levels.assign(1, 50.0f);
+    auto snap = snapshot(kUniverses, channels, 2, 1);
+    NoSerial serial;
+    NoFtdi ftdi;
+    PrintEvents printEvents;
+    ErrorSlots slots(printEvents);
+    OutputTrace trace;
+    const auto ours = [&](DatagramSender& sender) {
+        OutputDevices devices{serial, ftdi, sender, {}, Cid{}, [](int) {}};
+        OutputPorts ports(devices, slots, trace);
+        ports.open(snap);
+        const auto t0 = Mono::now();
+        for (int r = 0; r < kRounds; ++r) {
+            for (int u = 0; u < kUniverses; ++u) {
+                auto bytes = ports.channelBuffer(static_cast<std::size_t>(u));
+                editorChannelBytes(snap->universes[static_cast<std::size_t>(u)], 0, {}, bytes);
+                ports.send(static_cast<std::size_t>(u), bytes, 0, CellSource::Editor);
+            }
+            ports.flush(CellSource::Editor);
+        }
+        const double s = secondsSince(t0, Mono::now());
+        devices.sleep = [](int) {};
+        ports.close();
+        return s;
+    };
+    auto udp = makeUdpSender();
+    OneByOne single(*udp);
+    double b = 1e9, batched = 1e9, plain = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        b = std::min(b, bare());
+        batched = std::min(batched, ours(*udp));
+        plain = std::min(plain, ours(single));
+    }
+    const double n = double(kUniverses) * kRounds;
+    std::printf("output send, %d universes: bare sendto %.0f datagrams/s; engine path with sendmmsg %.0f/s "
+                "(time ratio %.2f), one sendto per datagram %.0f/s (time ratio %.2f)\n",
+                kUniverses, n / b, n / batched, batched / b, n / plain, plain / b);
+    ::close(fd);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int seconds = 120;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string(argv[i]) == "--seconds")
+            seconds = std::max(5, std::atoi(argv[i + 1]));
+    if (!std::getenv("VXO_IN_NETNS")) {
+        const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+        const std::string command = "VXO_IN_NETNS=1 SDL_AUDIODRIVER=dummy unshare -n sh -c 'ip link set lo up && ip route add "
+                                    "224.0.0.0/4 dev lo && exec \"$0\" --seconds " + std::to_string(seconds) + "' '" + self + "'";
+        if (std::system("unshare -n true >/dev/null 2>&1") != 0) {
+            std::printf("output bench: skipped, a network namespace cannot be made here (unshare -n)\n");
+            return 0;
+        }
+        return std::system(command.c_str()) == 0 ? 0 : 1;
+    }
+    throughput();
+    timing(seconds);
+    return 0;
+}

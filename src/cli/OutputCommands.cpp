@@ -1,0 +1,256 @@
+// The live output commands: a sequence played to its controllers, and one all-on test frame.
+#include "Args.h"
+#include "Commands.h"
+
+#include "audio/AudioPlayer.h"
+#include "audio/SdlAudioDevice.h"
+#include "audio/SongFiles.h"
+#include "editor/Renderer.h"
+#include "kit/MulticastSender.h"
+#include "output/OutputEngine.h"
+#include "output/OutputSettings.h"
+#include "store/EffectStore.h"
+#include "support/Progress.h"
+
+#include <charconv>
+#include <chrono>
+#include <map>
+#include <thread>
+
+namespace vxo::cli {
+
+namespace {
+
+constexpr std::string_view kNotConfigured = "Unable to Transmit the Sequences - Output are Not Properly Configured";
+
+// Error slot texts go to the terminal at once; the slot is free again right after.
+class PrintOutputEvents final : public OutputEvents {
+public:
+    explicit PrintOutputEvents(std::ostream& err) : m_err(err) {}
+    void errorPosted(int slot, const std::string& text) override {
+        m_err << text << std::endl;
+        if (m_slots)
+            m_slots->free(slot);
+        m_posted = true;
+    }
+    void endOfRange() override { m_end = true; }
+    void attach(ErrorSlots& slots) { m_slots = &slots; }
+    bool anyPosted() const { return m_posted; }
+
+private:
+    std::ostream& m_err;
+    ErrorSlots* m_slots = nullptr;
+    std::atomic<bool> m_end{false};
+    std::atomic<bool> m_posted{false};
+};
+
+class QuietAudioEvents final : public AudioEvents {
+public:
+    explicit QuietAudioEvents(std::ostream& err) : m_err(err) {}
+    void playStateChanged(bool) override {}
+    void error(std::string_view text) override { m_err << text << std::endl; }
+
+private:
+    std::ostream& m_err;
+};
+
+// "--com N=PATH" words taken out of the arguments; false with a message on a malformed one.
+bool takeComMap(Context& ctx, std::vector<std::string>& words, std::map<std::uint32_t, std::string>& map) {
+    std::vector<std::string> rest;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        std::string value;
+        if (words[i] == "--com" && i + 1 < words.size())
+            value = words[++i];
+        else if (words[i].starts_with("--com="))
+            value = words[i].substr(6);
+        else {
+            rest.push_back(words[i]);
+            continue;
+        }
+        const auto eq = value.find('=');
+        std::uint32_t n = 0;
+        const auto [p, ec] = std::from_chars(value.data(), value.data() + (eq == std::string::npos ? 0 : eq), n);
+        if (eq == std::string::npos || ec != std::errc() || p != value.data() + eq || n == 0 || eq + 1 >= value.size()) {
+            ctx.err << "vxo-cli: --com takes N=PATH (a COM port number and a device path)\n";
+            return false;
+        }
+        map[n] = value.substr(eq + 1);
+    }
+    words = std::move(rest);
+    return true;
+}
+
+// The devices of this machine and the engine over them, for one command.
+struct LiveOutput {
+    FileSettings settings;
+    std::map<std::uint32_t, std::string> comMap;
+    SystemSerialPorts serial;
+    LibFtdiDriver ftdi;
+    std::unique_ptr<DatagramSender> udp = makeUdpSender();
+    OutputDevices devices;
+    PrintOutputEvents events;
+
+    LiveOutput(Context& ctx, std::map<std::uint32_t, std::string> com)
+        : settings(ctx.session.homeFolder() / kSettingsFileName), comMap(std::move(com)),
+          devices{serial, ftdi, *udp,
+                  [this](std::uint32_t n) {
+                      auto it = comMap.find(n);
+                      return it != comMap.end() ? it->second : comDevicePath(settings, n);
+                  },
+                  installationCid(settings), [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }},
+          events(ctx.err) {}
+};
+
+std::shared_ptr<const OutputSnapshot> prepare(Context& ctx, EffectStore& store, const std::string& path, bool render) {
+    if (!loadForCommand(ctx, store, path))
+        return nullptr;
+    if (render) {
+        NoProgress progress;
+        Renderer(ctx.session, store).rebuildAll(RebuildFor::Output, progress);
+    }
+    std::vector<std::string> refused;
+    auto snapshot = buildSnapshot(ctx.session.document(), ctx.session.channels(), ctx.session.tables(), identityCurves(),
+                                  &refused);
+    for (const auto& r : refused)
+        ctx.err << r << '\n';
+    if (!snapshot->readyForTransmission || snapshot->universes.empty()) {
+        ctx.err << kNotConfigured << '\n';
+        return nullptr;
+    }
+    return snapshot;
+}
+
+template <typename T> std::optional<T> numberOf(const std::optional<std::string>& v) {
+    if (!v)
+        return std::nullopt;
+    T out{};
+    const auto [p, ec] = std::from_chars(v->data(), v->data() + v->size(), out);
+    if (ec != std::errc() || p != v->data() + v->size())
+        return std::nullopt;
+    return out;
+}
+
+} // namespace
+
+int runPlay(Context& ctx, const std::vector<std::string>& words) {
+    auto rest = words;
+    std::map<std::uint32_t, std::string> com;
+    if (!takeComMap(ctx, rest, com))
+        return 2;
+    Args args(rest, {"trace"});
+    if (!args.error().empty() || args.positionals().size() != 1 || !args.unknown({"speed", "from", "seconds", "trace"}).empty()) {
+        ctx.err << "usage: vxo-cli [--com N=PATH]... play SEQ.vxo [--speed S] [--from CELL] [--seconds N] [--trace]\n";
+        return 2;
+    }
+    const int speed = numberOf<int>(args.option("speed")).value_or(args.has("speed") ? -1 : 100);
+    if (speed != 100 && speed != 75 && speed != 50 && speed != 25) {
+        ctx.err << "--speed must be 100, 75, 50 or 25\n";
+        return 2;
+    }
+    const auto from = numberOf<std::uint32_t>(args.option("from"));
+    const auto seconds = numberOf<unsigned>(args.option("seconds"));
+    if ((args.has("from") && !from) || (args.has("seconds") && !seconds)) {
+        ctx.err << "--from and --seconds take whole numbers\n";
+        return 2;
+    }
+
+    EffectStore store(ctx.prompts);
+    auto snapshot = prepare(ctx, store, args.positionals()[0], true);
+    if (!snapshot)
+        return 1;
+    LiveOutput live(ctx, com);
+    SdlAudioDevice device;
+    QuietAudioEvents audioEvents(ctx.err);
+    // The clock reads the player, the player posts to the engine: made in that order, the
+    // engine's reference to the player is bound late through the clock object.
+    struct LateClock final : PlaybackClock {
+        const AudioPlayer* player = nullptr;
+        std::optional<std::uint64_t> position() const override { return player ? player->position() : std::nullopt; }
+        std::optional<std::uint64_t> endPosition() const override { return player ? player->endPosition() : std::nullopt; }
+    } clock;
+    SmoothedClock smoothed(clock, AudioPlayer::rateForSpeed(speed));
+    OutputEngine::Options options;
+    options.resultWaitMs = 5000; // opening many ports can take longer than a window would wait
+    OutputEngine engine(smoothed, live.devices, live.events, nullptr, options);
+    live.events.attach(engine.errors());
+    if (args.has("trace") && !engine.trace().open(ctx.session.workingFolder() / kOutputTraceFile)) {
+        ctx.err << "Failed to Open Debug File\n";
+        return 1;
+    }
+    engine.publish(snapshot);
+    engine.start();
+    const auto opened = engine.post(EngineCode::InitialiseOutputs, 0, 100, true);
+    if (!opened || *opened != 0) {
+        ctx.err << (opened ? kNotConfigured : std::string_view("vxo-cli: the output thread did not answer (timed out)"))
+                << '\n';
+        engine.quit();
+        return 1;
+    }
+    (void)engine.post(EngineCode::ResumeOutput);
+
+    AudioPlayer player(device, engine, audioEvents, WorkCopies::in(ctx.session.workingFolder()).play);
+    clock.player = &player;
+    player.setSpeed(speed);
+    PlayRequest request;
+    request.fromMark = from.has_value();
+    request.startMark = from.value_or(0);
+    request.gridCode = ctx.session.document().resolution();
+    player.play(request);
+    player.waitIdle();
+    int rc = player.state() == AudioPlayer::Playing ? 0 : 1;
+    const auto start = std::chrono::steady_clock::now();
+    while (rc == 0 && player.state() != AudioPlayer::Stopped) {
+        if (seconds && std::chrono::steady_clock::now() - start >= std::chrono::seconds(*seconds))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    player.stop();
+    player.waitIdle();
+    (void)engine.post(EngineCode::HaltOutput);
+    (void)engine.post(EngineCode::Finish, 0, 100, true);
+    const auto cells = engine.cellsSent();
+    clock.player = nullptr;
+    engine.quit();
+    ctx.out << "{\"cellsSent\":" << cells << "}\n";
+    return rc;
+}
+
+int runSendTest(Context& ctx, const std::vector<std::string>& words) {
+    auto rest = words;
+    std::map<std::uint32_t, std::string> com;
+    if (!takeComMap(ctx, rest, com))
+        return 2;
+    Args args(rest, {"all-on"});
+    if (!args.error().empty() || args.positionals().size() != 1 || !args.has("all-on") || !args.unknown({"all-on"}).empty()) {
+        ctx.err << "usage: vxo-cli [--com N=PATH]... send-test SEQ.vxo --all-on\n";
+        return 2;
+    }
+    EffectStore store(ctx.prompts);
+    auto snapshot = prepare(ctx, store, args.positionals()[0], false);
+    if (!snapshot)
+        return 1;
+    LiveOutput live(ctx, com);
+    struct NoClock final : PlaybackClock {
+        std::optional<std::uint64_t> position() const override { return std::nullopt; }
+    } clock;
+    OutputEngine engine(clock, live.devices, live.events, nullptr);
+    live.events.attach(engine.errors());
+    TestState test;
+    test.allOn = true;
+    engine.setTestState(test);
+    engine.publish(snapshot);
+    // No thread: this command drives the engine's passes itself.
+    (void)engine.post(EngineCode::InitialiseOutputs);
+    engine.pass();
+    if (engine.lastResult() != 0) {
+        ctx.err << kNotConfigured << '\n';
+        return 1;
+    }
+    engine.sendTestCell();
+    (void)engine.post(EngineCode::Finish);
+    engine.pass();
+    ctx.out << "{\"universes\":" << snapshot->universes.size() << "}\n";
+    return live.events.anyPosted() ? 1 : 0;
+}
+
+} // namespace vxo::cli

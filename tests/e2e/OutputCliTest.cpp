@@ -1,0 +1,97 @@
+// Live output end to end: vxo-cli plays the demo to its E1.31 universe inside a network
+// namespace of the test's own while Wireshark's dissector, run as a separate program, decodes
+// what went over the loopback.
+#include "Run.h"
+
+#include "support/NetNamespace.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+using namespace vxo::test;
+
+namespace {
+
+std::string selfPath() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
+
+std::vector<std::vector<std::string>> rowsOf(const std::string& text) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::string> fields;
+        std::istringstream cells(line);
+        std::string f;
+        while (std::getline(cells, f, '\t'))
+            fields.push_back(f);
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+} // namespace
+
+TEST(OutputCli, WiresharkDecodesThePlayedE131Stream) {
+    if (!insideOwnNetNamespace()) {
+        if (!namespacesAllowed())
+            GTEST_SKIP() << "cannot make a network namespace here (unshare -n not permitted): capture skipped";
+        if (!std::filesystem::exists("/usr/bin/tshark"))
+            GTEST_SKIP() << "tshark is not installed (scripts/setup installs it): capture skipped";
+        const auto inner = runInNetNamespace(selfPath(), "OutputCli.WiresharkDecodesThePlayedE131Stream");
+        if (inner.skipped())
+            GTEST_SKIP() << inner.output;
+        EXPECT_EQ(inner.status, 0) << inner.output;
+        return;
+    }
+    TempDir home;
+    const std::string seq = (home / "d/Demo.vxo").string();
+    ASSERT_EQ(run(VXO_CLI_PATH, {"--home", home.path().string(), "demo", seq}, home.path()).exitCode, 0);
+
+    const std::string pcap = (home / "capture.pcapng").string();
+    Child capture("/usr/bin/tshark", {"-i", "lo", "-f", "udp port 5568", "-a", "duration:6", "-w", pcap}, home.path());
+    for (int i = 0; i < 100 && !std::filesystem::exists(pcap); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!std::filesystem::exists(pcap))
+        GTEST_SKIP() << "tshark could not capture on the loopback here";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+    const auto played = run(VXO_CLI_PATH, {"--home", home.path().string(), "play", seq, "--seconds", "2"}, home.path(),
+                            {{"SDL_AUDIODRIVER", "dummy"}});
+    ASSERT_EQ(played.exitCode, 0) << played.err;
+    ASSERT_TRUE(capture.wait(std::chrono::seconds(20)).has_value());
+
+    const auto frames = run("/usr/bin/tshark", {"-r", pcap, "-T", "fields", "-e", "frame.number"}, home.path());
+    if (frames.out.empty())
+        GTEST_SKIP() << "capturing on the loopback gives no packets on this machine (" << played.out
+                     << " sent): capture skipped";
+    // E1.31 is found by the ACN dissector's UDP heuristic, with its DMX layer switched on.
+    const auto decoded = run("/usr/bin/tshark",
+                             {"-r", pcap, "--enable-heuristic", "acn", "-o", "acn.dmx_enable:TRUE", "-Y", "acn", "-T", "fields", "-e", "acn.dmx.universe", "-e", "acn.dmx.seq_number",
+                              "-e", "acn.dmx.priority", "-e", "acn.dmx.options", "-e", "acn.dmx.count", "-e",
+                              "acn.dmx.source_name", "-e", "_ws.malformed", "-e", "_ws.expert"},
+                             home.path());
+    ASSERT_EQ(decoded.exitCode, 0) << decoded.err;
+    const auto rows = rowsOf(decoded.out);
+    ASSERT_GT(rows.size(), 30u) << "about 40 cells in two seconds of 50-ms cells, then 3 closing packets";
+    int expectedSeq = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto& r = rows[i];
+        ASSERT_GE(r.size(), 6u);
+        EXPECT_EQ(r[0], "1");
+        EXPECT_EQ(std::stoi(r[1]), expectedSeq % 256);
+        EXPECT_EQ(r[2], "100");
+        const bool closing = i + 3 >= rows.size();
+        EXPECT_EQ(std::stoi(r[3], nullptr, 0), closing ? 0x40 : 0);
+        EXPECT_EQ(r[5], "VXO");
+        EXPECT_TRUE(r.size() < 7 || r[6].empty()) << "malformed packet";
+        EXPECT_TRUE(r.size() < 8 || r[7].empty()) << "expert info: " << r[7];
+        ++expectedSeq;
+    }
+    const auto expert = run("/usr/bin/tshark", {"-r", pcap, "--enable-heuristic", "acn", "-o", "acn.dmx_enable:TRUE", "-q", "-z", "expert"}, home.path());
+    EXPECT_EQ(expert.out.find("Warning"), std::string::npos) << expert.out;
+    EXPECT_EQ(expert.out.find("Error"), std::string::npos) << expert.out;
+}
