@@ -21,8 +21,16 @@ const std::vector<Command>& commands() {
         {"demo", "SEQ.vxo",
          "make the demo sequence: a short tune, mini trees, an RGB arch and effects on the beat", &runDemo},
         {"purge", "SEQ.vxo --yes", "remove effects no channel uses from the effects database", &runPurge},
+        {"edit", "SEQ.vxo place|copy|delete|chase|group|define-group [options]",
+         "run a grid editing command on a sequence, save it (with its backup) and print what changed", &runEdit},
         {"song", "filter|play|lengthen|shorten SEQ.vxo [options]",
          "filter, play, lengthen or shorten a sequence's song", &runSong},
+        {"universes", "SEQ.vxo", "print the universe manager's rows (Info, status colour, active) as JSON",
+         &runUniverses},
+        {"playlist", "new NAME --song FILE.vxoIdata [--delay S] ... [--random] | show NAME",
+         "write a play list in ExportIFiles, or print one as JSON", &runPlayList},
+        {"schedule", "simulate --from YYYY-MM-DD[THH:MM] --days N",
+         "print each moment the weekly show schedule changes what plays", &runSchedule},
     };
     return table;
 }

@@ -12,6 +12,7 @@
 #include "Transport.h"
 #include "WorkPanel.h"
 #include "QtFileChooser.h"
+#include "ShowMenu.h"
 #include "audio/AudioFilter.h"
 #include "audio/SongFiles.h"
 #include "session/Session.h"
@@ -52,7 +53,9 @@ CMainFrame::CMainFrame(Session& session, FileChooser* files, QWidget* parent)
     connectFileCommands();
     connectAudioCommands();
     connectChannelCommands();
+    connectOutputCommands();
     connectEditorCommands();
+    connectShowCommands();
     afterCommand();
 }
 
@@ -239,7 +242,7 @@ void CMainFrame::afterCommand() {
     const bool channels = !m_session.channels().empty();
     for (const char* text :
          {"Manage Segment Channels", "Manage PixelPlane Channels", "Auto Convert Channels to RGB",
-          "Manage Sticky Channels", "Show Sticky Channels"})
+          "Manage Sticky Channels", "Show Sticky Channels", "Select Specific NIC Card"})
         action(text)->setEnabled(channels);
     refreshStatus();
 }

@@ -3,12 +3,15 @@
 #include "QtProgress.h"
 #include "channels/DisplayGroups.h"
 #include "desk/DeskCommands.h"
+#include "output/FtdiDevices.h"
+#include "output/NetworkAdapters.h"
 #include "store/EffectStore.h"
 
 #include <QMainWindow>
 #include <QString>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -30,6 +33,7 @@ class Transport;
 class WorkPanel;
 class QtFileChooser;
 class Session;
+struct ShowDesk;
 
 // The one top-level window: the main menu, the status bar and the pane layout.
 class CMainFrame : public QMainWindow {
@@ -61,6 +65,16 @@ public:
     void restoreWindowState();
     // Opens the sequence named when the program started, as File Open would.
     bool openAtStart(const std::filesystem::path& file);
+    // What "Export Illumination Data - Compiled Data for Show" runs once the universe records
+    // are built (the flag: "Disable Dimming Curves in Export"); the button is greyed without it.
+    void setShowExport(std::function<void(bool disableDimmingCurves)> compile) {
+        m_showExport = std::move(compile);
+    }
+    // The adapter lists the output dialogs show (the system's by default).
+    void setOutputAdapters(std::unique_ptr<FtdiDeviceList> ftdi, std::unique_ptr<NetworkAdapterList> nics) {
+        m_ftdiDevices = std::move(ftdi);
+        m_networkAdapters = std::move(nics);
+    }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -123,6 +137,13 @@ private:
     void manageStickyChannels();
     void gridChanged();
 
+    void connectOutputCommands();
+    void manageComPorts();
+    void selectNic();
+    void manageUniverses();
+    void connectShowCommands();
+    std::unique_ptr<ShowDesk> m_showDesk;
+
     Session& m_session;
     EffectStore m_store;
     QtProgress m_progress;
@@ -149,6 +170,9 @@ private:
     QLabel* m_groupPane = nullptr;
     QLabel* m_beatPane = nullptr;
     QLabel* m_cursorPane = nullptr;
+    std::unique_ptr<FtdiDeviceList> m_ftdiDevices = std::make_unique<LibFtdiDevices>();
+    std::unique_ptr<NetworkAdapterList> m_networkAdapters = std::make_unique<SystemNetworkAdapters>();
+    std::function<void(bool disableDimmingCurves)> m_showExport;
 };
 
 } // namespace vxo
