@@ -38,13 +38,14 @@ void ChannelPane::paintEvent(QPaintEvent*) {
                        QString::fromStdString(c->name));
             ++stickyLines;
         }
-    // The rows sit level with the grid's; the sticky names, when shown, lie over the top ones.
+    // The rows sit level with the grid's, which lies below the waveform and the ruler.
+    const int origin = m_gridArea ? m_gridArea->mapTo(window(), QPoint(0, 0)).y() - mapTo(window(), QPoint(0, 0)).y() : 0;
     const std::size_t end = m_view.firstRow() + m_view.rowsOnScreen();
     for (std::size_t r = m_view.firstRow(); r < end && r < m_rows.rows.size(); ++r) {
         const RawChan* c = m_rows.rowChannel(m_session, r);
         if (!c)
             continue;
-        const int y = static_cast<int>(m_view.rowY(r));
+        const int y = origin + static_cast<int>(m_view.rowY(r));
         if (y < stickyLines * lineHeight)
             continue;
         QString text;

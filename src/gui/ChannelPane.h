@@ -16,6 +16,8 @@ public:
     ChannelPane(const Session& session, const GridRows& rows, const GridGeometry& view, QWidget* parent = nullptr);
     // The sticky channels' names first, while "Show Sticky Channels" is on.
     void setStickyShown(bool on);
+    // The grid's drawing area, whose rows the names sit level with.
+    void alignWith(const QWidget* gridArea) { m_gridArea = gridArea; }
 
 Q_SIGNALS:
     void focusToGrid();
@@ -29,6 +31,7 @@ private:
     const GridRows& m_rows;
     const GridGeometry& m_view;
     bool m_sticky = false;
+    const QWidget* m_gridArea = nullptr;
 };
 
 } // namespace vxo

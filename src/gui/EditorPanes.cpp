@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSettings>
 #include <QSplitter>
 
@@ -59,8 +60,15 @@ void CMainFrame::buildPanes() {
     // right, the waveform, the time ruler and the grid.
     m_outerSplit = new QSplitter(Qt::Vertical, this);
     m_outerSplit->setObjectName("MainSplitter");
-    m_panel = new WorkPanel(m_session, m_outerSplit);
-    m_panel->setMinimumHeight(60);
+    // On a narrow screen the panel scrolls sideways rather than widening the window.
+    auto* panelArea = new QScrollArea(m_outerSplit);
+    panelArea->setObjectName("WorkPanelArea");
+    panelArea->setFrameShape(QFrame::NoFrame);
+    panelArea->setWidgetResizable(true);
+    panelArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_panel = new WorkPanel(m_session);
+    panelArea->setWidget(m_panel);
+    panelArea->setMinimumHeight(m_panel->sizeHint().height());
     m_bodySplit = new QSplitter(Qt::Horizontal, m_outerSplit);
     m_bodySplit->setObjectName("BodySplitter");
     m_rightSplit = new QSplitter(Qt::Vertical);
@@ -70,6 +78,9 @@ void CMainFrame::buildPanes() {
     m_ruler = new TimeRulerPane(m_session, m_view->view(), m_rightSplit);
     m_rightSplit->addWidget(m_view);
     m_channelPane = new ChannelPane(m_session, m_grid, m_view->view(), m_bodySplit);
+    m_channelPane->alignWith(m_view->viewport());
+    connect(m_rightSplit, &QSplitter::splitterMoved, m_channelPane, [this] { m_channelPane->update(); });
+    connect(m_outerSplit, &QSplitter::splitterMoved, m_channelPane, [this] { m_channelPane->update(); });
     m_bodySplit->addWidget(m_rightSplit);
     m_outerSplit->setSizes({90, 600});
     m_bodySplit->setSizes({140, 1000});
@@ -139,6 +150,7 @@ void CMainFrame::viewMoved() {
 }
 
 void CMainFrame::marksChanged() {
+    m_panel->showDocument();
     m_panel->setMarkText(QString::fromStdString(playMarkText(m_session.document())));
 }
 

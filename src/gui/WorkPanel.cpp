@@ -26,6 +26,7 @@ WorkPanel::WorkPanel(Session& session, QWidget* parent) : QFrame(parent), m_sess
     grid->setContentsMargins(6, 4, 6, 4);
     grid->setVerticalSpacing(2);
 
+    // Three rows: transport, effect buttons, options; kept narrow enough for a 1024 screen.
     QPushButton* play = button("PlayPause", "Play / Pause", 1008);
     QPushButton* stopButton = button("Stop", "Stop", 1010);
     QPushButton* fromMark = button("PlayFromMark", "Play From Mark", 1011);
@@ -34,7 +35,7 @@ WorkPanel::WorkPanel(Session& session, QWidget* parent) : QFrame(parent), m_sess
     connect(fromMark, &QPushButton::clicked, this, &WorkPanel::playFromMark);
     grid->addWidget(play, 0, 0);
     grid->addWidget(stopButton, 0, 1);
-    grid->addWidget(fromMark, 0, 2);
+    grid->addWidget(fromMark, 0, 2, 1, 2);
 
     grid->addWidget(new QLabel("Play Speed", this), 1, 0);
     m_speed = new QLabel("Full Speed", this);
@@ -45,12 +46,12 @@ WorkPanel::WorkPanel(Session& session, QWidget* parent) : QFrame(parent), m_sess
     m_mark->setObjectName("MarkText");
     m_mark->setReadOnly(true);
     m_mark->setFocusPolicy(Qt::NoFocus);
-    m_mark->setMaximumWidth(110);
+    m_mark->setMaximumWidth(90);
     grid->addWidget(m_mark, 1, 3);
     m_status = new QLabel(this);
     m_status->setObjectName("StatusLine");
     m_status->setStyleSheet("color: #0000c0");
-    grid->addWidget(m_status, 0, 3);
+    grid->addWidget(m_status, 2, 0, 1, 4);
 
     // Effect buttons: plain ones use the channel's colour, coloured ones the panel's.
     const std::tuple<const char*, const char*, int, std::uint16_t> plain[] = {
@@ -69,23 +70,23 @@ WorkPanel::WorkPanel(Session& session, QWidget* parent) : QFrame(parent), m_sess
     col = 4;
     for (const auto& [name, text, id, kind] : coloured) {
         QPushButton* b = button(name, text, id);
+        b->setStyleSheet("color: #c00000");
         connect(b, &QPushButton::clicked, this, [this, kind = kind] { Q_EMIT place(kind, true); });
         grid->addWidget(b, 1, col++);
     }
     QPushButton* customColor = button("CustomColor", "Custom", 1030); // does nothing, as ever
     grid->addWidget(customColor, 1, col);
-    m_colorPicker = button("EffectColor", "", 1023);
+    m_colorPicker = button("EffectColor", "Color", 1023);
     m_colorPicker->setStyleSheet(colorStyle(m_color));
-    m_colorPicker->setFixedWidth(40);
     connect(m_colorPicker, &QPushButton::clicked, this, &WorkPanel::chooseColor);
-    grid->addWidget(m_colorPicker, 0, 8, 2, 1);
+    grid->addWidget(m_colorPicker, 2, 4);
 
     QPushButton* undo = button("UnDo", "UnDo Last Effect", 1042);
     connect(undo, &QPushButton::clicked, this, &WorkPanel::focusToGrid);
     QPushButton* saveButton = button("Save", "Save", 1043);
     connect(saveButton, &QPushButton::clicked, this, &WorkPanel::save);
-    grid->addWidget(undo, 0, 9);
-    grid->addWidget(saveButton, 1, 9);
+    grid->addWidget(undo, 2, 5, 1, 2);
+    grid->addWidget(saveButton, 2, 7);
 
     auto check = [this](const char* name, const char* text, int id) {
         auto* c = new QCheckBox(text, this);
@@ -109,11 +110,11 @@ WorkPanel::WorkPanel(Session& session, QWidget* parent) : QFrame(parent), m_sess
     m_output->setEnabled(false);
     m_output->setToolTip("Sending the lights while playing needs the output engine");
     m_askLighting = check("AskToApplyMasterLighting", "Ask To Apply Master Lighting", 1016);
-    grid->addWidget(m_beatTrack, 0, 10);
-    grid->addWidget(m_preview, 1, 10);
-    grid->addWidget(m_disengage, 0, 11);
-    grid->addWidget(m_output, 1, 11);
-    grid->addWidget(m_askLighting, 0, 12);
+    grid->addWidget(m_beatTrack, 0, 8);
+    grid->addWidget(m_disengage, 1, 8);
+    grid->addWidget(m_askLighting, 2, 8);
+    grid->addWidget(m_output, 0, 9);
+    grid->addWidget(m_preview, 1, 9);
 
     auto* onStop = new QButtonGroup(this);
     const std::tuple<const char*, const char*, int, std::uint16_t> radios[] = {
@@ -128,13 +129,14 @@ WorkPanel::WorkPanel(Session& session, QWidget* parent) : QFrame(parent), m_sess
         r->setFocusPolicy(Qt::NoFocus);
         r->setChecked(m_session.document().OnStopAudioGoesWhere == where);
         onStop->addButton(r);
+        m_onStop[where] = r;
         connect(r, &QRadioButton::toggled, this, [this, where = where](bool on) {
             if (on)
                 m_session.document().OnStopAudioGoesWhere = where;
         });
-        grid->addWidget(r, row++, 13);
+        grid->addWidget(r, row++, 10);
     }
-    grid->setColumnStretch(14, 1);
+    grid->setColumnStretch(11, 1);
 }
 
 QPushButton* WorkPanel::button(const char* name, const QString& text, int id) {
@@ -160,6 +162,12 @@ void WorkPanel::setSpeedText(const QString& text) {
 
 void WorkPanel::setMarkText(const QString& text) {
     m_mark->setText(text);
+}
+
+void WorkPanel::showDocument() {
+    const std::uint16_t where = m_session.document().OnStopAudioGoesWhere;
+    if (where < 3)
+        m_onStop[where]->setChecked(true);
 }
 
 void WorkPanel::setStatus(const QString& text) {

@@ -24,6 +24,8 @@ public:
     void setSpeedText(const QString& text);
     void setMarkText(const QString& text);
     void setStatus(const QString& text);
+    // The options the open sequence holds (where Stop returns to).
+    void showDocument();
     // The effect colour chosen in the panel (0x00BBGGRR, red at first).
     std::uint32_t effectColor() const { return m_color; }
     bool beatTrackActive() const;
@@ -56,6 +58,7 @@ private:
     QCheckBox* m_output = nullptr;
     QCheckBox* m_askLighting = nullptr;
     QPushButton* m_colorPicker = nullptr;
+    QRadioButton* m_onStop[3] = {};
     std::uint32_t m_color = 0x0000FF;
 };
 

@@ -10,6 +10,9 @@
 namespace vxo {
 
 SdlAudioDevice::SdlAudioDevice() {
+    // SDL would otherwise take SIGINT and SIGTERM for its own event queue, which nobody reads:
+    // the program could no longer be ended by a signal.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     m_initialised = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
 }
 

@@ -1,9 +1,12 @@
 #include "desk/DemoSequence.h"
 
+#include "editor/Renderer.h"
+
 #include "audio/PcmFile.h"
 #include "audio/SongImport.h"
 #include "channels/SelectChannels.h"
 #include "editor/Mirror.h"
+#include "editor/Renderer.h"
 #include "seqfile/SequenceFile.h"
 #include "session/Session.h"
 #include "store/EffectStore.h"
@@ -383,6 +386,10 @@ bool makeDemoSequence(Session& session, EffectStore& store, Progress& progress, 
         prompts.message("Unable to Add the Demo Effects");
         return false;
     }
+    // The level and colour arrays travel in the file: the grid and the outputs read them.
+    Renderer renderer(session, store);
+    for (std::size_t i = 0; i < session.channels().size(); ++i)
+        renderer.renderChannel(session.channels()[i]);
     return saveSequence(session, store, progress) == SaveResult::Saved;
 }
 
