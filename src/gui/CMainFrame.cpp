@@ -3,6 +3,7 @@
 #include "AudioDialogs.h"
 #include "AudioPane.h"
 #include "EffectDialogs.h"
+#include "EffectOperations.h"
 #include "MainMenu.h"
 #include "ManageSavedFiles.h"
 #include "ManagerChannels.h"
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
@@ -54,6 +56,7 @@ CMainFrame::CMainFrame(Session& session, FileChooser* files, QWidget* parent)
     connectFileCommands();
     connectAudioCommands();
     connectChannelCommands();
+    connectEditingCommands();
     afterCommand();
 }
 
@@ -86,6 +89,10 @@ void CMainFrame::buildPanes() {
     m_speedText = new QLabel("Full Speed", transport);
     m_speedText->setObjectName("SpeedText");
     transportRow->addWidget(m_speedText);
+    auto* undoButton = new QPushButton("UnDo Last Effect", transport);
+    undoButton->setObjectName("UnDoLastEffect");
+    undoButton->setFocusPolicy(Qt::NoFocus);
+    transportRow->addWidget(undoButton);
     transportRow->addStretch();
     auto* body = new QSplitter(Qt::Horizontal, outer);
     auto* channelPane = pane("ChannelNamePane", body);
@@ -279,6 +286,7 @@ void CMainFrame::showCurrentSong() {
 }
 
 void CMainFrame::afterOpen() {
+    m_editing->history().clear();
     showCurrentSong();
     m_grid.rows.clear();
     m_firstGridRow = 0;
@@ -319,6 +327,8 @@ void CMainFrame::manageRawChannels() {
         return;
     ManagerChannels dialog(m_session, this);
     dialog.exec();
+    if (m_session.flags().channelsRemoved)
+        m_editing->history().clear(); // there is no undo past a channel deletion
     if (m_commands.afterChannelManager())
         close(); // restructured: the sequence is reopened in a new run
 }

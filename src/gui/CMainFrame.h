@@ -19,6 +19,7 @@ class QLabel;
 namespace vxo {
 
 class Audio;
+class EffectOperations;
 class FileChooser;
 class QtFileChooser;
 class Session;
@@ -43,6 +44,8 @@ public:
     // The rows the active display group gives, and the first one shown.
     const GridRows& gridRows() const { return m_grid; }
     std::size_t firstGridRow() const { return m_firstGridRow; }
+    // The grid's editing commands and their undo history.
+    EffectOperations& editing() { return *m_editing; }
     // Opens the sequence named when the program started, as File Open would.
     bool openAtStart(const std::filesystem::path& file);
 
@@ -97,6 +100,10 @@ private:
     void manageStickyChannels();
     void gridChanged();
 
+    void connectEditingCommands();
+    // Grid rows as the editing commands see them: the active group's rows.
+    void undoLastEffect();
+
     Session& m_session;
     EffectStore m_store;
     QtProgress m_progress;
@@ -117,6 +124,7 @@ private:
     QLabel* m_beatPane = nullptr;
     QLabel* m_cursorPane = nullptr;
     int m_rowHeight = 40;
+    std::unique_ptr<EffectOperations> m_editing;
 };
 
 } // namespace vxo

@@ -3,6 +3,7 @@
 #include "AudioPane.h"
 #include "CMainFrame.h"
 #include "ChannelServiceDialogs.h"
+#include "EffectOperations.h"
 #include "GroupDialogs.h"
 #include "session/Session.h"
 #include "support/FileChooser.h"
@@ -106,6 +107,8 @@ void CMainFrame::autoConvertToRgb() {
         return file ? QString::fromStdString(file->string()) : QString();
     };
     dialog.exec();
+    if (dialog.converted() > 0)
+        m_editing->history().clear(); // conversions have no undo
     if (m_commands.afterRgbConversion(dialog.converted()))
         close(); // the new channels are structured in a new run
 }
