@@ -365,7 +365,8 @@ void EffectOperations::beginGroupGesture(const SelectionBox& box) {
     endGroupGesture();
     m_gestureBox = box;
     const auto channels = m_commands.boxChannels(box);
-    m_gesture = std::make_unique<UndoStack::Recording>(m_history, "Move Group", std::span<RawChan* const>(channels));
+    m_gesture =
+        std::make_unique<UndoStack::Recording>(m_history, "Move Group", std::span<RawChan* const>(channels));
 }
 
 SelectionBox EffectOperations::moveGroupBy(std::int64_t delta) {

@@ -23,15 +23,20 @@ protected:
                   0);
         App app(home);
         ASSERT_TRUE(openSequence(app.session, app.store, app.progress, seq));
+        ViewGroup& yard = app.session.tables().groups.emplace_back();
+        yard.name = "Yard";
         for (const char* name : {"A", "B", "C"}) {
             ChannelSpec s;
             s.key = app.session.newKey();
             s.name = name;
             s.rgb = name[0] == 'C';
-            app.session.addChannel(s);
+            yard.add(app.session.addChannel(s)->key);
         }
+        app.session.document().h_WhichViewableWorkGroupIsActive = "Yard"; // the grid shows A, B, C
         ASSERT_EQ(saveSequence(app.session, app.store, app.progress), SaveResult::Saved);
+        initialBackups = backups();
     }
+    std::size_t initialBackups = 0; // the set-up's own save keeps one
     RunResult edit(std::vector<std::string> words) {
         words.insert(words.begin(), {"--home", home, "edit", seq});
         return run(VXO_CLI_PATH, words, dir.path());
@@ -60,7 +65,7 @@ TEST_F(EditCli, CommandsChangeTheSavedSequenceAndSayWhat) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("\"channel\":\"A\""), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\"added\":1"), std::string::npos) << r.out;
-    EXPECT_EQ(backups(), 1u);
+    EXPECT_EQ(backups(), initialBackups + 1);
 
     r = edit({"copy", "--rows", "0-0", "--cells", "0-9", "--to-row", "1", "--to-cell", "20"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -102,7 +107,7 @@ TEST_F(EditCli, BadInputLeavesTheSequenceAlone) {
         EXPECT_TRUE(r.out.empty()) << r.out;
     }
     EXPECT_EQ(slurp(seq), before);
-    EXPECT_EQ(backups(), 0u);
+    EXPECT_EQ(backups(), initialBackups);
 }
 
 } // namespace
