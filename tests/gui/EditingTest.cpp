@@ -150,7 +150,7 @@ TEST_F(EditingFrameTest, MenuItemsFollowTheClickAndUndoRestoresThePaste) {
     frame.action("Undo")->trigger();
     EXPECT_EQ(b.ChanEffects, before);
     EXPECT_EQ(b.levels[12], 0.0f);
-    frame.findChild<QPushButton*>("UnDoLastEffect")->click(); // nothing left: no harm
+    frame.findChild<QPushButton*>("UnDo")->click(); // nothing left: no harm
     frame.action("Redo")->trigger();
     EXPECT_NE(b.ChanEffects.at(10), 0u);
 }

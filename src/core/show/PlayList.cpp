@@ -123,7 +123,7 @@ SelectExportFile::SelectExportFile(const std::filesystem::path& exportFolder, Mo
 std::optional<std::string> SelectExportFile::ok(std::optional<std::size_t> selected,
                                                 UserPrompts& prompts) const {
     if (!selected || *selected >= m_entries.size()) {
-        prompts.message(kNoSelectionMade);
+        prompts.message(kNoExportFileChosen);
         return std::nullopt;
     }
     return m_entries[*selected];

@@ -44,8 +44,9 @@ enum class StoreOp : std::uint8_t {
     DeleteAll,
     PageFirst,
     PageNext,
+    From, // every record at or after a key, in key order
 };
-inline constexpr std::size_t kStoreOps = 11;
+inline constexpr std::size_t kStoreOps = 12;
 
 // Resets a statement when the scope ends, so no statement stays active between calls.
 class StmtScope {
