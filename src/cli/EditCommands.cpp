@@ -31,7 +31,8 @@ constexpr const char* kEditUsage =
     "        [--coverage PERCENT] [--intensity MIN-MAX]\n"
     "  define-group --name G --elements TYPE:LENGTH[:VALUE[:VALUE]],...   (Ramp_Up:4:0:100, Level:3:80,\n"
     "        Ramp_Down:4:100:0, Specific:2:128)\n"
-    "Rows are the rows of the grid (every active channel in order, or the display group's), and\n"
+    "Rows are the rows of the grid (the display group's: --display-group, else the active one, else\n"
+    "every active channel in order), and\n"
     "rows and cells count from 0.\n";
 
 std::optional<std::uint64_t> whole(std::string_view text) {
@@ -307,7 +308,10 @@ int runEdit(Context& ctx, const std::vector<std::string>& words) {
         return 1;
     Session& session = ctx.session;
     std::vector<GuidKey> grid;
-    if (auto name = args.option("display-group")) {
+    std::optional<std::string> groupName = args.option("display-group");
+    if (!groupName && !session.document().h_WhichViewableWorkGroupIsActive.empty())
+        groupName = session.document().h_WhichViewableWorkGroupIsActive;
+    if (auto name = groupName) {
         GridRows view;
         // Activation may add mismatch records; they are saved with the edit.
         const bool ok = activateGroup(session, store, view, *name);

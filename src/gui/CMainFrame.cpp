@@ -3,6 +3,7 @@
 #include "AudioDialogs.h"
 #include "AudioPane.h"
 #include "EffectDialogs.h"
+#include "EffectOperations.h"
 #include "MainMenu.h"
 #include "ManageSavedFiles.h"
 #include "ManagerChannels.h"
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
@@ -54,6 +56,7 @@ CMainFrame::CMainFrame(Session& session, FileChooser* files, QWidget* parent)
     connectFileCommands();
     connectAudioCommands();
     connectChannelCommands();
+    connectEditingCommands();
     connectOutputCommands();
     connectEditorCommands();
     connectShowCommands();
@@ -274,6 +277,7 @@ void CMainFrame::showCurrentSong() {
 }
 
 void CMainFrame::afterOpen() {
+    m_editing->history().clear();
     showCurrentSong();
     m_grid.rows.clear();
     m_view->scrollToRow(0);
@@ -315,6 +319,8 @@ void CMainFrame::manageRawChannels() {
         return;
     ManagerChannels dialog(m_session, this);
     dialog.exec();
+    if (m_session.flags().channelsRemoved)
+        m_editing->history().clear(); // there is no undo past a channel deletion
     if (m_commands.afterChannelManager())
         close(); // restructured: the sequence is reopened in a new run
 }

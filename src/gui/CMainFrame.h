@@ -25,6 +25,7 @@ class QSplitter;
 namespace vxo {
 
 class Audio;
+class EffectOperations;
 class ChannelPane;
 class FileChooser;
 class MyRightView;
@@ -54,6 +55,8 @@ public:
     int playSpeed() const { return m_playSpeed; }
     // The rows the active display group gives, and the first one shown.
     const GridRows& gridRows() const { return m_grid; }
+    // The grid's editing commands and their undo history.
+    EffectOperations& editing() { return *m_editing; }
     std::size_t firstGridRow() const;
     MyRightView* gridView() const { return m_view; }
     WorkPanel* workPanel() const { return m_panel; }
@@ -140,6 +143,8 @@ private:
     void manageStickyChannels();
     void gridChanged();
 
+    void connectEditingCommands();
+    void undoLastEffect();
     void connectOutputCommands();
     void manageComPorts();
     void selectNic();
@@ -176,6 +181,7 @@ private:
     std::unique_ptr<FtdiDeviceList> m_ftdiDevices = std::make_unique<LibFtdiDevices>();
     std::unique_ptr<NetworkAdapterList> m_networkAdapters = std::make_unique<SystemNetworkAdapters>();
     std::function<void(bool disableDimmingCurves)> m_showExport;
+    std::unique_ptr<EffectOperations> m_editing;
 };
 
 } // namespace vxo

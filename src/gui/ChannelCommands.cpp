@@ -4,6 +4,7 @@
 #include "CMainFrame.h"
 #include "ChannelServiceDialogs.h"
 #include "ChannelPane.h"
+#include "EffectOperations.h"
 #include "GroupDialogs.h"
 #include "MyRightView.h"
 #include "session/Session.h"
@@ -108,6 +109,8 @@ void CMainFrame::autoConvertToRgb() {
         return file ? QString::fromStdString(file->string()) : QString();
     };
     dialog.exec();
+    if (dialog.converted() > 0)
+        m_editing->history().clear(); // conversions have no undo
     if (m_commands.afterRgbConversion(dialog.converted()))
         close(); // the new channels are structured in a new run
 }

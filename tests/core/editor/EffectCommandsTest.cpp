@@ -1,5 +1,6 @@
 #include "editor/EffectCommands.h"
 #include "EditorFixture.h"
+#include "editor/EffectMenu.h"
 
 #include <gtest/gtest.h>
 
@@ -348,6 +349,34 @@ TEST_F(EffectCommandsTest, EffectColourAndChannelColourTouchRgbRowsOnly) {
     cmds.channelColor(1, kRed, SelectionBox{0, 1, 0, 5});
     EXPECT_EQ(rgb.color, kRed);
     EXPECT_EQ(plain.color, kRed); // the clicked row itself
+}
+
+TEST(EffectMenu, ItemsNeedWhatTheyActOn) {
+    auto enabled = [](const EffectMenuContext& c) {
+        std::vector<std::string_view> out;
+        for (const EffectMenuItem& i : effectMenuItems(c))
+            if (i.enabled)
+                out.push_back(i.text);
+        return out;
+    };
+    using V = std::vector<std::string_view>;
+    EXPECT_EQ(enabled({}), (V{kMenuToolBar, kMenuHome, kMenuEnd}));
+    EffectMenuContext click;
+    click.effectAtClick = true;
+    click.rgbRowAtClick = true;
+    EXPECT_EQ(enabled(click),
+              (V{kMenuToolBar, kMenuModify, kMenuChannelColor, kMenuDeleteOne, kMenuHome, kMenuEnd}));
+    EffectMenuContext twoRows = click;
+    twoRows.box = SelectionBox{0, 1, 0, 5};
+    const V boxItems{
+        kMenuToolBar,        kMenuModify,           kMenuChannelColor, kMenuEffectColor, kMenuChaseHorizontal,
+        kMenuRemoveChase,    kMenuGroupAction,      kMenuFill,         kMenuCopy,        kMenuPaste,
+        kMenuMirrorVertical, kMenuMirrorHorizontal, kMenuHome,         kMenuEnd,         kMenuFastDelete};
+    EXPECT_EQ(enabled(twoRows), boxItems); // no delete-one with a box; vertical chase needs 3 rows
+    EffectMenuContext threeRows = twoRows;
+    threeRows.box->lastRow = 2;
+    EXPECT_EQ(enabled(threeRows).size(), boxItems.size() + 1);
+    EXPECT_EQ(effectMenuItems({}).size(), 20u);
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "editor/UndoStack.h"
 #include "EditorFixture.h"
+#include "channels/DisplayGroups.h"
 #include "editor/CustomGroups.h"
 #include "editor/EffectCommands.h"
 #include "editor/EffectEditor.h"
+#include "editor/GridEditing.h"
 #include "editor/Mirror.h"
 #include "editor/Ranmar.h"
 
@@ -87,6 +89,36 @@ TEST_F(UndoStackTest, UndoAndRedoRestoreRecordsKeysMirrorsAndLevels) {
     undo.clear();
     EXPECT_FALSE(undo.canUndo());
     EXPECT_EQ(undo.undo(), nullptr);
+}
+
+// The grid's own edits (placing into a box, dragging to move or resize) are recorded by
+// wrapping them the same way.
+TEST_F(UndoStackTest, WrapsTheGridsPlaceMoveAndResize) {
+    RawChan& a = row(channel("a"));
+    RawChan& b = row(channel("b", 1));
+    grid.rows = rows;
+    std::vector<State> states{state()};
+    undo.perform("Place", {&a, &b}, [&] {
+        placeEffects(session, store, renderer, grid, GridBox{2, 6, 0, 1}, kLevel, PlaceColor::Channel, 0);
+    });
+    states.push_back(state());
+    undo.perform("Move", {&a}, [&] {
+        moveEffect(session, store, renderer, a, 2, 10);
+        endEffectDrag(renderer, a);
+    });
+    states.push_back(state());
+    undo.perform("Resize", {&b}, [&] { resizeEffect(session, store, renderer, b, 2, 12); });
+    states.push_back(state());
+    ASSERT_EQ(undo.depth(), 3u);
+    EXPECT_EQ(a.levels[12], 100.0f);
+    EXPECT_EQ(b.levels[12], 100.0f);
+    for (std::size_t k = states.size() - 1; k > 0; --k) {
+        ASSERT_TRUE(undo.undo());
+        EXPECT_EQ(state(), states[k - 1]) << k;
+    }
+    while (undo.redo()) {
+    }
+    EXPECT_EQ(state(), states.back());
 }
 
 TEST_F(UndoStackTest, OldestStepsGoPastTheDepth) {

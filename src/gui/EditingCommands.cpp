@@ -1,0 +1,218 @@
+// The main frame's editing commands: the Effects and Pixel Plane menus, the fast-delete
+// caution, undo and redo.
+#include "CMainFrame.h"
+#include "EffectOperations.h"
+#include "MyRightView.h"
+#include "session/Session.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+
+namespace vxo {
+
+namespace {
+
+SelectionBox selectionOf(const GridBox& b) {
+    return {static_cast<std::uint32_t>(b.firstRow), static_cast<std::uint32_t>(b.lastRow), b.firstCell, b.lastCell};
+}
+
+// Sits in front of the grid view: opens "Effect Operations" on a right click, takes the
+// editing keys, records the grid's own placing and drags in the undo history, and drives the
+// group move and corner chase gestures.
+class GridEditFilter : public QObject {
+public:
+    GridEditFilter(MyRightView& view, EffectOperations& ops, const GridRows& rows)
+        : QObject(&view), m_view(view), m_ops(ops), m_rows(rows) {
+        view.installEventFilter(this);
+        view.viewport()->installEventFilter(this);
+        connect(&ops, &EffectOperations::changed, &view, &MyRightView::effectsChanged);
+        connect(&ops, &EffectOperations::boxCleared, &view, &MyRightView::cancel);
+        connect(&ops, &EffectOperations::scrollRequested, &view,
+                [this](bool toEnd) { m_view.scrollToRow(toEnd ? m_rows.rows.size() : 0); });
+        connect(&ops, &EffectOperations::moveGroupRequested, this,
+                [this](const SelectionBox& b) { startGesture(Gesture::Move, b); });
+        connect(&ops, &EffectOperations::chaseCornerRequested, this,
+                [this](const SelectionBox& b) { startGesture(Gesture::Corner, b); });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress)
+            return key(static_cast<QKeyEvent*>(event));
+        if (watched == m_view.viewport() && event->type() == QEvent::MouseButtonPress)
+            return press(static_cast<QMouseEvent*>(event));
+        if (watched == m_view.viewport() && event->type() == QEvent::MouseMove && m_gesture != Gesture::None)
+            return move(static_cast<QMouseEvent*>(event));
+        return false;
+    }
+
+private:
+    enum class Gesture { None, Move, Corner };
+
+    GridTarget target(std::optional<GridPoint> point) const {
+        GridTarget t;
+        if (m_view.boxActive() && m_view.box())
+            t.box = selectionOf(*m_view.box());
+        if (point) {
+            t.row = static_cast<std::uint32_t>(point->row);
+            t.cell = point->cell;
+        }
+        return t;
+    }
+
+    bool key(QKeyEvent* e) {
+        const bool ctrl = e->modifiers() & Qt::ControlModifier;
+        if (m_view.dragging())
+            return false;
+        // Placing into the box with U, D and L: recorded, then left to the view.
+        if (!ctrl && m_view.boxActive() && m_view.box() &&
+            (e->key() == Qt::Key_U || e->key() == Qt::Key_D || e->key() == Qt::Key_L)) {
+            const std::uint16_t kind = e->key() == Qt::Key_U ? kRampUp : e->key() == Qt::Key_D ? kRampDown : kLevel;
+            m_ops.record("Place", m_ops.commands().boxChannels(selectionOf(*m_view.box())),
+                         [&] { m_view.placeInBox(kind, PlaceColor::Chosen); });
+            return true;
+        }
+        return m_ops.key(e->key(), e->modifiers(), target(std::nullopt));
+    }
+
+    bool press(QMouseEvent* e) {
+        const QPoint pos = e->position().toPoint();
+        const auto point = m_view.view().pointToCell(pos.x(), pos.y());
+        if (m_gesture != Gesture::None) {
+            if (!point)
+                return true;
+            if (!m_anchor) {
+                m_anchor = point->cell;
+                m_cornerTop = point->row <= m_box.firstRow;
+                m_cornerLeft = point->cell <= m_box.firstCell;
+                return true;
+            }
+            if (m_gesture == Gesture::Corner) {
+                const BoxCorner corner = m_cornerTop ? (m_cornerLeft ? BoxCorner::TopLeft : BoxCorner::TopRight)
+                                                     : (m_cornerLeft ? BoxCorner::BottomLeft : BoxCorner::BottomRight);
+                m_ops.endChaseGesture(corner, std::int64_t{point->cell} - std::int64_t{*m_anchor});
+            } else {
+                m_ops.endGroupGesture();
+            }
+            m_gesture = Gesture::None;
+            return true;
+        }
+        if (e->button() == Qt::RightButton) {
+            std::unique_ptr<QMenu> menu(m_ops.contextMenu(target(point), &m_view));
+            menu->exec(e->globalPosition().toPoint());
+            return true;
+        }
+        if (e->button() != Qt::LeftButton)
+            return false;
+        // A drag may start here: its row is recorded until the view lets go of it (a later
+        // click ends the drag; the check runs once the view has taken the click).
+        if (point && !m_view.busy() && !m_drag && point->row < m_rows.rows.size())
+            if (RawChan* c = m_ops.commands().row(static_cast<std::uint32_t>(point->row))) {
+                const std::vector<RawChan*> channels{c};
+                m_drag = std::make_unique<UndoStack::Recording>(m_ops.history(), "Drag Effect",
+                                                                std::span<RawChan* const>(channels));
+            }
+        QMetaObject::invokeMethod(this, [this] { finishDrag(); }, Qt::QueuedConnection);
+        return false;
+    }
+
+    void finishDrag() {
+        if (m_drag && !m_view.dragging()) {
+            m_drag->finish();
+            m_drag.reset();
+        }
+    }
+
+    bool move(QMouseEvent* e) {
+        const QPoint pos = e->position().toPoint();
+        const auto cell = m_view.view().columnToCell(pos.x());
+        if (m_gesture == Gesture::Move && m_anchor && cell && *cell != *m_anchor) {
+            m_box = m_ops.moveGroupBy(std::int64_t{*cell} - std::int64_t{*m_anchor});
+            m_anchor = *cell;
+        }
+        return true;
+    }
+
+    void startGesture(Gesture g, const SelectionBox& box) {
+        m_gesture = g;
+        m_box = box;
+        m_anchor.reset();
+        m_ops.beginGroupGesture(box);
+    }
+
+    MyRightView& m_view;
+    EffectOperations& m_ops;
+    const GridRows& m_rows;
+    std::unique_ptr<UndoStack::Recording> m_drag;
+    Gesture m_gesture = Gesture::None;
+    SelectionBox m_box;
+    std::optional<std::uint32_t> m_anchor;
+    bool m_cornerTop = false;
+    bool m_cornerLeft = false;
+};
+
+} // namespace
+
+void CMainFrame::connectEditingCommands() {
+    m_editing = std::make_unique<EffectOperations>(m_session, m_store, m_grid.rows, m_files, this);
+    connect(m_editing.get(), &EffectOperations::changed, this, [this] { update(); });
+
+    const std::pair<const char*, void (EffectOperations::*)()> menu[] = {
+        {"Add a Custom Effect Group", &EffectOperations::addGroup},
+        {"Modify Custom Effect Group", &EffectOperations::modifyGroup},
+        {"Drop Pixel Plane Effect onto RGB Channels", &EffectOperations::dropPixelPlane},
+        {"Make Pixel Plane Effect from RGB Channels", &EffectOperations::makePixelPlane},
+    };
+    for (const auto& [text, run] : menu) {
+        QAction* a = action(text);
+        a->setEnabled(true);
+        connect(a, &QAction::triggered, this, [this, run = run] {
+            if (m_session.flags().showMode)
+                return;
+            (m_editing.get()->*run)();
+            afterCommand();
+        });
+    }
+
+    QAction* caution = action("Turn OFF/ON  FAST Delete Caution Message");
+    caution->setCheckable(true);
+    caution->setChecked(m_editing->fastDeleteCaution());
+    caution->setEnabled(true);
+    connect(caution, &QAction::toggled, this, [this](bool on) { m_editing->setFastDeleteCaution(on); });
+
+    // Undo and redo of every grid edit, until the sequence closes.
+    auto* undo = new QAction("Undo", this);
+    undo->setObjectName("Undo");
+    undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    undo->setShortcutContext(Qt::WindowShortcut);
+    auto* redo = new QAction("Redo", this);
+    redo->setObjectName("Redo");
+    redo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
+    redo->setShortcutContext(Qt::WindowShortcut);
+    addAction(undo);
+    addAction(redo);
+    m_actions.emplace("Undo", undo);
+    m_actions.emplace("Redo", redo);
+    connect(undo, &QAction::triggered, this, &CMainFrame::undoLastEffect);
+    connect(redo, &QAction::triggered, this, [this] {
+        if (!m_session.flags().showMode)
+            m_editing->redo();
+        afterCommand();
+    });
+    // The transport panel's button also gives the focus back to the grid.
+    if (auto* button = findChild<QPushButton*>("UnDo"))
+        connect(button, &QPushButton::clicked, this, &CMainFrame::undoLastEffect);
+    if (MyRightView* grid = gridView())
+        new GridEditFilter(*grid, *m_editing, m_grid);
+}
+
+void CMainFrame::undoLastEffect() {
+    if (!m_session.flags().showMode)
+        m_editing->undo();
+    afterCommand();
+}
+
+} // namespace vxo

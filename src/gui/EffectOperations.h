@@ -1,0 +1,138 @@
+#pragma once
+
+#include "editor/CustomGroups.h"
+#include "editor/EffectCommands.h"
+#include "editor/EffectMenu.h"
+#include "editor/Ranmar.h"
+#include "editor/Renderer.h"
+#include "editor/UndoStack.h"
+
+#include <QObject>
+#include <QPointer>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+class QMenu;
+class QWidget;
+
+namespace vxo {
+
+class FileChooser;
+class Session;
+class EffectStore;
+class VxoToolBar;
+
+// Where the grid stands when a command runs: its selection box and the clicked cell.
+struct GridTarget {
+    std::optional<SelectionBox> box;
+    std::optional<std::uint32_t> row;
+    std::optional<std::uint32_t> cell;
+};
+
+// The editing commands behind the grid's context menu, keys, tool bar and the Effects and
+// Pixel Plane menus. Each command is recorded in the undo history; the window forwards the
+// gesture and repaints on changed().
+class EffectOperations : public QObject {
+    Q_OBJECT
+public:
+    EffectOperations(Session& session, EffectStore& store, const std::vector<GuidKey>& rows,
+                     FileChooser& files, QWidget* window);
+    ~EffectOperations() override;
+
+    UndoStack& history() { return m_history; }
+    EffectCommands& commands() { return m_commands; }
+    Renderer& renderer() { return m_renderer; }
+    ExecutionSettings& executionSettings() { return m_execution; }
+    const std::string& currentGroup() const { return m_execution.groupName; }
+    Ranmar& random() { return m_random; }
+
+    // "Effect Operations" for the target, items enabled as their needs are met.
+    QMenu* contextMenu(const GridTarget& target, QWidget* parent);
+    // Runs one item of the menu by its text.
+    void run(std::string_view item, const GridTarget& target);
+    // The grid's editing keys; true when the key was one of them.
+    bool key(int key, Qt::KeyboardModifiers modifiers, const GridTarget& target);
+
+    bool undo();
+    bool redo();
+
+    // Effects menu.
+    void addGroup();
+    void modifyGroup();
+    // Custom group execution: select (key C) always asks for the group, dialog (key Z) asks
+    // when none is current, repeat runs with the last confirmed settings.
+    enum class ExecuteMode { Select, Dialog, Repeat };
+    void executeGroup(ExecuteMode mode, const GridTarget& target);
+
+    // "Move Group Click Upper Left" and "Chase Group - Select Corner" as the grid drives them:
+    // begun on the box, stepped while the mouse moves, ended by the next click. One undo step.
+    void beginGroupGesture(const SelectionBox& box);
+    // Moves the box's effects by delta cells from where they are now; the box moved with them.
+    SelectionBox moveGroupBy(std::int64_t delta);
+    // Ends a corner chase with the corner pulled n cells in all.
+    void endChaseGesture(BoxCorner corner, std::int64_t n);
+    void endGroupGesture();
+
+    // Pixel Plane menu.
+    void dropPixelPlane();
+    void makePixelPlane();
+
+    bool fastDeleteCaution() const { return m_fastDeleteCaution; }
+    void setFastDeleteCaution(bool on) { m_fastDeleteCaution = on; }
+    VxoToolBar* toolBar();
+
+    // Runs an edit over the channels in the history; repaints when anything changed.
+    template <typename F>
+    void record(std::string_view description, const std::vector<RawChan*>& channels, F&& edit) {
+        m_history.perform(description, std::span<RawChan* const>(channels), std::forward<F>(edit));
+        Q_EMIT changed();
+    }
+
+Q_SIGNALS:
+    void changed();
+    // The command is done with the box: the grid erases it.
+    void boxCleared();
+    // The grid starts a mouse-driven group move or corner chase on the box.
+    void moveGroupRequested(const SelectionBox& box);
+    void chaseCornerRequested(const SelectionBox& box);
+    void scrollRequested(bool toEnd);
+
+private:
+    std::optional<std::uint32_t> pickColor(std::uint32_t start);
+    void channelColor(const GridTarget& t);
+    void effectColor(const SelectionBox& box, std::optional<std::uint32_t> color);
+    void fill(const SelectionBox& box);
+    void chaseVertical(const SelectionBox& box,
+                       std::optional<std::pair<std::uint32_t, std::uint32_t>> colors);
+    void chaseHorizontal(const SelectionBox& box,
+                         std::optional<std::pair<std::uint32_t, std::uint32_t>> colors);
+    void groupAction(const SelectionBox& box);
+    void deleteBox(const SelectionBox& box);
+    void deleteOne(const GridTarget& t);
+    void paste(const GridTarget& t);
+    void modifyEffect(const GridTarget& t);
+    void pixelPanel(const GridTarget& t);
+    std::optional<std::string> chooseNutCracker(bool save);
+
+    Session& m_session;
+    EffectStore& m_store;
+    const std::vector<GuidKey>& m_rows;
+    FileChooser& m_files;
+    QWidget* m_window;
+    Renderer m_renderer;
+    EffectCommands m_commands;
+    UndoStack m_history;
+    Ranmar m_random;
+    ExecutionSettings m_execution;
+    bool m_fastDeleteCaution = true;
+    bool m_deleting = false;
+    std::optional<SelectionBox> m_lastBox; // the box the tool bar acts on
+    QPointer<VxoToolBar> m_toolBar;
+    std::unique_ptr<UndoStack::Recording> m_gesture;
+    SelectionBox m_gestureBox;
+};
+
+} // namespace vxo
