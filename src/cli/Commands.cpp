@@ -23,6 +23,10 @@ const std::vector<Command>& commands() {
         {"purge", "SEQ.vxo --yes", "remove effects no channel uses from the effects database", &runPurge},
         {"song", "filter|play|lengthen|shorten SEQ.vxo [options]",
          "filter, play, lengthen or shorten a sequence's song", &runSong},
+        {"compile", "SEQ.vxo [--no-curves] [--out FILE]",
+         "compile a sequence for the show into ExportIFiles (or FILE), with its song and a .sha256", &runCompile},
+        {"idata", "FILE.vxoIdata", "print a compiled show as JSON", &runIdata},
+        {"verify", "FILE.vxoIdata", "check a compiled show against its .sha256: \"ok\" or what differs", &runVerify},
     };
     return table;
 }

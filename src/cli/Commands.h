@@ -41,6 +41,9 @@ int runSong(Context& ctx, const std::vector<std::string>& words);
 int runLevels(Context& ctx, const std::vector<std::string>& words);
 int runGroup(Context& ctx, const std::vector<std::string>& words);
 int runDemo(Context& ctx, const std::vector<std::string>& words);
+int runCompile(Context& ctx, const std::vector<std::string>& words);
+int runIdata(Context& ctx, const std::vector<std::string>& words);
+int runVerify(Context& ctx, const std::vector<std::string>& words);
 // Opens the sequence at path (relative to the working folder) with progress on err.
 bool loadForCommand(Context& ctx, EffectStore& store, const std::string& path,
                     OpenVariant variant = OpenVariant::Plain);

@@ -54,6 +54,7 @@ CMainFrame::CMainFrame(Session& session, FileChooser* files, QWidget* parent)
     connectFileCommands();
     connectAudioCommands();
     connectChannelCommands();
+    connectOutputCommands();
     afterCommand();
 }
 

@@ -97,6 +97,10 @@ private:
     void manageStickyChannels();
     void gridChanged();
 
+    void connectOutputCommands();
+    void designDimmingCurve();
+    void designRgbDimmingCurve();
+
     Session& m_session;
     EffectStore m_store;
     QtProgress m_progress;
