@@ -21,12 +21,20 @@ const std::vector<Command>& commands() {
         {"demo", "SEQ.vxo",
          "make the demo sequence: a short tune, mini trees, an RGB arch and effects on the beat", &runDemo},
         {"purge", "SEQ.vxo --yes", "remove effects no channel uses from the effects database", &runPurge},
+        {"edit", "SEQ.vxo place|copy|delete|chase|group|define-group [options]",
+         "run a grid editing command on a sequence, save it (with its backup) and print what changed", &runEdit},
         {"song", "filter|play|lengthen|shorten SEQ.vxo [options]",
          "filter, play, lengthen or shorten a sequence's song", &runSong},
         {"compile", "SEQ.vxo [--no-curves] [--out FILE]",
          "compile a sequence for the show into ExportIFiles (or FILE), with its song and a .sha256", &runCompile},
         {"idata", "FILE.vxoIdata", "print a compiled show as JSON", &runIdata},
         {"verify", "FILE.vxoIdata", "check a compiled show against its .sha256: \"ok\" or what differs", &runVerify},
+        {"universes", "SEQ.vxo", "print the universe manager's rows (Info, status colour, active) as JSON",
+         &runUniverses},
+        {"playlist", "new NAME --song FILE.vxoIdata [--delay S] ... [--random] | show NAME",
+         "write a play list in ExportIFiles, or print one as JSON", &runPlayList},
+        {"schedule", "simulate --from YYYY-MM-DD[THH:MM] --days N",
+         "print each moment the weekly show schedule changes what plays", &runSchedule},
     };
     return table;
 }

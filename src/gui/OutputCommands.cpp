@@ -1,6 +1,9 @@
-// The main window's dimming curve commands.
+// The OutPut menu entries that set up where the channels go: COM ports, the network adapter
+// and the universe manager (from which the show is compiled).
+#include "AdapterDialogs.h"
 #include "CMainFrame.h"
-#include "CurveDialogs.h"
+#include "ComPortDialogs.h"
+#include "Universes.h"
 #include "session/Session.h"
 
 #include <QAction>
@@ -8,22 +11,32 @@
 namespace vxo {
 
 void CMainFrame::connectOutputCommands() {
-    command("Dimming Curves", &CMainFrame::designDimmingCurve);
-    command("RGB Dimming Curve", &CMainFrame::designRgbDimmingCurve);
+    command("SetUp COM Ports", &CMainFrame::manageComPorts);
+    command("Select Specific NIC Card", &CMainFrame::selectNic);
+    command("Select OutPut Method and Compile for Show", &CMainFrame::manageUniverses);
 }
 
-void CMainFrame::designDimmingCurve() {
+void CMainFrame::manageComPorts() {
     if (m_session.flags().showMode)
         return;
-    DimmingCurveDesign design(m_session.homeSubfolder("DimmingCurves"), m_session.prompts(), m_files);
-    DimmingCurve(design, this).exec();
+    ManageComPorts dialog(m_session, this);
+    dialog.exec();
 }
 
-void CMainFrame::designRgbDimmingCurve() {
+void CMainFrame::selectNic() {
+    if (!haveChannels())
+        return;
+    SelectNIC dialog(m_session, *m_networkAdapters, this);
+    dialog.exec();
+}
+
+void CMainFrame::manageUniverses() {
     if (m_session.flags().showMode)
         return;
-    RgbDimmingCurveModel model(m_session.homeFolder(), m_session.prompts(), m_files);
-    RGB_DimmingCurve(model, this).exec();
+    Universes dialog(m_session, *m_ftdiDevices, this);
+    if (m_showExport)
+        dialog.setExportHandler(m_showExport);
+    dialog.exec();
 }
 
 } // namespace vxo

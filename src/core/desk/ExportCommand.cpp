@@ -3,6 +3,7 @@
 #include "audio/SongFiles.h"
 #include "channels/MasterLighting.h"
 #include "editor/Renderer.h"
+#include "output/UniverseBuild.h"
 #include "session/Session.h"
 #include "support/Files.h"
 #include "support/Progress.h"
@@ -40,8 +41,10 @@ bool copyInto(const std::filesystem::path& from, AtomicFile& to) {
 
 } // namespace
 
-std::expected<UniverseTable, std::string> universeRecordsForExport(Session& session) {
-    // The records as stored, with every stored universe active.
+std::expected<UniverseTable, std::string> universeRecordsForExport(Session& session, bool build) {
+    // As a confirmed universe manager would, with every stored universe active.
+    if (build && !rebuildStoredUniverses(session, session.prompts()))
+        return std::unexpected(std::string());
     return session.tables().universes;
 }
 
@@ -53,9 +56,10 @@ std::unique_ptr<ExportJob> ExportJob::prepare(Session& session, EffectStore& sto
                                               const ExportOptions& options) {
     UserPrompts& prompts = session.prompts();
     std::unique_ptr<ExportJob> job(new ExportJob(session, options));
-    auto records = universeRecordsForExport(session);
+    auto records = universeRecordsForExport(session, options.buildRecords);
     if (!records) {
-        prompts.message(records.error());
+        if (!records.error().empty())
+            prompts.message(records.error());
         return nullptr;
     }
     job->m_records = std::move(*records);

@@ -31,10 +31,14 @@ struct ExportOptions {
     std::optional<std::string> rdsText; // "RDS Text for Output File"; unset keeps the sequence's
     std::optional<std::filesystem::path> outputFile; // else ExportIFiles/<sequence>.vxoIdata
     bool outputActive = false;          // the outputs are open for transmission
+    // Build the records from the universes stored in the sequence first (vxo-cli); off when
+    // the universe manager has just built them from its grid.
+    bool buildRecords = true;
 };
 
-// The universe records an export compiles, built from the universes stored in the sequence.
-std::expected<UniverseTable, std::string> universeRecordsForExport(Session& session);
+// The universe records an export compiles. The error is a message still to show (empty when
+// the build has shown its own).
+std::expected<UniverseTable, std::string> universeRecordsForExport(Session& session, bool build);
 
 // One export in three steps: prepare on the UI thread (checks, records, render, lighting),
 // compile anywhere (reads the session only, so the window may paint meanwhile but nothing may

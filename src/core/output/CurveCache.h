@@ -1,6 +1,7 @@
 #pragma once
 
 #include "output/DimmingCurves.h"
+#include "output/OutputSnapshot.h"
 
 #include <filesystem>
 #include <functional>
@@ -46,5 +47,9 @@ private:
     };
     std::unordered_map<std::string, std::unique_ptr<Entry>> m_entries;
 };
+
+// The curve tables for output from the curve files, through one cache shared by the copies
+// of the lookup (for one opening of the outputs). Not thread-safe, like the cache.
+CurveLookup curvesFromFiles(std::filesystem::path dimmingCurvesFolder, CurveCache::Report report);
 
 } // namespace vxo

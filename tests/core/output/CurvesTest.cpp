@@ -1,3 +1,4 @@
+#include "model/RawChan.h"
 #include "output/CurveCache.h"
 #include "output/CurveEditors.h"
 #include "output/DimmingCurves.h"
@@ -249,6 +250,31 @@ TEST_F(CurvesTest, CacheLoadsEachCurveOnceAndReportsFailuresOnce) {
     EXPECT_EQ(cache.tablesFor("../Outside.vxoDC"), nullptr);
     EXPECT_EQ(reports.size(), 3u);
     EXPECT_EQ(cache.size(), 5u);
+}
+
+TEST_F(CurvesTest, OutputLookupGivesEachChannelItsTables) {
+    writeText(curves / "Half.vxoDC", curveXml({"255-128"}));
+    writeText(curves / "Arch.vxoRGBDC", "RGBDC\nR 0 /x/Half.vxoDC\nG 1 /\nB 0 /x/Half.vxoDC\n");
+    std::vector<std::string> reports;
+    const CurveLookup lookup = curvesFromFiles(curves, [&](std::string_view m) { reports.emplace_back(m); });
+    RawChan single;
+    single.h_DimmingCurve = "Half.vxoDC";
+    RawChan rgb;
+    rgb.h_RGB = 1;
+    rgb.h_DimmingCurve = "Arch.vxoRGBDC";
+    RawChan none;
+    none.h_DimmingCurve = "None";
+    const ChannelCurves s = lookup(single);
+    ASSERT_TRUE(s.tables[0]);
+    EXPECT_EQ((*s.tables[0])[255], 128);
+    EXPECT_FALSE(s.tables[1]);
+    const ChannelCurves r = CurveLookup(lookup)(rgb); // copies share the one cache
+    ASSERT_TRUE(r.tables[0] && r.tables[1] && r.tables[2]);
+    EXPECT_EQ((*r.tables[0])[255], 128);
+    EXPECT_EQ((*r.tables[1])[255], 255);
+    EXPECT_EQ((*r.tables[2])[255], 128);
+    EXPECT_FALSE(lookup(none).tables[0]);
+    EXPECT_TRUE(reports.empty());
 }
 
 } // namespace
