@@ -60,6 +60,7 @@ CMainFrame::CMainFrame(Session& session, FileChooser* files, QWidget* parent)
     connectOutputCommands();
     connectEditorCommands();
     connectShowCommands();
+    connectCurveCommands();
     afterCommand();
 }
 

@@ -152,6 +152,10 @@ private:
     void connectShowCommands();
     std::unique_ptr<ShowDesk> m_showDesk;
 
+    void connectCurveCommands();
+    void designDimmingCurve();
+    void designRgbDimmingCurve();
+
     Session& m_session;
     EffectStore m_store;
     QtProgress m_progress;

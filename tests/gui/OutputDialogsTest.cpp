@@ -241,7 +241,7 @@ TEST_F(OutputDialogsTest, MainFrameOpensTheOutputDialogs) {
         d.reject();
     });
     frame.action("Select OutPut Method and Compile for Show")->trigger();
-    EXPECT_TRUE(greyed);
+    EXPECT_FALSE(greyed); // the frame runs the compile
     frame.setShowExport([](bool) {});
     test::whenModal<Universes>([&](Universes& d) {
         greyed = !d.exportButton()->isEnabled();

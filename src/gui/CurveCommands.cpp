@@ -1,0 +1,37 @@
+// The main window's dimming curve commands and the show export the universe manager runs.
+#include "CMainFrame.h"
+#include "CurveDialogs.h"
+#include "ExportRunner.h"
+#include "session/Session.h"
+
+#include <QAction>
+
+namespace vxo {
+
+void CMainFrame::connectCurveCommands() {
+    command("Dimming Curves", &CMainFrame::designDimmingCurve);
+    command("RGB Dimming Curve", &CMainFrame::designRgbDimmingCurve);
+    // The universe manager builds the records from its grid before it asks for the export.
+    setShowExport([this](bool disableDimmingCurves) {
+        ExportOptions options;
+        options.noCurves = disableDimmingCurves;
+        options.buildRecords = false;
+        runExport(this, m_session, m_store, m_progress, options);
+    });
+}
+
+void CMainFrame::designDimmingCurve() {
+    if (m_session.flags().showMode)
+        return;
+    DimmingCurveDesign design(m_session.homeSubfolder("DimmingCurves"), m_session.prompts(), m_files);
+    DimmingCurve(design, this).exec();
+}
+
+void CMainFrame::designRgbDimmingCurve() {
+    if (m_session.flags().showMode)
+        return;
+    RgbDimmingCurveModel model(m_session.homeFolder(), m_session.prompts(), m_files);
+    RGB_DimmingCurve(model, this).exec();
+}
+
+} // namespace vxo
