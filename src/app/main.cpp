@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
 
     vxo::CMainFrame frame(session);
     prompts.setParent(&frame);
-    frame.showMaximized();
+    frame.restoreWindowState();
+    frame.show();
     // Opened once the window is up, so any message has it to sit over.
     if (options.sequence)
         QTimer::singleShot(0, &frame, [&frame, &options] { frame.openAtStart(*options.sequence); });

@@ -41,6 +41,7 @@ int runSong(Context& ctx, const std::vector<std::string>& words);
 int runLevels(Context& ctx, const std::vector<std::string>& words);
 int runGroup(Context& ctx, const std::vector<std::string>& words);
 int runDemo(Context& ctx, const std::vector<std::string>& words);
+int runEdit(Context& ctx, const std::vector<std::string>& words);
 int runUniverses(Context& ctx, const std::vector<std::string>& words);
 int runPlayList(Context& ctx, const std::vector<std::string>& words);
 int runSchedule(Context& ctx, const std::vector<std::string>& words);

@@ -6,6 +6,11 @@
 #include "MainMenu.h"
 #include "ManageSavedFiles.h"
 #include "ManagerChannels.h"
+#include "ChannelPane.h"
+#include "MyRightView.h"
+#include "TimeRulerPane.h"
+#include "Transport.h"
+#include "WorkPanel.h"
 #include "QtFileChooser.h"
 #include "ShowMenu.h"
 #include "audio/AudioFilter.h"
@@ -32,13 +37,6 @@ QString qs(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-QFrame* pane(const char* objectName, QWidget* parent) {
-    auto* f = new QFrame(parent);
-    f->setObjectName(objectName);
-    f->setFrameShape(QFrame::StyledPanel);
-    return f;
-}
-
 } // namespace
 
 CMainFrame::CMainFrame(Session& session, FileChooser* files, QWidget* parent)
@@ -55,11 +53,15 @@ CMainFrame::CMainFrame(Session& session, FileChooser* files, QWidget* parent)
     connectFileCommands();
     connectAudioCommands();
     connectChannelCommands();
+    connectOutputCommands();
+    connectEditorCommands();
     connectShowCommands();
     afterCommand();
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame() {
+    m_transport->shutDown();
+}
 
 void CMainFrame::buildMenus() {
     for (const MenuSpec& spec : mainMenuSpec()) {
@@ -74,32 +76,6 @@ void CMainFrame::buildMenus() {
             m_actions.emplace(a->text(), a);
         }
     }
-}
-
-void CMainFrame::buildPanes() {
-    // Transport panel across the top; below it the channel names on the left and, on the
-    // right, the waveform, the time ruler and the grid.
-    auto* outer = new QSplitter(Qt::Vertical, this);
-    outer->setObjectName("MainSplitter");
-    auto* transport = pane("WorkPanel", outer);
-    transport->setMinimumHeight(90);
-    auto* transportRow = new QHBoxLayout(transport);
-    transportRow->addWidget(new QLabel("Play Speed", transport));
-    m_speedText = new QLabel("Full Speed", transport);
-    m_speedText->setObjectName("SpeedText");
-    transportRow->addWidget(m_speedText);
-    transportRow->addStretch();
-    auto* body = new QSplitter(Qt::Horizontal, outer);
-    auto* channelPane = pane("ChannelNamePane", body);
-    channelPane->setMinimumWidth(140);
-    auto* right = new QSplitter(Qt::Vertical, body);
-    m_audioPane = new Audio(right);
-    pane("TimeRuler", right)->setMinimumHeight(30);
-    pane("MyRightView", right);
-    outer->setSizes({90, 600});
-    body->setSizes({140, 1000});
-    right->setSizes({100, 30, 500});
-    setCentralWidget(outer);
 }
 
 void CMainFrame::buildStatusBar() {
@@ -180,9 +156,10 @@ void CMainFrame::setGridZoom(int cellPixels, int rowPixels) {
     if (m_session.flags().showMode)
         return;
     m_session.document().h_NumPixelsTimeunit = static_cast<std::uint32_t>(cellPixels);
-    m_rowHeight = rowPixels;
+    m_view->setZoom({cellPixels, rowPixels});
     showCurrentSong();
-    update();
+    m_channelPane->update();
+    m_ruler->update();
 }
 
 void CMainFrame::editDefaults(std::uint16_t kind) {
@@ -201,10 +178,13 @@ void CMainFrame::showAbout() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
-    if (!m_commands.close({}))
+    // Closing while playing stops the song first; the playback thread ends before the store closes.
+    if (!m_commands.close([this] { m_transport->shutDown(); })) {
         event->ignore();
-    else
-        event->accept();
+        return;
+    }
+    saveWindowState();
+    event->accept();
 }
 
 void CMainFrame::command(const QString& text, void (CMainFrame::*run)()) {
@@ -262,7 +242,7 @@ void CMainFrame::afterCommand() {
     const bool channels = !m_session.channels().empty();
     for (const char* text :
          {"Manage Segment Channels", "Manage PixelPlane Channels", "Auto Convert Channels to RGB",
-          "Manage Sticky Channels", "Show Sticky Channels"})
+          "Manage Sticky Channels", "Show Sticky Channels", "Select Specific NIC Card"})
         action(text)->setEnabled(channels);
     refreshStatus();
 }
@@ -277,15 +257,16 @@ void CMainFrame::showCurrentSong() {
                                             ? WorkCopies::in(m_session.workingFolder()).filteredDisplay
                                             : songFile(m_session);
     m_audioPane->setSong(drawn, doc.h_MaxWavAudio, doc.resolution());
-    m_audioPane->setFirstVisibleCell(0, static_cast<int>(doc.h_NumPixelsTimeunit));
+    viewMoved();
 }
 
 void CMainFrame::afterOpen() {
     showCurrentSong();
     m_grid.rows.clear();
-    m_firstGridRow = 0;
+    m_view->scrollToRow(0);
     activateGroup(m_session, m_store, m_grid, m_session.document().h_WhichViewableWorkGroupIsActive);
     gridChanged();
+    marksChanged();
 }
 
 bool CMainFrame::openAtStart(const std::filesystem::path& file) {
@@ -417,7 +398,8 @@ void CMainFrame::setPlaySpeed(int percent) {
     if (m_session.flags().showMode)
         return;
     m_playSpeed = percent;
-    m_speedText->setText(percent == 100  ? "Full Speed"
+    m_transport->setSpeed(percent);
+    m_panel->setSpeedText(percent == 100  ? "Full Speed"
                          : percent == 75 ? "3/4 Speed"
                          : percent == 50 ? "1/2 Speed"
                                          : "1/4 Speed");

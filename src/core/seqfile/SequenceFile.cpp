@@ -83,14 +83,6 @@ std::string_view tableSaveError(std::uint8_t type) {
 
 constexpr std::string_view kStoreRecordNames[] = {"EFFECT", "DICTIONARY", "EFFECTS"};
 
-// One effect block: the record length, then the record.
-std::array<std::uint8_t, 4 + EffectData::kSize> effectPayload(const EffectData& e) {
-    std::array<std::uint8_t, 4 + EffectData::kSize> p{};
-    storeLE(p.data(), static_cast<std::uint32_t>(EffectData::kSize));
-    e.writeTo(std::span<std::uint8_t, EffectData::kSize>(p.data() + 4, EffectData::kSize));
-    return p;
-}
-
 // A stated record length below the record size is zero-filled; one beyond the payload is bad.
 std::optional<EffectData> decodeEffectPayload(std::span<const std::uint8_t> payload) {
     if (payload.size() < 4)
@@ -382,6 +374,51 @@ bool openSequence(Session& session, EffectStore& store, Progress& progress, std:
 
 namespace {
 
+// One effect block per cell that holds a key, channel after channel in table order, for the
+// records the store holds. The records are read a few thousand channels' worth at a time in
+// key order. False when a block could not be written or the store could not be read (the
+// file would lack effects the store may still hold).
+bool writeEffectBlocks(ChannelTable& channels, EffectStore& store, BlockFileWriter& writer) {
+    constexpr std::size_t kRecordsAtOnce = std::size_t{1} << 16;
+    using Payload = std::array<std::uint8_t, 4 + EffectData::kSize>;
+    EffectStore::ReadScope reading(store);
+    std::vector<EffectStore::WantedKey> wanted;
+    std::vector<Payload> payloads;
+    std::vector<std::uint8_t> held;
+    for (std::size_t first = 0; first < channels.size();) {
+        wanted.clear();
+        std::size_t end = first;
+        for (; end < channels.size(); ++end) {
+            const RawChan& c = channels[end];
+            if (!c.active)
+                continue;
+            if (!wanted.empty() && wanted.size() + c.ChanEffects.count() > kRecordsAtOnce)
+                break;
+            c.ChanEffects.forEach([&](std::uint32_t, GuidKey k) {
+                wanted.push_back({k, static_cast<std::uint32_t>(wanted.size())});
+            });
+        }
+        first = end;
+        payloads.resize(wanted.size());
+        held.assign(wanted.size(), 0);
+        EffectStore::sortByKey(wanted);
+        const int rc = store.readEffectsInOrder(wanted, [&](std::size_t i, const std::uint8_t* rec) {
+            if (!rec)
+                return; // effects the store does not hold are skipped
+            Payload& p = payloads[wanted[i].tag];
+            storeLE(p.data(), static_cast<std::uint32_t>(EffectData::kSize));
+            std::memcpy(p.data() + 4, rec, EffectData::kSize);
+            held[wanted[i].tag] = 1;
+        });
+        if (rc == kStoreIoError)
+            return false;
+        for (std::size_t i = 0; i < payloads.size(); ++i)
+            if (held[i] && !writer.writeBlock(kEffectBlock, payloads[i]))
+                return false;
+    }
+    return true;
+}
+
 // Writes the whole sequence into the writer; the error is the message to show.
 std::optional<std::string_view> writeSequence(Session& session, EffectStore& store, Progress& progress,
                                               BlockFileWriter& writer) {
@@ -437,22 +474,8 @@ std::optional<std::string_view> writeSequence(Session& session, EffectStore& sto
         if (!writer.writeBlock(b.type, b.payload))
             return tableSaveError(b.type);
 
-    std::lock_guard lock(store.mutex());
-    EffectData effect;
-    for (std::size_t i = 0; i < channels.size(); ++i) {
-        const RawChan& c = channels[i];
-        if (!c.active)
-            continue;
-        bool failed = false;
-        c.ChanEffects.forEach([&](std::uint32_t, GuidKey k) {
-            if (failed || store.readEffect(k, effect) != kStoreOk)
-                return;
-            const auto payload = effectPayload(effect);
-            failed = !writer.writeBlock(kEffectBlock, payload);
-        });
-        if (failed)
-            return "Unable to Save Sequence - Effects";
-    }
+    if (!writeEffectBlocks(channels, store, writer))
+        return "Unable to Save Sequence - Effects";
     progress.end();
     return std::nullopt;
 }

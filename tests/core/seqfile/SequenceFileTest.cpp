@@ -113,6 +113,39 @@ TEST_F(SequenceFileTest, AFailedSaveLeavesThePreviousFileIntact) {
     EXPECT_FALSE(app.session.flags().saving);
 }
 
+TEST_F(SequenceFileTest, AStoreDamagedWhileOpenFailsTheSaveInsteadOfDroppingEffects) {
+    App app(dir / "home");
+    buildSequence(app, path());
+    const auto backups = [&] {
+        int n = 0;
+        for (const auto& f : std::filesystem::directory_iterator(dir.path()))
+            n += f.path().extension() == ".vxo1";
+        return n;
+    };
+    RawChan& rgb = *app.session.channels().findByName("Tree RGB");
+    {
+        EffectStore::Batch batch(app.store); // enough records to fill many pages
+        for (std::uint32_t i = 0; i < 3000; ++i) {
+            EffectData e = app.session.newEffect();
+            e.E_Cmd = kLevel;
+            e.E_Length = 1;
+            ASSERT_EQ(app.store.addEffect(e), kStoreOk);
+            rgb.ChanEffects.set(40 + i % 50, e.E_Guid);
+        }
+        ASSERT_TRUE(batch.commit());
+    }
+    ASSERT_EQ(saveSequence(app.session, app.store, app.progress), SaveResult::Saved);
+    const std::string good = *readWholeFile(path());
+    app.store.close();
+    ASSERT_TRUE(app.store.open(dir.path(), "Show"));
+    std::filesystem::resize_file(dir / "Show_EFFECT.dat", 8192);
+    app.session.flags().modified = true;
+    EXPECT_EQ(saveSequence(app.session, app.store, app.progress), SaveResult::Failed);
+    EXPECT_EQ(app.prompts.messages().back(), "Unable to Save Sequence - Effects");
+    EXPECT_EQ(*readWholeFile(path()), good);
+    EXPECT_EQ(backups(), 0); // the failed save left no backup behind
+}
+
 TEST_F(SequenceFileTest, EffectsFromFileRefillTheStore) {
     {
         App app(dir / "home");

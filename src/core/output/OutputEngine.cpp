@@ -1,0 +1,394 @@
+#include "output/OutputEngine.h"
+
+#include "audio/AudioPlayer.h"
+
+#include <pthread.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+
+#include <chrono>
+#include <cstdio>
+
+extern char** environ;
+
+namespace vxo {
+
+namespace {
+
+constexpr std::int64_t kKeepAlivePasses = 900;
+
+void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+} // namespace
+
+void SpawnTriggers::launch(const TriggerEvent& trigger) {
+    if (trigger.file.empty())
+        return;
+    // The file runs as given with its argument text as one argument; no shell sees either.
+    std::string file = trigger.file;
+    std::string args = trigger.commandArgs;
+    char* argv[3] = {file.data(), args.empty() ? nullptr : args.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, file.c_str(), nullptr, nullptr, argv, environ) == 0) {
+        // Reap it on a short-lived thread so no zombie is left behind.
+        std::thread([pid] {
+            int status = 0;
+            waitpid(pid, &status, 0);
+        }).detach();
+    }
+}
+
+std::optional<std::uint64_t> AudioPlayerClock::position() const { return m_player.position(); }
+std::optional<std::uint64_t> AudioPlayerClock::endPosition() const { return m_player.endPosition(); }
+
+OutputEngine::OutputEngine(const PlaybackClock& clock, OutputDevices& devices, OutputEvents& events,
+                           TriggerActions* triggers)
+    : OutputEngine(clock, devices, events, triggers, Options{}) {}
+
+OutputEngine::OutputEngine(const PlaybackClock& clock, OutputDevices& devices, OutputEvents& events,
+                           TriggerActions* triggers, Options options)
+    : m_clock(clock), m_events(events), m_triggers(triggers), m_options(std::move(options)), m_errors(events),
+      m_ports(devices, m_errors, m_trace) {}
+
+OutputEngine::~OutputEngine() { quit(); }
+
+void OutputEngine::start() {
+    if (m_thread.joinable())
+        return;
+    m_quit.store(false);
+    m_thread = std::thread([this] { run(); });
+}
+
+void OutputEngine::quit() {
+    m_quit.store(true);
+    if (m_thread.joinable())
+        m_thread.join();
+    else
+        m_ports.close();
+}
+
+void OutputEngine::publish(std::shared_ptr<const OutputSnapshot> snapshot) {
+    std::lock_guard lock(m_snapshotLock);
+    m_published = std::move(snapshot);
+}
+
+void OutputEngine::setTestState(const TestState& t) {
+    std::lock_guard lock(m_testLock);
+    m_test = t;
+}
+
+std::expected<int, PostError> OutputEngine::post(EngineCode code, std::uint64_t startOffset, int speed,
+                                                 bool waitForResult) {
+    std::lock_guard lock(m_postLock);
+    for (int i = 0; m_command.load(std::memory_order_acquire) != 0; ++i) {
+        if (i >= m_options.placeWaitMs)
+            return std::unexpected(PostError::Busy);
+        sleepMs(1);
+    }
+    m_ack.store(false);
+    m_result.store(0);
+    m_startOffset.store(startOffset);
+    m_speed.store(speed);
+    m_command.store(static_cast<std::uint32_t>(code), std::memory_order_release);
+    if (!waitForResult)
+        return 0;
+    for (int i = 0; !m_ack.load(std::memory_order_acquire); ++i) {
+        if (i >= m_options.resultWaitMs)
+            return std::unexpected(PostError::TimedOut);
+        sleepMs(1);
+    }
+    return m_result.load();
+}
+
+void OutputEngine::post(const EngineCommand& command) {
+    if (!post(static_cast<EngineCode>(command.code), command.startPosition, command.speed, false))
+        m_trace.line("Command %u not placed - mailbox busy\n", command.code);
+}
+
+std::uint32_t OutputEngine::divisorOf(int speed) {
+    switch (speed) {
+    case 75: return 59;
+    case 50: return 88;
+    case 25: return 176;
+    default: return 44;
+    }
+}
+
+void OutputEngine::run() {
+    // Ask for real-time scheduling; without the privilege the thread runs at normal priority.
+    sched_param param{};
+    param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 10;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+
+    // Passes are paced on absolute 1-ms deadlines, so the pass count measures time without the
+    // drift of relative sleeps; a deadline far behind (the thread was held up) is moved up.
+    timespec deadline{};
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    while (!m_quit.load(std::memory_order_acquire)) {
+        if (m_command.load(std::memory_order_acquire) != 0)
+            pass(); // a command is carried out at once, before the sleep
+        deadline.tv_nsec += 1000000;
+        if (deadline.tv_nsec >= 1000000000) {
+            deadline.tv_nsec -= 1000000000;
+            ++deadline.tv_sec;
+        }
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const auto lateNs = (now.tv_sec - deadline.tv_sec) * 1000000000LL + (now.tv_nsec - deadline.tv_nsec);
+        if (lateNs > 5000000)
+            deadline = now;
+        else
+            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr);
+        pass();
+    }
+    m_ports.close();
+}
+
+void OutputEngine::execute(EngineCode code) {
+    int result = 0;
+    switch (code) {
+    case EngineCode::InitialiseOutputs: {
+        std::shared_ptr<const OutputSnapshot> s;
+        {
+            std::lock_guard lock(m_snapshotLock);
+            s = m_published;
+        }
+        result = m_ports.open(std::move(s)) ? 0 : 1;
+        break;
+    }
+    case EngineCode::CloseOutputs: m_ports.close(); break;
+    case EngineCode::StartTiming: {
+        std::uint16_t grid = 0;
+        {
+            std::lock_guard lock(m_snapshotLock);
+            if (m_published)
+                grid = m_published->gridCode;
+        }
+        if (grid == 1)
+            m_t.S = 1102;
+        else if (grid == 2)
+            m_t.S = 2205;
+        else if (grid == 4)
+            m_t.S = 4410;
+        const int speed = m_speed.load();
+        m_t.D = divisorOf(speed == 0 ? 100 : speed);
+        m_offset = m_startOffset.load();
+        m_t.next = m_t.S;
+        m_t.countdown = m_t.S / m_t.D;
+        m_t.mode = 1;
+        m_t.lastPosition = 0;
+        m_t.cellCounter = 0;
+        m_bufferFinished.store(false);
+        break;
+    }
+    case EngineCode::PauseTiming:
+        m_t.mode = 2;
+        m_t.countdown = -1;
+        m_bufferFinished.store(false);
+        break;
+    case EngineCode::Resynchronise: {
+        const auto p = m_clock.position();
+        m_offset = m_startOffset.load();
+        if (!p) {
+            m_t.countdown = m_t.S;
+        } else {
+            const std::uint64_t r = m_t.S - *p % m_t.S;
+            if (r >= 2) {
+                m_t.countdown = static_cast<std::int64_t>(r / m_t.D) - 1;
+                m_t.next = *p + r;
+            } else {
+                m_t.countdown = m_t.S / m_t.D;
+                m_t.next = *p + r + m_t.S;
+            }
+            m_t.lastPosition = *p;
+        }
+        m_t.mode = 1;
+        m_bufferFinished.store(false);
+        break;
+    }
+    case EngineCode::HaltOutput:
+        m_t.mode = 0;
+        m_t.countdown = -1;
+        m_endReported.store(false);
+        break;
+    case EngineCode::ResumeOutput:
+        m_outputActive.store(true);
+        m_t.keepAlive = -1;
+        break;
+    case EngineCode::Finish:
+        m_outputActive.store(false);
+        m_t.keepAlive = -1;
+        m_ports.close();
+        break;
+    case EngineCode::Compile:
+        if (m_outputActive.load()) {
+            result = 1;
+        } else {
+            if (m_options.compile)
+                m_options.compile();
+            m_errors.post("Export File Been Created\r\n\r\nYou can find it in the ExportIFiles folder");
+        }
+        break;
+    }
+    m_result.store(result);
+}
+
+void OutputEngine::pass() {
+    if (const std::uint32_t code = m_command.load(std::memory_order_acquire); code != 0) {
+        m_command.store(0, std::memory_order_release);
+        execute(static_cast<EngineCode>(code));
+        m_ack.store(true, std::memory_order_release);
+    }
+
+    if (m_outputActive.load() && m_t.keepAlive > 0) {
+        if (--m_t.keepAlive == 0 && m_t.countdown < 0) {
+            sendCell(m_t.lastPosition + m_offset, true, false, CellSource::Editor);
+            m_t.keepAlive = kKeepAlivePasses;
+        }
+    }
+
+    if (m_bufferFinished.load() || m_t.countdown < 0)
+        return;
+    if (m_t.countdown > 0 && --m_t.countdown > 0)
+        return;
+    if (m_t.mode != 1) {
+        m_t.countdown = -1;
+        return;
+    }
+    auto p = m_clock.position();
+    if (!p)
+        return;
+    m_trace.line("Tic - NextExpectedAudioSampleCount %llu Compare to - Sample %llu\n",
+                 static_cast<unsigned long long>(m_t.next), static_cast<unsigned long long>(*p));
+    if (auto end = m_clock.endPosition(); end && *p >= *end && !m_endReported.exchange(true))
+        m_events.endOfRange();
+    if (*p < m_t.next) {
+        const std::uint64_t w = (m_t.next - *p) / m_t.D;
+        m_trace.line("Tic - Sample < expected  - AmountSamplesLeftUntilNextTic %llu - AmountMillisecLeftUntilNextTic %llu\n",
+                     static_cast<unsigned long long>(m_t.next - *p), static_cast<unsigned long long>(w));
+        if (w >= 3) {
+            m_t.countdown = static_cast<std::int64_t>(w);
+            m_trace.line("Tic - More than 3  -- InternalTimerCount %llu\n", static_cast<unsigned long long>(w));
+        } else {
+            m_trace.line("Tic - AmountMillisecLeftUntilNextTic < 3 continue %llu\n", static_cast<unsigned long long>(w));
+        }
+        return;
+    }
+    const char* hit = "Hit11";
+    if (m_outputActive.load()) {
+        hit = "Hit00";
+        if (m_showRunning.load())
+            sendCell(*p, false, false, CellSource::Show);
+        else
+            sendCell(*p + m_offset, false, false, CellSource::Editor);
+        m_t.keepAlive = kKeepAlivePasses;
+        if (m_bufferFinished.load())
+            return;
+        if (auto again = m_clock.position())
+            p = again;
+    }
+    const std::uint64_t sample = *p;
+    m_t.next = m_t.S * (sample / m_t.S + 1);
+    const std::uint64_t w = (m_t.next - sample) / m_t.D;
+    if (w > 0)
+        m_t.countdown = static_cast<std::int64_t>(w) - 1;
+    m_t.lastPosition = sample;
+    m_trace.line("\n\n%s  - Sample %llu compare to Expected %llu  - Delta %lld \n\n", hit,
+                 static_cast<unsigned long long>(sample), static_cast<unsigned long long>(m_t.next),
+                 static_cast<long long>(m_t.next - sample));
+    if (!m_outputActive.load()) {
+        ++m_t.cellCounter;
+        if (!m_positionBusy.exchange(true))
+            m_events.playPosition(sample + m_offset, m_t.cellCounter);
+    }
+}
+
+void OutputEngine::sendTestCell() { sendCell(m_t.lastPosition + m_offset, false, true, CellSource::Editor); }
+
+void OutputEngine::sendCell(std::uint64_t position, bool keepAlive, bool test, CellSource source) {
+    const OutputSnapshot* s = m_ports.snapshot();
+    if (!s)
+        return;
+    const std::uint32_t cell = cellOfPosition(position, s->gridCode);
+    if (source == CellSource::Show)
+        m_trace.line("\nEnter Show OutputStart - Tic %u   Time %u Compared to h_SizeOfDataArrayForAudioAndOutput %u\n",
+                     cell, OutputTrace::nowMs(), s->numberOfTimeCells);
+    if (s->numberOfTimeCells != 0 && cell >= s->numberOfTimeCells)
+        return;
+    m_trace.line(source == CellSource::Show ? "\nEnter Show Output - Tic %u   Time %u\n"
+                                            : "\nEnter Sequence Output - Tic %u  Time %u\n",
+                 cell, OutputTrace::nowMs());
+    TestState testState;
+    if (test) {
+        std::lock_guard lock(m_testLock);
+        testState = m_test;
+    }
+    const bool showRunning = m_showRunning.load();
+    for (std::size_t i = 0; i < s->universes.size(); ++i) {
+        if (m_quit.load(std::memory_order_relaxed))
+            break;
+        const UniversePlan& u = s->universes[i];
+        if (u.isControl()) {
+            if (!keepAlive)
+                controlUniverse(u, cell, source);
+            continue;
+        }
+        const bool e131 = u.protocol == Protocol::E131;
+        if (keepAlive && !e131)
+            continue;
+        auto bytes = m_ports.channelBuffer(i);
+        if (source == CellSource::Show) {
+            for (std::size_t k = 0; k < bytes.size(); ++k)
+                bytes[k] = k < u.showSlots.size() && cell < u.showSlots[k].size() ? u.showSlots[k][cell] : 0;
+        } else {
+            ByteOptions o;
+            o.test = test;
+            o.allOn = testState.allOn;
+            o.universeTestOn = i < testState.universeOn.size() && testState.universeOn[i];
+            o.zeroAll = e131 && showRunning;
+            o.zeroRgb = e131 && keepAlive && !s->lightsOnWhenStopped;
+            editorChannelBytes(u, cell, o, bytes);
+        }
+        m_ports.send(i, bytes, cell, source);
+    }
+    m_ports.flush(source);
+    m_cellsSent.fetch_add(1, std::memory_order_relaxed);
+}
+
+void OutputEngine::controlUniverse(const UniversePlan& u, std::uint32_t cell, CellSource source) {
+    if (!m_triggers)
+        return;
+    const OutputSnapshot* s = m_ports.snapshot();
+    for (std::size_t k = 0; k < u.slots.size(); ++k) {
+        const TriggerEvent* t = nullptr;
+        if (source == CellSource::Editor) {
+            const RawChan* ch = u.slots[k].channel;
+            const GuidKey key = ch ? ch->ChanEffects.at(cell) : 0;
+            t = key ? s->triggers.find(key) : nullptr;
+            if (t && t->playerId == 0)
+                m_triggers->launch(*t);
+            continue;
+        }
+        const int number = k < u.showSlots.size() && cell < u.showSlots[k].size() ? u.showSlots[k][cell] : 0;
+        if (number == 0)
+            continue;
+        for (const auto& candidate : s->triggers.triggers())
+            if (candidate.triggerNumber == number)
+                t = &candidate;
+        if (!t)
+            continue;
+        if (t->playerId == 0) {
+            m_triggers->launch(*t);
+        } else if (t->playerStop) {
+            m_triggers->playerStop(t->playerId);
+        } else if (t->playerId >= 1 && t->playerId <= 10) {
+            char payload[ErrorSlots::kTextSize];
+            std::snprintf(payload, sizeof payload, "%u,%d,%s", t->playerDelay, 0, t->file.c_str());
+            m_triggers->playerStart(t->playerId, payload);
+        }
+    }
+}
+
+} // namespace vxo

@@ -1,0 +1,167 @@
+#pragma once
+
+#include "audio/AudioDevice.h"
+#include "output/OutputPorts.h"
+
+#include <atomic>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace vxo {
+
+// The song position the engine follows: frames the device has played of its buffer.
+class PlaybackClock {
+public:
+    virtual ~PlaybackClock() = default;
+    // nullopt while no playback device is open.
+    virtual std::optional<std::uint64_t> position() const = 0;
+    // Frames at which the play range ends, if one is set.
+    virtual std::optional<std::uint64_t> endPosition() const { return std::nullopt; }
+};
+
+// What the engine does with a trigger that names this computer or a player.
+class TriggerActions {
+public:
+    virtual ~TriggerActions() = default;
+    virtual void launch(const TriggerEvent& trigger) = 0;
+    virtual void playerStop(std::uint32_t /*playerId*/) {}
+    virtual void playerStart(std::uint32_t /*playerId*/, const std::string& /*payload*/) {}
+};
+
+// Starts a trigger's file with posix_spawn: its arguments text as one argument, no shell.
+class SpawnTriggers final : public TriggerActions {
+public:
+    void launch(const TriggerEvent& trigger) override;
+};
+
+enum class EngineCode : std::uint32_t {
+    InitialiseOutputs = 1,
+    CloseOutputs = 2,
+    StartTiming = 10,
+    PauseTiming = 11,
+    Resynchronise = 12,
+    HaltOutput = 13,
+    ResumeOutput = 14,
+    Finish = 15,
+    Compile = 16,
+};
+
+enum class PostError { Busy, TimedOut };
+
+// The real-time output thread with its one-slot mailbox. Posters are serialised by a mutex, so
+// a waiting command is never overwritten: a poster that cannot place its command in time gets
+// Busy, one whose result does not come in time gets TimedOut. The thread reads universes and
+// curves from the snapshot published before output starts.
+class OutputEngine final : public EngineMailbox {
+public:
+    struct Options {
+        int placeWaitMs = 40;
+        int resultWaitMs = 60;
+        std::function<void()> compile; // writes the output sequence file (command 16)
+    };
+
+    OutputEngine(const PlaybackClock& clock, OutputDevices& devices, OutputEvents& events,
+                 TriggerActions* triggers = nullptr);
+    OutputEngine(const PlaybackClock& clock, OutputDevices& devices, OutputEvents& events, TriggerActions* triggers,
+                 Options options);
+    ~OutputEngine() override;
+
+    // Runs the loop on its own thread until quit(); quit closes the ports and joins.
+    void start();
+    void quit();
+
+    // Places a command and, when asked, waits for its result (0 success, 1 failure).
+    std::expected<int, PostError> post(EngineCode code, std::uint64_t startOffset = 0, int speed = 100,
+                                       bool waitForResult = false);
+    void post(const EngineCommand& command) override;
+
+    // Replaces the data the thread reads; takes effect at the next opening of the ports.
+    void publish(std::shared_ptr<const OutputSnapshot> snapshot);
+    void setShowRunning(bool on) { m_showRunning.store(on); }
+    void setBufferFinished(bool on) { m_bufferFinished.store(on); }
+    void setTestState(const TestState& t);
+    bool outputActive() const { return m_outputActive.load(); }
+    void positionShown() { m_positionBusy.store(false); }
+
+    ErrorSlots& errors() { return m_errors; }
+    OutputTrace& trace() { return m_trace; }
+
+    // Sends one cell with the test flag to every universe (ports must be open).
+    void sendTestCell();
+
+    // One pass of the loop without its sleep, for the thread and for tests that step the clock.
+    void pass();
+
+    // Timing state, for tests.
+    struct Timing {
+        std::uint32_t S = 2205;
+        std::uint32_t D = 44;
+        std::uint64_t next = 0;
+        std::int64_t countdown = -1;
+        int mode = 0;
+        std::uint64_t lastPosition = 0;
+        std::int64_t keepAlive = 900;
+        std::uint32_t cellCounter = 0;
+    };
+    const Timing& timing() const { return m_t; }
+    std::uint64_t cellsSent() const { return m_cellsSent.load(); }
+
+private:
+    void run();
+    void execute(EngineCode code);
+    void sendCell(std::uint64_t position, bool keepAlive, bool test, CellSource source);
+    void controlUniverse(const UniversePlan& u, std::uint32_t cell, CellSource source);
+    static std::uint32_t divisorOf(int speed);
+
+    const PlaybackClock& m_clock;
+    OutputEvents& m_events;
+    TriggerActions* m_triggers;
+    Options m_options;
+    ErrorSlots m_errors;
+    OutputTrace m_trace;
+    OutputPorts m_ports;
+
+    // Mailbox words: a poster writes only while the command word is 0 and holds m_postLock.
+    std::mutex m_postLock;
+    std::atomic<std::uint32_t> m_command{0};
+    std::atomic<bool> m_ack{false};
+    std::atomic<int> m_result{0};
+    std::atomic<std::uint64_t> m_startOffset{0};
+    std::atomic<int> m_speed{100};
+
+    std::atomic<bool> m_quit{false};
+    std::atomic<bool> m_outputActive{false};
+    std::atomic<bool> m_showRunning{false};
+    std::atomic<bool> m_bufferFinished{false};
+    std::atomic<bool> m_endReported{false};
+    std::atomic<bool> m_positionBusy{false};
+    std::atomic<std::uint64_t> m_cellsSent{0};
+
+    std::mutex m_snapshotLock; // guards m_published only; the thread copies the pointer out
+    std::shared_ptr<const OutputSnapshot> m_published;
+    std::mutex m_testLock;
+    TestState m_test;
+
+    Timing m_t; // output thread only
+    std::uint64_t m_offset = 0;
+    std::thread m_thread;
+};
+
+// The engine's clock during editor playback: the audio player's device position.
+class AudioPlayer;
+class AudioPlayerClock final : public PlaybackClock {
+public:
+    explicit AudioPlayerClock(const AudioPlayer& player) : m_player(player) {}
+    std::optional<std::uint64_t> position() const override;
+    std::optional<std::uint64_t> endPosition() const override;
+
+private:
+    const AudioPlayer& m_player;
+};
+
+} // namespace vxo

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "kit/MulticastSender.h"
+#include "output/FtdiDevice.h"
+#include "output/OutputEvents.h"
+#include "output/OutputSnapshot.h"
+#include "output/OutputTrace.h"
+#include "output/SerialPort.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace vxo {
+
+// The devices output goes through and how a COM number finds its device.
+struct OutputDevices {
+    SerialPorts& serial;
+    FtdiDriver& ftdi;
+    DatagramSender& udp;
+    std::function<std::string(std::uint32_t comPort)> comPath;
+    Cid cid{};
+    // Waits between the stream-terminated packets of a closing E1.31 universe.
+    std::function<void(int ms)> sleep;
+};
+
+// Which source a cell's bytes come from: the editor's sequence or a show's compiled arrays.
+enum class CellSource { Editor, Show };
+
+// Opens, feeds and closes the ports of the universes of one snapshot; the per-run state
+// (handles, packets, sequence numbers, counters, reported flags) lives here. Output thread only.
+class OutputPorts {
+public:
+    OutputPorts(OutputDevices& devices, ErrorSlots& errors, OutputTrace& trace);
+    ~OutputPorts();
+
+    // Opens every universe's port in slot order; false when the universes are not ready or a
+    // port other than an E1.31 sender failed (the rest are then not opened).
+    bool open(std::shared_ptr<const OutputSnapshot> snapshot);
+    void close();
+    bool isOpen() const { return m_snapshot != nullptr; }
+    const OutputSnapshot* snapshot() const { return m_snapshot.get(); }
+
+    // Frames one universe's channel bytes and writes them (E1.31 datagrams wait for flush()).
+    void send(std::size_t universe, std::span<const std::uint8_t> channelBytes, std::uint32_t cell, CellSource source);
+    // Sends the E1.31 datagrams gathered since the last flush, in slot order.
+    void flush(CellSource source);
+
+    // A buffer big enough for the channel bytes of the universe.
+    std::span<std::uint8_t> channelBuffer(std::size_t universe);
+
+private:
+    struct SubUniverse {
+        std::uint16_t universe = 0;
+        Ipv4Endpoint to;
+        std::array<std::uint8_t, kE131MaxPacket> packet{};
+        std::size_t channels = 0;
+        std::uint8_t sequence = 0;
+        bool active = false;
+    };
+    struct Run {
+        std::unique_ptr<SerialPort> com;
+        std::unique_ptr<FtdiDevice> ftdi;
+        std::vector<std::uint8_t> channelBytes;
+        std::vector<std::uint8_t> frame;
+        std::vector<SubUniverse> subs;
+        std::uint32_t wouldBlock = 0;
+        int firstError = 0;
+        std::uint32_t lastTic = 0;
+    };
+
+    bool openCom(const UniversePlan& u, Run& run);
+    bool openFtdi(const UniversePlan& u, Run& run);
+    void openE131(const UniversePlan& u, Run& run);
+    void sendFtdi(const UniversePlan& u, Run& run, std::span<const std::uint8_t> ch, std::uint32_t cell, CellSource src);
+    void postUsbOnce(CellSource src, const char* text);
+    void postf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    OutputDevices& m_dev;
+    ErrorSlots& m_errors;
+    OutputTrace& m_trace;
+    std::shared_ptr<const OutputSnapshot> m_snapshot;
+    std::vector<Run> m_runs;
+    std::vector<Datagram> m_pending;
+    std::vector<std::pair<Run*, SubUniverse*>> m_pendingSubs;
+    bool m_mcastErrorReported = false;
+    bool m_usbErrorReported = false;
+};
+
+} // namespace vxo

@@ -1,0 +1,276 @@
+#include "RecordingDevices.h"
+
+#include "output/OutputEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+
+using namespace vxo;
+using namespace vxo::testing;
+
+namespace {
+
+struct EngineRig {
+    CallLog log;
+    RecordingSerialPorts serial{log};
+    RecordingFtdiDriver ftdi{log};
+    RecordingSender udp;
+    RecordingEvents events;
+    SimulatedClock clock;
+    OutputDevices devices{serial, ftdi, udp, [](std::uint32_t n) { return "/dev/fake" + std::to_string(n); }, Cid{},
+                          [](int) {}};
+    OutputEngine engine{clock, devices, events, nullptr};
+    std::vector<std::uint8_t> showBytes; // byte of cell c = c mod 256
+
+    // One E1.31 universe and one COM universe, fed from the show source so each datagram
+    // names its cell; grid code as given.
+    void openShow(std::uint16_t grid, std::uint32_t cells) {
+        showBytes.resize(cells);
+        for (std::uint32_t c = 0; c < cells; ++c)
+            showBytes[c] = static_cast<std::uint8_t>(c);
+        auto s = std::make_shared<OutputSnapshot>();
+        s->gridCode = grid;
+        s->numberOfTimeCells = cells;
+        s->readyForTransmission = true;
+        s->comPorts.add({1, 0, 0, 0, 1});
+        UniversePlan e;
+        e.universe = 1;
+        e.transport = Transport::Ethernet;
+        e.protocol = Protocol::E131;
+        e.slots.resize(1);
+        e.showSlots = {showBytes};
+        UniversePlan com = e;
+        com.universe = 2;
+        com.transport = Transport::Com;
+        com.protocol = Protocol::NonRenardDmx;
+        com.comPort = 1;
+        s->universes = {e, com};
+        engine.publish(s);
+        engine.setShowRunning(true);
+        run(EngineCode::InitialiseOutputs);
+        run(EngineCode::ResumeOutput);
+    }
+    void run(EngineCode code, std::uint64_t offset = 0, int speed = 100) {
+        ASSERT_TRUE(engine.post(code, offset, speed).has_value());
+        engine.pass();
+    }
+    std::vector<int> cellsOnWire() const {
+        std::vector<int> cells;
+        for (const auto& d : udp.sent)
+            cells.push_back(d.bytes[126]);
+        return cells;
+    }
+};
+
+} // namespace
+
+TEST(OutputEngine, CountdownAfterASentCellFollowsThePositionReadAfterTheWrites) {
+    EngineRig r;
+    r.openShow(2, 100);
+    r.clock.now = 0;
+    r.run(EngineCode::StartTiming);
+    // The pass that carries out a command also counts down once.
+    EXPECT_EQ(r.engine.timing().countdown, 2205 / 44 - 1);
+    EXPECT_EQ(r.engine.timing().next, 2205u);
+    // The position reaches the boundary; the writes took 3 ms (2337 when read again).
+    r.clock.now = 2205;
+    r.clock.scripted = {2205, 2337};
+    for (int i = 0; i < 100 && r.udp.sent.empty(); ++i)
+        r.engine.pass();
+    EXPECT_EQ(r.cellsOnWire(), (std::vector<int>{1}));
+    EXPECT_EQ(r.engine.timing().next, 4410u);
+    EXPECT_EQ(r.engine.timing().countdown, (4410 - 2337) / 44 - 1);
+}
+
+TEST(OutputEngine, ResynchroniseCasesAndStartTiming) {
+    const struct {
+        std::uint64_t p;
+        std::int64_t countdown;
+        std::uint64_t next;
+    } cases[] = {
+        {4409, 2205 / 44, 6615},      // one frame before a boundary: that boundary is skipped
+        {4000, (4410 - 4000) / 44 - 1, 4410},
+        {4410, 2205 / 44 - 1, 6615},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.p);
+        EngineRig r;
+        r.openShow(2, 100);
+        r.run(EngineCode::StartTiming);
+        r.run(EngineCode::PauseTiming);
+        EXPECT_EQ(r.engine.timing().countdown, -1);
+        r.clock.now = c.p;
+        r.run(EngineCode::Resynchronise);
+        EXPECT_EQ(r.engine.timing().countdown, c.countdown - 1);
+        EXPECT_EQ(r.engine.timing().next, c.next);
+        EXPECT_EQ(r.engine.timing().mode, 1);
+    }
+    const struct {
+        std::uint16_t grid;
+        int speed;
+        std::uint32_t S, D;
+    } starts[] = {{1, 100, 1102, 44}, {2, 75, 2205, 59}, {4, 50, 4410, 88}, {2, 25, 2205, 176}, {2, 0, 2205, 44}};
+    for (const auto& s : starts) {
+        EngineRig r;
+        r.openShow(s.grid, 10);
+        r.run(EngineCode::StartTiming, 0, s.speed);
+        EXPECT_EQ(r.engine.timing().S, s.S);
+        EXPECT_EQ(r.engine.timing().D, s.D);
+        EXPECT_EQ(r.engine.timing().countdown, s.S / s.D - 1);
+    }
+}
+
+TEST(OutputEngine, PlayingThroughFollowsThePositionToTheLastCell) {
+    // The clock advances 44.1 frames per pass (real time at 100 %); every cell goes out, some
+    // twice where the whole-frame S falls behind the exact 25-ms cell, none after the last.
+    EngineRig r;
+    r.openShow(1, 800);
+    r.run(EngineCode::StartTiming);
+    for (int pass = 0; pass < 22000; ++pass) {
+        r.clock.now = static_cast<std::uint64_t>(pass * 44.1);
+        r.engine.pass();
+    }
+    const auto cells = r.cellsOnWire();
+    std::set<int> seen;
+    int maxSeen = 0;
+    std::vector<int> unwrapped;
+    int wraps = 0, prev = -1;
+    for (int c : cells) {
+        if (c < prev - 200)
+            wraps += 256;
+        prev = c;
+        unwrapped.push_back(c + wraps);
+    }
+    for (std::size_t i = 1; i < unwrapped.size(); ++i)
+        EXPECT_LE(unwrapped[i] - unwrapped[i - 1], 1) << "a cell was skipped after " << unwrapped[i - 1];
+    for (int c : unwrapped) {
+        seen.insert(c);
+        maxSeen = std::max(maxSeen, c);
+    }
+    EXPECT_EQ(maxSeen, 799);
+    EXPECT_EQ(seen.size(), 799u); // cells 1..799
+    EXPECT_GT(unwrapped.size(), seen.size()) << "whole-frame S repeats a cell now and then";
+    EXPECT_LT(unwrapped.size(), seen.size() + 5);
+    // The COM universe received the same cells.
+    EXPECT_EQ(r.log.writes["/dev/fake1"].size(), unwrapped.size());
+}
+
+TEST(OutputEngine, KeepAliveGoesToE131OnlyAndLightsOffBlanksRgb) {
+    for (bool lightsOn : {true, false}) {
+        EngineRig r;
+        RawChan rgb;
+        rgb.h_RGB = 1;
+        rgb.levels.assign(10, 100.0f);
+        rgb.colors.assign(10, 0x00302010);
+        auto s = std::make_shared<OutputSnapshot>();
+        s->readyForTransmission = true;
+        s->lightsOnWhenStopped = lightsOn;
+        s->numberOfTimeCells = 10;
+        s->comPorts.add({1, 0, 0, 0, 1});
+        UniversePlan e;
+        e.universe = 5;
+        e.transport = Transport::Ethernet;
+        e.protocol = Protocol::E131;
+        e.slots = {{&rgb, 0, nullptr}, {&rgb, 1, nullptr}, {&rgb, 2, nullptr}};
+        UniversePlan com = e;
+        com.universe = 6;
+        com.transport = Transport::Com;
+        com.protocol = Protocol::Renard;
+        com.comPort = 1;
+        s->universes = {e, com};
+        r.engine.publish(s);
+        r.run(EngineCode::InitialiseOutputs);
+        r.run(EngineCode::ResumeOutput);
+        for (int i = 0; i < 3000; ++i)
+            r.engine.pass();
+        EXPECT_TRUE(r.udp.sent.empty()) << "keep-alive starts after the first cell sent";
+        r.clock.now = 2205;
+        r.run(EngineCode::StartTiming);
+        for (int i = 0; i < 100 && r.udp.sent.empty(); ++i)
+            r.engine.pass();
+        r.run(EngineCode::HaltOutput);
+        for (int i = 0; i < 2000; ++i)
+            r.engine.pass();
+        ASSERT_EQ(r.udp.sent.size(), 3u) << "the cell and two keep-alives 900 passes apart";
+        EXPECT_EQ(r.log.writes["/dev/fake1"].size(), 1u) << "COM universes get no keep-alive";
+        const Bytes lit = {0x10, 0x20, 0x30};
+        EXPECT_EQ(Bytes(r.udp.sent[0].bytes.begin() + 126, r.udp.sent[0].bytes.end()), lit);
+        EXPECT_EQ(Bytes(r.udp.sent[2].bytes.begin() + 126, r.udp.sent[2].bytes.end()), lightsOn ? lit : Bytes(3, 0));
+    }
+}
+
+TEST(OutputEngine, ChannelBytesFromLevelsColoursCurvesAndTheTestFlag) {
+    RawChan single;
+    single.levels = {50.0f};
+    RawChan grb;
+    grb.h_RGB = 1;
+    grb.h_GRB = 1;
+    grb.levels = {50.0f};
+    grb.colors = {0x00FF8040}; // red 0x40, green 0x80, blue 0xFF
+    CurveTable half{};
+    for (int i = 0; i < 256; ++i)
+        half[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i / 2);
+    UniversePlan u;
+    u.slots = {{&single, 0, nullptr}, {&single, 0, &half}, {&grb, 0, nullptr}, {&grb, 1, nullptr}, {&grb, 2, nullptr}, {}};
+    const struct {
+        const char* name;
+        ByteOptions o;
+        Bytes expected;
+    } cases[] = {
+        {"levels", {}, {127, 63, 64, 32, 127, 0}},
+        {"test all on", {true, false, true, false, false}, {255, 127, 255, 255, 255, 0}},
+        {"test off", {true, false, false, false, false}, {0, 0, 0, 0, 0, 0}},
+        {"show running", {false, false, false, true, false}, Bytes(6, 0)},
+        {"rgb off", {false, false, false, false, true}, {127, 63, 0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes out(6, 0xCC);
+        editorChannelBytes(u, 0, c.o, out);
+        EXPECT_EQ(out, c.expected);
+    }
+    EXPECT_EQ(cellOfPosition(0, 1), 0u);
+    EXPECT_EQ(cellOfPosition(918, 1), 0u);
+    EXPECT_EQ(cellOfPosition(919, 1), 1u); // (919 + 183.75) / 1102.5
+    EXPECT_EQ(cellOfPosition(4410, 2), 2u);
+}
+
+TEST(OutputEngine, MailboxNeverOverwritesAWaitingCommandAndTimesOutAsFailure) {
+    EngineRig r;
+    // Nobody takes commands: the first waits in the slot, the second cannot be placed.
+    ASSERT_TRUE(r.engine.post(EngineCode::HaltOutput).has_value());
+    EXPECT_EQ(r.engine.post(EngineCode::ResumeOutput).error(), PostError::Busy);
+    r.engine.pass();
+    EXPECT_FALSE(r.engine.outputActive()) << "the waiting command was the one carried out";
+    EXPECT_EQ(r.engine.post(EngineCode::InitialiseOutputs, 0, 100, true).error(), PostError::TimedOut);
+    r.engine.pass();
+
+    // With the thread running, the result comes back: nothing published means failure.
+    r.engine.start();
+    EXPECT_EQ(r.engine.post(EngineCode::InitialiseOutputs, 0, 100, true).value(), 1);
+    r.openShow(2, 10);
+    EXPECT_EQ(r.engine.post(EngineCode::InitialiseOutputs, 0, 100, true).value(), 0);
+    EXPECT_EQ(r.engine.post(EngineCode::Compile, 0, 100, true).value(), 1) << "no compile while output is active";
+    r.engine.quit();
+}
+
+TEST(OutputEngine, ErrorSlotsAreClaimedOnceEachAndDroppedWhenFull) {
+    RecordingEvents events;
+    ErrorSlots slots(events);
+    std::vector<std::thread> posters;
+    for (int t = 0; t < 4; ++t)
+        posters.emplace_back([&slots, t] {
+            for (int i = 0; i < 3; ++i)
+                slots.post("thread " + std::to_string(t));
+        });
+    for (auto& p : posters)
+        p.join();
+    ASSERT_EQ(events.slots.size(), 10u);
+    EXPECT_EQ(std::set<int>(events.slots.begin(), events.slots.end()).size(), 10u);
+    slots.free(4);
+    EXPECT_EQ(slots.post(std::string(300, 'x')), 4);
+    EXPECT_EQ(slots.text(4).size(), ErrorSlots::kTextSize - 1);
+    EXPECT_EQ(slots.post("dropped"), -1);
+}
