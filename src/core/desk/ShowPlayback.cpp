@@ -1,6 +1,8 @@
 #include "desk/ShowPlayback.h"
 
+#include "show/ShowNetwork.h"
 #include "show/SongFields.h"
+#include "show/Triggers.h"
 
 namespace vxo {
 
@@ -41,6 +43,20 @@ std::expected<std::shared_ptr<const OutputSnapshot>, std::string> buildSongSnaps
     }
     snap->showData = owned;
     return std::shared_ptr<const OutputSnapshot>(std::move(snap));
+}
+
+void ShowTriggerActions::launch(const TriggerEvent& trigger) { executeTrigger(trigger, m_log); }
+
+void ShowTriggerActions::playerStop(std::uint32_t playerId) {
+    if (playerId == 100)
+        m_players.send(PlayerMessenger::kAllPlayers, kPlayerStop, "");
+    else if (playerId >= 1 && playerId <= PlayerAddressTable::kPlayers)
+        m_players.send(playerId, kPlayerStop, "");
+}
+
+void ShowTriggerActions::playerStart(std::uint32_t playerId, const std::string& payload) {
+    if (playerId >= 1 && playerId <= PlayerAddressTable::kPlayers)
+        m_players.send(playerId, kPlayerTriggerPlay, payload); // refused and logged past 99 characters
 }
 
 } // namespace vxo

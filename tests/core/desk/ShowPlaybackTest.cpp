@@ -1,5 +1,9 @@
 #include "desk/ShowPlayback.h"
 
+#include "show/ShowNetwork.h"
+#include "support/Files.h"
+#include "support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 namespace vxo {
@@ -36,6 +40,22 @@ TEST(ShowPlayback, SongSnapshotPointsIntoTheLevelsItOwns) {
 
     e.universes[1].channelCount = 2; // the cache holds one channel
     EXPECT_FALSE(buildSongSnapshot(e, levels));
+}
+
+TEST(ShowPlayback, TriggerActionsGoThroughTheShowNetwork) {
+    test::TempDir dir;
+    FixedClock clock;
+    NetworkLog log(dir.path(), clock);
+    PlayerAddressTable players; // nobody announced
+    PlayerMessenger messenger(log, players, {}, "127.0.0.1");
+    ShowTriggerActions actions(messenger, log);
+    actions.playerStart(4, "0,0,clip.mp4");
+    actions.playerStart(4, "0,0," + std::string(100, 'v'));
+    actions.playerStop(11); // no such player: nothing at all
+    const std::string text = readWholeFile(log.file()).value_or("");
+    EXPECT_NE(text.find("Player 4 Not Announced - Message 111 Skipped"), std::string::npos);
+    EXPECT_NE(text.find("Player Message 111 Refused"), std::string::npos);
+    EXPECT_EQ(text.find("Player 11"), std::string::npos);
 }
 
 } // namespace
