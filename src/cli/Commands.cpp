@@ -31,6 +31,10 @@ const std::vector<Command>& commands() {
          "write a play list in ExportIFiles, or print one as JSON", &runPlayList},
         {"schedule", "simulate --from YYYY-MM-DD[THH:MM] --days N",
          "print each moment the weekly show schedule changes what plays", &runSchedule},
+        {"compile", "SEQ.vxo [--no-curves] [--out FILE]",
+         "compile a sequence for the show into ExportIFiles (or FILE), with its song and a .sha256", &runCompile},
+        {"idata", "FILE.vxoIdata", "print a compiled show as JSON", &runIdata},
+        {"verify", "FILE.vxoIdata", "check a compiled show against its .sha256: \"ok\" or what differs", &runVerify},
     };
     return table;
 }

@@ -45,6 +45,9 @@ int runEdit(Context& ctx, const std::vector<std::string>& words);
 int runUniverses(Context& ctx, const std::vector<std::string>& words);
 int runPlayList(Context& ctx, const std::vector<std::string>& words);
 int runSchedule(Context& ctx, const std::vector<std::string>& words);
+int runCompile(Context& ctx, const std::vector<std::string>& words);
+int runIdata(Context& ctx, const std::vector<std::string>& words);
+int runVerify(Context& ctx, const std::vector<std::string>& words);
 // Opens the sequence at path (relative to the working folder) with progress on err.
 bool loadForCommand(Context& ctx, EffectStore& store, const std::string& path,
                     OpenVariant variant = OpenVariant::Plain);

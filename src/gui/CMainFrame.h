@@ -143,6 +143,8 @@ private:
     void manageUniverses();
     void connectShowCommands();
     std::unique_ptr<ShowDesk> m_showDesk;
+    void designDimmingCurve();
+    void designRgbDimmingCurve();
 
     Session& m_session;
     EffectStore m_store;

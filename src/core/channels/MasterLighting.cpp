@@ -37,37 +37,53 @@ bool isLightingActive(const RawChan& c, std::uint8_t kind) {
     return c.active && c.h_LightingSegment == kind && c.h_LightingSegmentActive != 0;
 }
 
-} // namespace
+// Each active lighting channel with the channels it scales, in the order they apply: every
+// sub lighting channel over its members, then the master over every ordinary channel.
+struct LightingTarget {
+    RawChan* lighting = nullptr;
+    std::vector<RawChan*> members;
+};
 
-std::unordered_set<GuidKey> applyLighting(Session& session, EffectStore& store, Progress& progress) {
-    ChannelTable& channels = session.channels();
-    std::vector<RawChan*> subs;
+std::vector<LightingTarget> lightingTargets(ChannelTable& channels) {
+    std::vector<LightingTarget> targets;
     RawChan* master = nullptr;
     for (std::size_t i = 0; i < channels.size(); ++i) {
         if (isLightingActive(channels[i], 2))
-            subs.push_back(&channels[i]);
+            targets.push_back({&channels[i], {}});
         else if (!master && isLightingActive(channels[i], 1))
             master = &channels[i];
     }
-    // Who each lighting channel scales, each channel once per lighting channel.
-    std::vector<std::vector<RawChan*>> targets;
-    for (RawChan* sub : subs) {
-        auto& t = targets.emplace_back();
-        channels.forEachMemberRecursive(*sub, [&](RawChan& m) {
+    for (LightingTarget& t : targets)
+        channels.forEachMemberRecursive(*t.lighting, [&](RawChan& m) {
             if (m.active && m.h_LightingSegment == 0 && !m.levels.empty())
-                t.push_back(&m);
+                t.members.push_back(&m);
         });
-    }
     if (master) {
-        auto& t = targets.emplace_back();
+        LightingTarget& t = targets.emplace_back(LightingTarget{master, {}});
         for (std::size_t i = 0; i < channels.size(); ++i)
             if (channels[i].active && isOrdinary(channels[i]))
-                t.push_back(&channels[i]);
+                t.members.push_back(&channels[i]);
     }
+    return targets;
+}
+
+} // namespace
+
+LightingScales lightingScales(Session& session) {
+    LightingScales out;
+    for (const LightingTarget& t : lightingTargets(session.channels()))
+        for (const RawChan* m : t.members)
+            out[m->key].push_back(&t.lighting->levels);
+    return out;
+}
+
+std::unordered_set<GuidKey> applyLighting(Session& session, EffectStore& store, Progress& progress) {
+    ChannelTable& channels = session.channels();
+    const std::vector<LightingTarget> targets = lightingTargets(channels);
 
     std::unordered_set<GuidKey> controlled;
-    for (const auto& t : targets)
-        for (const RawChan* m : t)
+    for (const LightingTarget& t : targets)
+        for (const RawChan* m : t.members)
             controlled.insert(m->key);
     progress.begin("Channel Count", controlled.size() + targets.size());
     std::uint64_t done = 0;
@@ -97,19 +113,11 @@ std::unordered_set<GuidKey> applyLighting(Session& session, EffectStore& store, 
             renderer.renderPixelPlane(plane);
     }
 
-    std::size_t next = 0;
-    for (RawChan* lighting : subs) {
-        renderer.renderLighting(*lighting);
-        for (RawChan* m : targets[next])
-            scale(*m, lighting->levels);
-        progress.step(done += targets[next].size() + 1);
-        ++next;
-    }
-    if (master) {
-        renderer.renderLighting(*master);
-        for (RawChan* m : targets[next])
-            scale(*m, master->levels);
-        progress.step(done += targets[next].size() + 1);
+    for (const LightingTarget& t : targets) {
+        renderer.renderLighting(*t.lighting);
+        for (RawChan* m : t.members)
+            scale(*m, t.lighting->levels);
+        progress.step(done += t.members.size() + 1);
     }
     progress.end();
     return controlled;

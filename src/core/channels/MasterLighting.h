@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -25,6 +26,12 @@ inline constexpr std::string_view kNewLightingName = "New";
 // level wherever it is 0 or more. The affected channels are rendered from their effects
 // first, so applying twice does not compound. Returns the channels under lighting control.
 std::unordered_set<GuidKey> applyLighting(Session& session, EffectStore& store, Progress& progress);
+
+// Per channel, the level arrays of the active lighting channels that scale it, in the order
+// applyLighting scales by them. Levels are read from the arrays as they are, so the lighting
+// channels must be rendered first.
+using LightingScales = std::unordered_map<GuidKey, std::vector<const std::vector<float>*>>;
+LightingScales lightingScales(Session& session);
 
 // "Master Lighting Management": one row per lighting channel. Nothing reaches the channel
 // table before OK; Cancel leaves everything as it was, new rows included.

@@ -46,11 +46,19 @@ bool XmlWriter::open() {
     return !m_failed;
 }
 
+void XmlWriter::writeOut(std::string_view s) {
+    if (!m_file.write(s)) {
+        m_failed = true;
+        return;
+    }
+    if (m_observer)
+        m_observer(s);
+}
+
 void XmlWriter::flush() {
     if (m_buffer.empty())
         return;
-    if (!m_file.write(m_buffer))
-        m_failed = true;
+    writeOut(m_buffer);
     m_buffer.clear();
 }
 
@@ -62,8 +70,7 @@ void XmlWriter::append(std::string_view s) {
     if (m_buffer.size() + s.size() > kBufferSize)
         flush();
     if (s.size() > kBufferSize) {
-        if (!m_file.write(s))
-            m_failed = true;
+        writeOut(s);
         return;
     }
     m_buffer.append(s);

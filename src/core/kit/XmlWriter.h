@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -32,17 +33,24 @@ public:
     // A line written as given (a declaration, say).
     void raw(std::string_view line);
 
+    // Sees every piece of the file as it is written, in order (to checksum it on the way).
+    void observeWrites(std::function<void(std::string_view)> observer) { m_observer = std::move(observer); }
+
     // Writes what is left and puts the file in place; false after any failed write.
     bool close();
     bool failed() const { return m_failed; }
+    // Drops the file: nothing appears under its name.
+    void discard() { m_file.discard(); }
 
 private:
     void element(std::string_view tag, std::string_view content);
     void append(std::string_view s);
     void flush();
+    void writeOut(std::string_view s);
 
     AtomicFile m_file;
     std::string m_buffer;
+    std::function<void(std::string_view)> m_observer;
     bool m_failed = false;
 };
 

@@ -40,6 +40,12 @@ public:
         return it == m_triggers.end() ? nullptr : &*it;
     }
     void clear() { m_triggers.clear(); }
+    // Numbers the triggers 1, 2, ... in list order, as a compile does.
+    void numberInOrder() {
+        int i = 0;
+        for (TriggerEvent& t : m_triggers)
+            t.triggerNumber = ++i;
+    }
 
     bool operator==(const TriggerList&) const = default;
 

@@ -1,0 +1,201 @@
+#include "output/IdataReader.h"
+
+#include "model/MyDocument.h"
+#include "output/OutputCompile.h"
+#include "support/Files.h"
+#include "support/Sha256.h"
+
+#include <pugixml.hpp>
+
+#include <array>
+#include <charconv>
+#include <cstring>
+
+namespace vxo {
+
+namespace {
+
+// Universe records times the E1.31 universes one record can split into.
+constexpr std::uint32_t kMaxUniverses = 75 * 128;
+constexpr std::uint32_t kMaxUniverseChannels = 65535;
+
+std::optional<std::uint32_t> number(const pugi::xml_node& n) {
+    if (!n)
+        return std::nullopt;
+    const char* t = n.child_value();
+    const std::size_t len = std::strlen(t);
+    std::uint32_t v = 0;
+    const auto r = std::from_chars(t, t + len, v);
+    if (len == 0 || r.ec != std::errc() || r.ptr != t + len)
+        return std::nullopt;
+    return v;
+}
+
+std::string text(const pugi::xml_node& n) {
+    return n ? std::string(n.child_value()) : std::string();
+}
+
+struct HexDigits {
+    std::array<std::int8_t, 256> value;
+    HexDigits() {
+        value.fill(-1);
+        for (int i = 0; i < 10; ++i)
+            value['0' + i] = static_cast<std::int8_t>(i);
+        for (int i = 0; i < 6; ++i) {
+            value['A' + i] = static_cast<std::int8_t>(10 + i);
+            value['a' + i] = static_cast<std::int8_t>(10 + i);
+        }
+    }
+};
+const HexDigits kHex;
+
+std::string blockError(std::size_t block, std::uint32_t universe, std::uint32_t channel) {
+    return "Unable to Acquire Block " + std::to_string(block) + " of Univ " + std::to_string(universe) +
+           " of Chan " + std::to_string(channel);
+}
+
+// "start-XX,XX,...": the values go from the start cell on; false when the text is not that
+// or it reaches past the time cells.
+bool decodeBlock(const char* t, std::uint32_t cells, std::vector<std::uint8_t>& levels) {
+    const char* end = t + std::strlen(t);
+    std::uint32_t start = 0;
+    const auto r = std::from_chars(t, end, start);
+    if (r.ec != std::errc() || r.ptr == end || *r.ptr != '-')
+        return false;
+    const char* p = r.ptr + 1;
+    std::size_t count = 0;
+    for (const char* q = p; q < end; q += 3)
+        ++count;
+    if (start > cells || count > cells - start)
+        return false;
+    if (levels.size() < start + count)
+        levels.resize(start + count, 0);
+    std::uint8_t* out = levels.data() + start;
+    for (; p < end; p += 3) {
+        const int hi = kHex.value[static_cast<unsigned char>(p[0])];
+        const int lo = p + 1 < end ? kHex.value[static_cast<unsigned char>(p[1])] : -1;
+        if (hi < 0 || lo < 0 || (p + 2 < end && p[2] != ','))
+            return false;
+        *out++ = static_cast<std::uint8_t>(hi << 4 | lo);
+    }
+    return true;
+}
+
+std::expected<IdataFile, std::string> readDocument(const pugi::xml_document& doc) {
+    const pugi::xml_node root = doc.child("VXO_OutputSequence");
+    IdataFile f;
+    const pugi::xml_node audio = root.child("AudioSourcePcmFile");
+    if (!audio)
+        return std::unexpected("Unable to Acquire PCM File name from Export File");
+    f.audioFile = text(audio);
+    f.rdsText = text(root.child("RDX_Text"));
+    f.nic = text(root.child("NIC"));
+    const auto cells = number(root.child("NumberOfTimeCells"));
+    if (!cells || *cells > kMaxTimeCells)
+        return std::unexpected("Unable to Acquire Number of Time Units from Export File");
+    f.numberOfTimeCells = *cells;
+    if (!root.child("MilliSecPerTimeUnit"))
+        return std::unexpected("Unable to Acquire Resolution from Export File");
+    f.milliSecPerTimeUnit = text(root.child("MilliSecPerTimeUnit"));
+    f.delayLoadPlay = number(root.child("DelayLoadPlay")).value_or(0);
+    f.delayPlayBegin = number(root.child("DelayPlayBegin")).value_or(0);
+    for (const pugi::xml_node t : root.child("Triggers").children("TriggerEvent"))
+        f.triggers.emplace_back(t.child_value());
+    for (const pugi::xml_node v : root.child("VideoStartArray").children("VideoStartData"))
+        f.videoStarts.emplace_back(v.child_value());
+    const auto universes = number(root.child("NumberOfUniverses"));
+    if (!universes || *universes > kMaxUniverses)
+        return std::unexpected("Unable to Acquire Number of Universes from Export File");
+    const pugi::xml_node total = root.child("TotalUniverses");
+    if (!total)
+        return std::unexpected("Unable to Set Total Universe Path from Export File");
+    std::uint32_t children = 0;
+    for (auto it = total.begin(); it != total.end(); ++it)
+        children += it->type() == pugi::node_element;
+    if (children != *universes)
+        return std::unexpected(std::string(kIdataUniverseCountMismatch));
+
+    for (const pugi::xml_node un : total.children("Universe")) {
+        IdataUniverse u;
+        const auto num = number(un.child("UniverseNumber"));
+        if (!num)
+            return std::unexpected("Unable to Acquire Universe Number from Export File");
+        u.number = *num;
+        if (!un.child("Transport"))
+            return std::unexpected("Unable to Acquire Transport from Export File");
+        u.transport = text(un.child("Transport"));
+        if (u.transport != "COM" && u.transport != "ETHERNET" && u.transport != "USB_DMX" &&
+            u.transport != "CONTROL")
+            return std::unexpected("Unknown Transport from Export File");
+        u.comPort = number(un.child("ComPortNumber")).value_or(0);
+        u.baud = text(un.child("Baud"));
+        u.parity = text(un.child("Parity"));
+        u.stop = text(un.child("Stop"));
+        u.protocol = text(un.child("Protocol"));
+        u.serialNumber = text(un.child("h_FTDI_SerialNumber"));
+        if (un.child("h_MultiDmxGroup"))
+            u.multiDmxGroup = number(un.child("h_MultiDmxGroup")).value_or(0);
+        const auto count = number(un.child("ChannelsInUniverse"));
+        if (!count || *count > kMaxUniverseChannels)
+            return std::unexpected("Unable to Acquire Channels in Universe from Export File");
+        u.channelsInUniverse = *count;
+        for (const pugi::xml_node cn : un.child("Channels").children("ChannelData")) {
+            IdataChannel c;
+            const auto chan = number(cn.child("ChannelNumber"));
+            if (!chan || *chan == 0 || *chan > u.channelsInUniverse)
+                return std::unexpected("Unable to Acquire Channel Number");
+            c.channelNumber = *chan;
+            c.chanInfo = text(cn.child("ChanInfo"));
+            const pugi::xml_node data = cn.child("IlluminationData");
+            if (!data)
+                return std::unexpected("Unable to Set Illumination Block Count from Export File");
+            std::size_t block = 0;
+            for (const pugi::xml_node b : data.children("Block")) {
+                ++block;
+                if (!decodeBlock(b.child_value(), f.numberOfTimeCells, c.levels))
+                    return std::unexpected(blockError(block, u.number, c.channelNumber));
+            }
+            u.channels.push_back(std::move(c));
+        }
+        f.universes.push_back(std::move(u));
+    }
+    return f;
+}
+
+} // namespace
+
+std::expected<IdataFile, std::string> parseIdata(std::string_view xml) {
+    pugi::xml_document doc;
+    if (!doc.load_buffer(xml.data(), xml.size()))
+        return std::unexpected(std::string(kIdataOpenError));
+    return readDocument(doc);
+}
+
+std::expected<IdataFile, std::string> readIdataFile(const std::filesystem::path& file) {
+    pugi::xml_document doc;
+    if (!doc.load_file(file.c_str()))
+        return std::unexpected(std::string(kIdataOpenError));
+    return readDocument(doc);
+}
+
+std::expected<void, std::string> verifyIdataFile(const std::filesystem::path& file) {
+    const std::filesystem::path sumFile = checksumFileOf(file);
+    const auto sumText = readWholeFile(sumFile);
+    if (!sumText)
+        return std::unexpected(sumFile.filename().string() + ": missing or unreadable");
+    const auto entry = parseSha256sumLine(*sumText);
+    if (!entry)
+        return std::unexpected(sumFile.filename().string() + ": not a sha256sum line");
+    if (entry->fileName != file.filename().string())
+        return std::unexpected(sumFile.filename().string() + ": names " + entry->fileName + ", not " +
+                               file.filename().string());
+    const auto actual = sha256OfFile(file);
+    if (!actual)
+        return std::unexpected(file.filename().string() + ": " + actual.error());
+    if (*actual != entry->hexDigest)
+        return std::unexpected(file.filename().string() + ": content differs from its checksum (expected " +
+                               entry->hexDigest + ", found " + *actual + ")");
+    return {};
+}
+
+} // namespace vxo

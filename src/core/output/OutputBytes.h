@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+
+namespace vxo {
+
+// A level in percent kept to 0..100; NaN counts as dark. Curve tables and byte arithmetic
+// must never see anything outside that range.
+inline float boundedLevel(float level) {
+    level = level > 0.0f ? level : 0.0f; // NaN fails the comparison too
+    return level < 100.0f ? level : 100.0f;
+}
+
+// The byte of a single channel's level: the integer part of level x 255 / 100.
+inline std::uint8_t levelByte(float level) {
+    return static_cast<std::uint8_t>(static_cast<int>(boundedLevel(level) * 255.0f / 100.0f));
+}
+
+// One colour component (0..255) at a level: the integer part of level x component / 100.
+inline std::uint8_t componentByte(float level, std::uint32_t component) {
+    return static_cast<std::uint8_t>(
+        static_cast<int>(boundedLevel(level) * static_cast<float>(component & 0xFF) / 100.0f));
+}
+
+// The component an RGB channel sends on the first, second and third channel of its triplet:
+// red, green, blue, or green, red, blue when it is wired green first.
+inline std::uint32_t wireComponent(std::uint32_t color, bool grb, unsigned position) {
+    const unsigned shift = position == 2 ? 16u : (position == 0) != grb ? 0u : 8u;
+    return (color >> shift) & 0xFF;
+}
+
+} // namespace vxo

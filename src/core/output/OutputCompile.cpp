@@ -1,0 +1,461 @@
+#include "output/OutputCompile.h"
+
+#include "kit/XmlWriter.h"
+#include "model/ChannelTable.h"
+#include "model/MyDocument.h"
+#include "model/OutputTables.h"
+#include "model/ShowTables.h"
+#include "output/CurveCache.h"
+#include "output/OutputBytes.h"
+#include "support/Files.h"
+#include "support/Progress.h"
+#include "support/Sha256.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <span>
+
+namespace vxo {
+
+namespace {
+
+// Its channels carry trigger numbers, not levels.
+constexpr std::uint32_t kTriggerUniverse = 64000;
+
+std::string withNumber(std::string_view pattern, long long n) {
+    std::string out(pattern);
+    out.replace(out.find("%d"), 2, std::to_string(n));
+    return out;
+}
+
+std::string withText(std::string_view pattern, std::string_view text) {
+    std::string out(pattern);
+    out.replace(out.find("%s"), 2, text);
+    return out;
+}
+
+// "XX," for every byte.
+struct HexTable {
+    char text[256][4];
+    HexTable() {
+        static constexpr char kDigits[] = "0123456789ABCDEF";
+        for (int i = 0; i < 256; ++i) {
+            text[i][0] = kDigits[i >> 4];
+            text[i][1] = kDigits[i & 15];
+            text[i][2] = ',';
+            text[i][3] = 0;
+        }
+    }
+};
+const HexTable kHex;
+
+bool isMultiDmxE131(const UniverseRecord& u) {
+    return u.h_Universe != kTriggerUniverse && u.h_Transport == 2 && u.h_Protocol == 2 && u.h_MultiDmxGroup != 0;
+}
+
+bool isWritten(const UniverseRecord& u) {
+    return u.h_Universe == kTriggerUniverse || (u.h_Transport >= 1 && u.h_Transport <= 3);
+}
+
+const char* comProtocolName(std::uint32_t p) {
+    return p == 1 ? "RENARD" : p == 6 ? "Non_Renard_DMX" : "?????";
+}
+
+const char* usbProtocolName(std::uint32_t p) {
+    switch (p) {
+    case 4:
+        return "Entec_Open";
+    case 5:
+        return "Entec_Pro";
+    case 7:
+        return "FTDI_VC";
+    case 8:
+        return "PIXELNET";
+    case 9:
+        return "DIYBLINKY";
+    default:
+        return "?????";
+    }
+}
+
+class Compiler {
+public:
+    Compiler(const CompileSource& source, const CompileOptions& options, XmlWriter& out, Progress& progress)
+        : m_src(source), m_options(options), m_out(out), m_progress(progress),
+          m_curves(options.dimmingCurves, [this](std::string_view m) { m_curveMessages.emplace_back(m); }),
+          m_cells(source.document.numberOfTimeCells()) {
+        m_bytes.resize(m_cells);
+        for (std::size_t i = 0; i < source.triggers.triggers().size(); ++i)
+            m_triggerNumbers.emplace(source.triggers.triggers()[i].key, static_cast<std::uint8_t>(i + 1));
+    }
+
+    std::expected<void, CompileFailure> run();
+    std::uint64_t channelsWritten() const { return m_done; }
+    std::uint32_t universeCount() const { return m_universeCount; }
+    std::vector<std::string> takeCurveMessages() { return std::move(m_curveMessages); }
+
+private:
+    std::uint64_t countChannelData() const;
+    std::expected<void, CompileFailure> universe(const UniverseRecord& u);
+    std::expected<void, CompileFailure> multiDmxUniverse(const UniverseRecord& u);
+    std::expected<void, CompileFailure> channelDone();
+    void header();
+    void channelData(std::string_view name, std::string_view kind, std::uint32_t number);
+    void blocks();
+
+    // The channel's levels and colours with the lighting applied, on a copy when any applies.
+    void prepareChannel(const RawChan& c);
+    void singleBytes(const RawChan& c, bool control);
+    void componentBytes(const RawChan& c, unsigned position);
+
+    const CompileSource& m_src;
+    const CompileOptions& m_options;
+    XmlWriter& m_out;
+    Progress& m_progress;
+    CurveCache m_curves;
+    std::vector<std::string> m_curveMessages;
+    std::uint32_t m_cells;
+    std::vector<std::uint8_t> m_bytes;
+    std::unordered_map<GuidKey, std::uint8_t> m_triggerNumbers;
+    std::span<const float> m_levels;
+    std::span<const std::uint32_t> m_colors;
+    std::vector<float> m_litLevels;
+    std::vector<std::uint32_t> m_litColors;
+    std::uint64_t m_done = 0;
+    std::uint32_t m_universeCount = 0;
+};
+
+std::uint64_t Compiler::countChannelData() const {
+    std::uint64_t n = 0;
+    for (const UniverseRecord& u : m_src.universes.records()) {
+        if (!isWritten(u))
+            continue;
+        if (isMultiDmxE131(u)) {
+            for (GuidKey k : u.channelKeys)
+                n += k != 0 && m_src.channels.findByKey(k);
+            continue;
+        }
+        for (std::size_t s = 0; s < u.channelKeys.size(); ++s) {
+            const RawChan* c = u.channelKeys[s] ? m_src.channels.findByKey(u.channelKeys[s]) : nullptr;
+            if (!c)
+                continue;
+            const bool rgb = c->h_RGB != 0 && u.h_Universe != kTriggerUniverse;
+            n += rgb ? 3 : 1;
+            s += rgb ? 2 : 0;
+        }
+    }
+    return n;
+}
+
+void Compiler::header() {
+    const MyDocument& doc = m_src.document;
+    m_out.raw("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n");
+    m_out.startTag("VXO_OutputSequence");
+    m_out.text("AudioSourcePcmFile", doc.h_WavFN);
+    m_out.text("RDX_Text", doc.RDX_Text);
+    m_out.text("NIC", doc.NIC);
+    m_out.number("NumberOfTimeCells", m_cells);
+    const std::uint16_t grid = doc.h_Resolution25MsecUnits;
+    m_out.text("MilliSecPerTimeUnit", grid == 1 ? "25" : grid == 2 ? "50" : "100");
+    m_out.number("DelayLoadPlay", doc.DelayLoadPlay);
+    m_out.number("DelayPlayBegin", doc.DelayPlayBegin);
+    m_out.startTag("Triggers");
+    int i = 0;
+    for (const TriggerEvent& t : m_src.triggers.triggers())
+        m_out.text("TriggerEvent", std::to_string(++i) + "," + t.eventName + "," + t.file + "," + t.commandArgs +
+                                       "|" + std::to_string(t.playerId) + "," + std::to_string(t.playerDelay) +
+                                       "," + std::to_string(t.playerStop));
+    m_out.endTag("Triggers");
+    m_out.startTag("VideoStartArray");
+    for (unsigned p = 1; p <= VideoStartData::kPlayers; ++p)
+        if (!m_src.videoStarts.forPlayer(p).empty())
+            m_out.text("VideoStartData", std::to_string(p) + "," + m_src.videoStarts.forPlayer(p));
+    m_out.endTag("VideoStartArray");
+    for (const UniverseRecord& u : m_src.universes.records()) {
+        if (!isWritten(u))
+            continue;
+        const std::uint32_t n = u.h_NumChannelsToWork();
+        m_universeCount += isMultiDmxE131(u) ? (n + kE131UniverseChannels - 1) / kE131UniverseChannels : 1;
+    }
+    m_out.number("NumberOfUniverses", m_universeCount);
+}
+
+void Compiler::prepareChannel(const RawChan& c) {
+    m_levels = c.levels;
+    m_colors = c.colors;
+    if (!m_src.lighting)
+        return;
+    const auto it = m_src.lighting->find(c.key);
+    if (it == m_src.lighting->end() || it->second.empty())
+        return;
+    m_litLevels.assign(c.levels.begin(), c.levels.end());
+    m_litColors.assign(c.colors.begin(), c.colors.end());
+    const bool rgb = !m_litColors.empty();
+    // The same arithmetic as lighting applied in the editor: each lighting channel in turn,
+    // colours truncated after each.
+    for (const std::vector<float>* lighting : it->second) {
+        const std::size_t cells = std::min(lighting->size(), m_litLevels.size());
+        for (std::size_t i = 0; i < cells; ++i) {
+            const float l = (*lighting)[i];
+            if (l < 0.0f)
+                continue;
+            if (!rgb) {
+                m_litLevels[i] = m_litLevels[i] * l / 100.0f;
+                continue;
+            }
+            if (i >= m_litColors.size())
+                break;
+            std::uint32_t scaled = 0;
+            for (int shift = 0; shift <= 16; shift += 8) {
+                const float v = static_cast<float>((m_litColors[i] >> shift) & 0xFF) * l / 100.0f;
+                scaled |= static_cast<std::uint32_t>(std::min(v, 255.0f)) << shift;
+            }
+            m_litColors[i] = scaled;
+        }
+    }
+    m_levels = m_litLevels;
+    m_colors = m_litColors;
+}
+
+void Compiler::singleBytes(const RawChan& c, bool control) {
+    std::fill(m_bytes.begin(), m_bytes.end(), 0);
+    if (control) {
+        // A trigger's number at its start cell; a key naming no trigger sends nothing.
+        c.ChanEffects.forEach([&](std::uint32_t cell, GuidKey key) {
+            if (cell >= m_cells)
+                return;
+            const auto it = m_triggerNumbers.find(key);
+            m_bytes[cell] = it == m_triggerNumbers.end() ? 0 : it->second;
+        });
+        return;
+    }
+    const std::size_t n = std::min<std::size_t>(m_levels.size(), m_cells);
+    const CurveSet* curve = m_options.noCurves ? nullptr : m_curves.tablesFor(c.h_DimmingCurve);
+    const float* levels = m_levels.data();
+    std::uint8_t* out = m_bytes.data();
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = levelByte(levels[i]);
+    if (curve) {
+        const CurveTable& t = curve->tables[0];
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = t[out[i]];
+    }
+}
+
+void Compiler::componentBytes(const RawChan& c, unsigned position) {
+    std::fill(m_bytes.begin(), m_bytes.end(), 0);
+    const std::size_t n = std::min({m_levels.size(), m_colors.size(), std::size_t{m_cells}});
+    const bool grb = c.h_GRB != 0;
+    for (std::size_t i = 0; i < n; ++i)
+        m_bytes[i] = componentByte(m_levels[i], wireComponent(m_colors[i], grb, position));
+}
+
+void Compiler::blocks() {
+    // "<Block>" start "-" 50 x "XX," "</Block>\n"
+    char line[7 + 10 + 1 + kCellsPerBlock * 3 + 9 + 4];
+    for (std::uint32_t start = 0; start < m_cells; start += kCellsPerBlock) {
+        const std::uint32_t end = std::min(m_cells, start + kCellsPerBlock);
+        char* p = line;
+        std::memcpy(p, "<Block>", 7);
+        p += 7;
+        p = std::to_chars(p, p + 10, start).ptr;
+        *p++ = '-';
+        for (std::uint32_t i = start; i < end; ++i) {
+            std::memcpy(p, kHex.text[m_bytes[i]], 4);
+            p += 3;
+        }
+        std::memcpy(p, "</Block>\n", 9);
+        p += 9;
+        m_out.raw(std::string_view(line, static_cast<std::size_t>(p - line)));
+    }
+}
+
+void Compiler::channelData(std::string_view name, std::string_view kind, std::uint32_t number) {
+    m_out.startTag("ChannelData");
+    std::string info(name);
+    info.append(", ").append(kind);
+    m_out.text("ChanInfo", info);
+    m_out.number("ChannelNumber", number);
+    m_out.startTag("IlluminationData");
+    blocks();
+    m_out.endTag("IlluminationData");
+    m_out.endTag("ChannelData");
+}
+
+std::expected<void, CompileFailure> Compiler::channelDone() {
+    m_progress.step(++m_done);
+    if (m_progress.cancelled())
+        return std::unexpected(CompileFailure{std::string(kExportCancelled), true});
+    if (m_out.failed())
+        return std::unexpected(CompileFailure{std::string(kExportWriteFailed), false});
+    return {};
+}
+
+std::expected<void, CompileFailure> Compiler::universe(const UniverseRecord& u) {
+    const bool control = u.h_Universe == kTriggerUniverse;
+    m_out.startTag("Universe");
+    m_out.number("UniverseNumber", u.h_Universe);
+    if (control) {
+        m_out.text("Transport", "CONTROL");
+    } else if (u.h_Transport == 1) {
+        const ComPort* port = m_src.comPorts.find(static_cast<std::uint16_t>(u.h_Comport));
+        if (!port || u.h_Comport > 0xFFFF)
+            return std::unexpected(CompileFailure{withNumber(kComPortMissing, u.h_Comport), false});
+        m_out.text("Transport", "COM");
+        m_out.number("ComPortNumber", u.h_Comport);
+        m_out.text("Baud", port->baud == 0 ? "38400" : port->baud == 1 ? "57600" : "115200");
+        m_out.text("Parity", port->parity ? "MARKPARITY" : "NOPARITY");
+        m_out.text("Stop", port->stop ? "TWOSTOPBITS" : "ONESTOPBIT");
+        if (u.h_Protocol == 10) {
+            m_out.text("Protocol", "RENARD_USB");
+            m_out.text("h_FTDI_SerialNumber", u.h_FTDI_SerialNumber);
+        } else {
+            m_out.text("h_FTDI_SerialNumber", "0");
+            m_out.text("Protocol", comProtocolName(u.h_Protocol));
+        }
+    } else {
+        const bool ethernet = u.h_Transport == 2;
+        m_out.text("Transport", ethernet ? "ETHERNET" : "USB_DMX");
+        m_out.number("ComPortNumber", 0);
+        m_out.text("Baud", "0");
+        m_out.text("Parity", "0");
+        m_out.text("Stop", "0");
+        m_out.text("Protocol", ethernet ? (u.h_Protocol == 2 ? "E131" : "?????") : usbProtocolName(u.h_Protocol));
+        m_out.text("h_FTDI_SerialNumber", ethernet ? std::string_view("0") : u.h_FTDI_SerialNumber);
+    }
+    m_out.number("h_MultiDmxGroup", u.h_MultiDmxGroup);
+    m_out.number("ChannelsInUniverse", u.h_NumChannelsToWork());
+    m_out.startTag("Channels");
+    for (std::size_t s = 0; s < u.channelKeys.size(); ++s) {
+        const RawChan* c = u.channelKeys[s] ? m_src.channels.findByKey(u.channelKeys[s]) : nullptr;
+        if (!c)
+            continue;
+        prepareChannel(*c);
+        if (control || c->h_RGB == 0) {
+            singleBytes(*c, control);
+            channelData(c->name, "Normal", c->controllerChannel);
+            if (auto r = channelDone(); !r)
+                return r;
+            continue;
+        }
+        static constexpr std::string_view kKinds[] = {"RGB-R", "RGB-G", "RGB-B"};
+        for (unsigned k = 0; k < 3; ++k) {
+            componentBytes(*c, k);
+            channelData(c->name, kKinds[k], c->controllerChannel + k);
+            if (auto r = channelDone(); !r)
+                return r;
+        }
+        s += 2;
+    }
+    m_out.endTag("Channels");
+    m_out.endTag("Universe");
+    return {};
+}
+
+std::expected<void, CompileFailure> Compiler::multiDmxUniverse(const UniverseRecord& u) {
+    const std::size_t n = u.channelKeys.size();
+    GuidKey runKey = 0;
+    unsigned runPosition = 0;
+    for (std::size_t first = 0; first < n; first += kE131UniverseChannels) {
+        const std::size_t last = std::min(n, first + kE131UniverseChannels);
+        m_out.startTag("Universe");
+        m_out.number("UniverseNumber", static_cast<std::uint32_t>(u.h_Universe + first / kE131UniverseChannels));
+        m_out.text("Transport", "ETHERNET");
+        m_out.number("ComPortNumber", 0);
+        m_out.text("Baud", "0");
+        m_out.text("Parity", "0");
+        m_out.text("Stop", "0");
+        m_out.text("Protocol", "E131");
+        m_out.text("h_FTDI_SerialNumber", "0");
+        m_out.number("ChannelsInUniverse", static_cast<std::uint32_t>(last - first));
+        m_out.startTag("Channels");
+        for (std::size_t s = first; s < last; ++s) {
+            const GuidKey key = u.channelKeys[s];
+            // An RGB channel fills three slots in a row: red, green, blue on the wire.
+            runPosition = key != 0 && key == runKey ? runPosition + 1 : 0;
+            runKey = key;
+            const RawChan* c = key ? m_src.channels.findByKey(key) : nullptr;
+            if (!c)
+                continue;
+            prepareChannel(*c);
+            if (c->h_RGB == 0)
+                singleBytes(*c, false);
+            else
+                componentBytes(*c, runPosition % 3);
+            channelData(c->name, "Normal", static_cast<std::uint32_t>(s - first + 1));
+            if (auto r = channelDone(); !r)
+                return r;
+        }
+        m_out.endTag("Channels");
+        m_out.endTag("Universe");
+    }
+    return {};
+}
+
+std::expected<void, CompileFailure> Compiler::run() {
+    if (m_src.triggers.triggers().size() > kMaxCompiledTriggers)
+        return std::unexpected(CompileFailure{std::string(kTooManyTriggers), false});
+    m_progress.begin("Compiling for Show", countChannelData());
+    header();
+    m_out.startTag("TotalUniverses");
+    for (const UniverseRecord& u : m_src.universes.records()) {
+        if (!isWritten(u))
+            continue;
+        auto r = isMultiDmxE131(u) ? multiDmxUniverse(u) : universe(u);
+        if (!r)
+            return r;
+    }
+    m_out.endTag("TotalUniverses");
+    m_out.endTag("VXO_OutputSequence");
+    return {};
+}
+
+} // namespace
+
+std::filesystem::path checksumFileOf(const std::filesystem::path& file) {
+    std::filesystem::path out = file;
+    out += ".sha256";
+    return out;
+}
+
+std::expected<CompileResult, CompileFailure> compileOutputSequence(const CompileSource& source,
+                                                                   const CompileOptions& options,
+                                                                   const std::filesystem::path& file,
+                                                                   Progress& progress) {
+    if (source.triggers.triggers().size() > kMaxCompiledTriggers)
+        return std::unexpected(CompileFailure{std::string(kTooManyTriggers), false});
+    XmlWriter out(file);
+    if (!out.open())
+        return std::unexpected(CompileFailure{withText(kExportOpenFailed, file.string()), false});
+    Sha256 hash;
+    CompileResult result;
+    out.observeWrites([&](std::string_view piece) {
+        hash.update(piece);
+        result.bytes += piece.size();
+    });
+    Compiler compiler(source, options, out, progress);
+    const auto ran = compiler.run();
+    progress.end();
+    if (!ran) {
+        out.discard();
+        return std::unexpected(ran.error());
+    }
+    // The file is complete in its temporary name; its checksum is final once the last
+    // buffer went out, so both can be put in place one after the other.
+    if (!out.close())
+        return std::unexpected(CompileFailure{std::string(kExportWriteFailed), false});
+    result.sha256 = Sha256::hex(hash.finish());
+    AtomicFile sum(checksumFileOf(file));
+    if (!sum.open() || !sum.write(sha256sumLine(result.sha256, file.filename().string())) || !sum.commit()) {
+        std::error_code ec;
+        std::filesystem::remove(file, ec);
+        return std::unexpected(CompileFailure{std::string(kExportWriteFailed), false});
+    }
+    result.universes = compiler.universeCount();
+    result.channels = compiler.channelsWritten();
+    result.curveMessages = compiler.takeCurveMessages();
+    return result;
+}
+
+} // namespace vxo

@@ -1,0 +1,277 @@
+#include "support/Sha256.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#if defined(__x86_64__)
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
+
+namespace vxo {
+
+namespace {
+
+constexpr std::array<std::uint32_t, 64> kRound = {
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
+
+constexpr std::array<std::uint32_t, 8> kInitial = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                                                   0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+
+inline std::uint32_t rotr(std::uint32_t x, int n) {
+    return (x >> n) | (x << (32 - n));
+}
+
+void portableBlocks(std::uint32_t* state, const std::uint8_t* data, std::size_t count) {
+    for (; count > 0; --count, data += 64) {
+        std::uint32_t w[64];
+        for (int i = 0; i < 16; ++i)
+            w[i] = std::uint32_t{data[4 * i]} << 24 | std::uint32_t{data[4 * i + 1]} << 16 |
+                   std::uint32_t{data[4 * i + 2]} << 8 | std::uint32_t{data[4 * i + 3]};
+        for (int i = 16; i < 64; ++i) {
+            const std::uint32_t s0 = rotr(w[i - 15], 7) ^ rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
+            const std::uint32_t s1 = rotr(w[i - 2], 17) ^ rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
+            w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+        }
+        std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+        std::uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
+        for (int i = 0; i < 64; ++i) {
+            const std::uint32_t t1 =
+                h + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) + ((e & f) ^ (~e & g)) + kRound[i] + w[i];
+            const std::uint32_t t2 = (rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
+            h = g;
+            g = f;
+            f = e;
+            e = d + t1;
+            d = c;
+            c = b;
+            b = a;
+            a = t1 + t2;
+        }
+        state[0] += a;
+        state[1] += b;
+        state[2] += c;
+        state[3] += d;
+        state[4] += e;
+        state[5] += f;
+        state[6] += g;
+        state[7] += h;
+    }
+}
+
+#if defined(__x86_64__)
+
+bool cpuHasSha() {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid(1, &a, &b, &c, &d))
+        return false;
+    const bool ssse3 = (c >> 9) & 1, sse41 = (c >> 19) & 1;
+    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d))
+        return false;
+    return ssse3 && sse41 && ((b >> 29) & 1);
+}
+
+// The state is kept as two vectors, ABEF and CDGH, the order the round instruction wants;
+// each instruction does two rounds, the message schedule four words at a time.
+__attribute__((target("sha,sse4.1,ssse3"))) void shaBlocks(std::uint32_t* state, const std::uint8_t* data,
+                                                           std::size_t count) {
+    const __m128i byteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
+    __m128i tmp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state));
+    __m128i state1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state + 4));
+    tmp = _mm_shuffle_epi32(tmp, 0xB1);
+    state1 = _mm_shuffle_epi32(state1, 0x1B);
+    __m128i state0 = _mm_alignr_epi8(tmp, state1, 8);
+    state1 = _mm_blend_epi16(state1, tmp, 0xF0);
+
+    for (; count > 0; --count, data += 64) {
+        const __m128i abefSave = state0;
+        const __m128i cdghSave = state1;
+        __m128i w[4];
+        for (int i = 0; i < 4; ++i)
+            w[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * i)), byteSwap);
+        for (int g = 0; g < 16; ++g) {
+            const __m128i cur = w[g % 4];
+            __m128i msg = _mm_add_epi32(cur, _mm_loadu_si128(reinterpret_cast<const __m128i*>(&kRound[4 * g])));
+            state1 = _mm_sha256rnds2_epu32(state1, state0, msg);
+            if (g >= 3 && g <= 14) {
+                __m128i& next = w[(g + 1) % 4];
+                next = _mm_add_epi32(next, _mm_alignr_epi8(cur, w[(g + 3) % 4], 4));
+                next = _mm_sha256msg2_epu32(next, cur);
+            }
+            msg = _mm_shuffle_epi32(msg, 0x0E);
+            state0 = _mm_sha256rnds2_epu32(state0, state1, msg);
+            if (g >= 1 && g <= 12)
+                w[(g + 3) % 4] = _mm_sha256msg1_epu32(w[(g + 3) % 4], cur);
+        }
+        state0 = _mm_add_epi32(state0, abefSave);
+        state1 = _mm_add_epi32(state1, cdghSave);
+    }
+
+    tmp = _mm_shuffle_epi32(state0, 0x1B);
+    state1 = _mm_shuffle_epi32(state1, 0xB1);
+    state0 = _mm_blend_epi16(tmp, state1, 0xF0);
+    state1 = _mm_alignr_epi8(state1, tmp, 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state), state0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 4), state1);
+}
+
+#else
+
+bool cpuHasSha() {
+    return false;
+}
+void shaBlocks(std::uint32_t* state, const std::uint8_t* data, std::size_t count) {
+    portableBlocks(state, data, count);
+}
+
+#endif
+
+const bool kHasSha = cpuHasSha();
+
+} // namespace
+
+Sha256::Sha256(Engine engine) : m_state(kInitial), m_fast(engine == Engine::Best && kHasSha) {}
+
+bool Sha256::accelerated() {
+    return kHasSha;
+}
+
+void Sha256::blocks(const std::uint8_t* data, std::size_t count) {
+    if (m_fast)
+        shaBlocks(m_state.data(), data, count);
+    else
+        portableBlocks(m_state.data(), data, count);
+}
+
+void Sha256::update(std::span<const std::uint8_t> bytes) {
+    const std::uint8_t* p = bytes.data();
+    std::size_t n = bytes.size();
+    m_length += n;
+    if (m_pendingSize > 0) {
+        const std::size_t take = std::min(n, 64 - m_pendingSize);
+        std::memcpy(m_pending.data() + m_pendingSize, p, take);
+        m_pendingSize += take;
+        p += take;
+        n -= take;
+        if (m_pendingSize < 64)
+            return;
+        blocks(m_pending.data(), 1);
+        m_pendingSize = 0;
+    }
+    if (n >= 64) {
+        blocks(p, n / 64);
+        p += n / 64 * 64;
+        n %= 64;
+    }
+    std::memcpy(m_pending.data(), p, n);
+    m_pendingSize = n;
+}
+
+void Sha256::update(std::string_view text) {
+    update(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+Sha256::Digest Sha256::finish() {
+    const std::uint64_t bits = m_length * 8;
+    std::array<std::uint8_t, 72> tail{};
+    tail[0] = 0x80;
+    const std::size_t pad = (m_pendingSize < 56 ? 56 : 120) - m_pendingSize;
+    for (int i = 0; i < 8; ++i)
+        tail[pad + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(bits >> (56 - 8 * i));
+    update(std::span(tail.data(), pad + 8));
+    Digest out;
+    for (std::size_t i = 0; i < 8; ++i)
+        for (std::size_t j = 0; j < 4; ++j)
+            out[4 * i + j] = static_cast<std::uint8_t>(m_state[i] >> (24 - 8 * j));
+    return out;
+}
+
+std::string Sha256::hex(const Digest& digest) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(64);
+    for (std::uint8_t b : digest) {
+        out += kDigits[b >> 4];
+        out += kDigits[b & 15];
+    }
+    return out;
+}
+
+std::expected<std::string, std::string> sha256OfFile(const std::filesystem::path& file) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(file.c_str(), "rb"), &std::fclose);
+    if (!f)
+        return std::unexpected("cannot open " + file.string());
+    Sha256 hash;
+    std::vector<std::uint8_t> buf(1 << 20);
+    std::size_t n = 0;
+    while ((n = std::fread(buf.data(), 1, buf.size(), f.get())) > 0)
+        hash.update(std::span(buf.data(), n));
+    if (std::ferror(f.get()))
+        return std::unexpected("cannot read " + file.string());
+    return Sha256::hex(hash.finish());
+}
+
+std::string sha256sumLine(std::string_view hexDigest, std::string_view fileName) {
+    std::string name;
+    bool escaped = false;
+    for (char c : fileName) {
+        if (c == '\\') {
+            name += "\\\\";
+            escaped = true;
+        } else if (c == '\n') {
+            name += "\\n";
+            escaped = true;
+        } else if (c == '\r') {
+            name += "\\r";
+            escaped = true;
+        } else {
+            name += c;
+        }
+    }
+    return (escaped ? "\\" : "") + std::string(hexDigest) + "  " + name + "\n";
+}
+
+std::optional<Sha256sumEntry> parseSha256sumLine(std::string_view line) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.remove_suffix(1);
+    const bool escaped = !line.empty() && line.front() == '\\';
+    if (escaped)
+        line.remove_prefix(1);
+    if (line.size() < 66 || line[64] != ' ' || (line[65] != ' ' && line[65] != '*'))
+        return std::nullopt;
+    Sha256sumEntry e;
+    for (char c : line.substr(0, 64)) {
+        const bool digit = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        if (!digit)
+            return std::nullopt;
+        e.hexDigest += static_cast<char>(c >= 'A' && c <= 'F' ? c - 'A' + 'a' : c);
+    }
+    const std::string_view name = line.substr(66);
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (!escaped || name[i] != '\\') {
+            e.fileName += name[i];
+            continue;
+        }
+        if (++i >= name.size())
+            return std::nullopt;
+        const char c = name[i];
+        e.fileName += c == 'n' ? '\n' : c == 'r' ? '\r' : c == '\\' ? '\\' : '?';
+        if (c != 'n' && c != 'r' && c != '\\')
+            return std::nullopt;
+    }
+    if (e.fileName.empty())
+        return std::nullopt;
+    return e;
+}
+
+} // namespace vxo
