@@ -404,6 +404,20 @@ void PlayListShow::playNext() {
         log("PlayList Entry " + std::to_string(m_entryIndex) + " Not Found - default to First");
         entry = &m_entries.front();
     }
+    // A song left out at loading is passed over for the next one that loaded.
+    if (!entry->loaded) {
+        const std::size_t n = m_entries.size();
+        const PlayListEntry* next = nullptr;
+        for (std::size_t k = 1; k <= n && !next; ++k) {
+            const PlayListEntry& e = m_entries[(static_cast<std::size_t>(entry->index) + k) % n];
+            if (e.loaded)
+                next = &e;
+        }
+        if (!next)
+            return;
+        entry = next;
+        m_entryIndex = entry->index;
+    }
     playSong(*entry);
 }
 

@@ -35,7 +35,12 @@ struct FakeAudio final : ShowAudio {
 
 struct FakeLoader final : SongLoader {
     std::string failOn; // song file name whose conversion fails
+    std::string skipOn; // song file name left out (its checksum disagrees, say)
     bool convert(PlayListEntry& e, ShowErrorReporter& rep) override {
+        if (e.exportFile.filename() == skipOn) {
+            rep.log("skipped");
+            return true;
+        }
         if (e.exportFile.filename() == failOn) {
             rep.reportError("Unable to Open Show Export File");
             return false;
@@ -269,6 +274,17 @@ TEST_F(RunnerFixture, PlayNowListRepeatsWithoutEndAndHonoursTheDelay) {
     for (int i = 0; i < 5; ++i)
         step(65);
     EXPECT_EQ(player.played, (std::vector<std::string>{"P1", "P2", "P1", "P2", "P1", "P2"}));
+}
+
+TEST_F(RunnerFixture, SongsLeftOutAtLoadingArePassedOver) {
+    list("Three", {"T1", "T2", "T3"});
+    loader.skipOn = "T2.vxoIdata";
+    clock.set(at(kSunday, 19, 0));
+    table[0][0] = event("Three.vxoPL", 18, 0, 22, 0);
+    create();
+    EXPECT_FALSE(show->halted());
+    step(200);
+    EXPECT_EQ(player.played, (std::vector<std::string>{"T1", "T3", "T1", "T3"}));
 }
 
 TEST_F(RunnerFixture, PlayOnceStopsAfterTheListUntilTheNextEvent) {
