@@ -62,8 +62,7 @@ void GridPainter::paint(QPainter& p, const Session& session, const GridRows& row
     p.setPen(kGridGrey);
     p.drawLines(m_gridLines.data(), static_cast<int>(m_gridLines.size()));
     p.setPen(Qt::white);
-    p.setBrush(Qt::NoBrush);
-    p.drawRects(m_outlines.data(), static_cast<int>(m_outlines.size()));
+    p.drawLines(m_outlines.data(), static_cast<int>(m_outlines.size()));
 }
 
 void GridPainter::paintRow(QPainter& p, const RawChan& c, const GridGeometry& view, int y) {
@@ -94,6 +93,16 @@ void GridPainter::paintRow(QPainter& p, const RawChan& c, const GridGeometry& vi
     const bool control = isControlRow(c);
     const bool rgb = c.h_RGB != 0 && !c.colors.empty();
     std::uint32_t next = first;
+    // Back-to-back effects share their top and bottom outline: one line over the run.
+    int runLeft = 0;
+    int runRight = -1;
+    auto flushRun = [&] {
+        if (runRight >= runLeft) {
+            m_outlines.emplace_back(runLeft, y, runRight, y);
+            m_outlines.emplace_back(runLeft, y + rh - 1, runRight, y + rh - 1);
+        }
+        runRight = -1;
+    };
     for (const RowEffect& e : m_effects) {
         if (e.first < next)
             continue; // overlapped by the effect before it
@@ -128,7 +137,13 @@ void GridPainter::paintRow(QPainter& p, const RawChan& c, const GridGeometry& vi
                 }
             }
         }
-        m_outlines.emplace_back(x0, y, x1 - x0 - 1, rh - 1);
+        if (x0 != runRight + 1)
+            flushRun();
+        if (runRight < runLeft)
+            runLeft = x0;
+        runRight = x1 - 1;
+        m_outlines.emplace_back(x0, y, x0, y + rh - 1);
+        m_outlines.emplace_back(x1 - 1, y, x1 - 1, y + rh - 1);
         if (!e.look->label.empty() && (pixelPlane || control)) {
             p.setPen(Qt::black);
             p.setBackgroundMode(Qt::OpaqueMode);
@@ -140,6 +155,7 @@ void GridPainter::paintRow(QPainter& p, const RawChan& c, const GridGeometry& vi
         }
         next = e.last + 1;
     }
+    flushRun();
     if (next <= last)
         cellLine(next, last + 1);
 }

@@ -35,6 +35,8 @@ public:
     void paint(QPainter& p, const Session& session, const GridRows& rows, const GridGeometry& view);
     // Effects were added, changed or removed: read them again at the next paint.
     void effectsChanged() { m_looks.clear(); }
+    // One effect's record was rewritten (moves and new effects need nothing).
+    void effectChanged(GuidKey key) { m_looks.forget(key); }
     std::vector<Missing> takeMissing() { return std::exchange(m_missing, {}); }
 
 private:
@@ -46,7 +48,7 @@ private:
     std::vector<std::uint32_t> m_missingCells;
     std::vector<Missing> m_missing;
     std::vector<QLine> m_gridLines;
-    std::vector<QRect> m_outlines;
+    std::vector<QLine> m_outlines; // white, one pixel: drawn as lines, the raster's fast path
     std::unordered_map<std::uint32_t, QBrush> m_dotted;
 };
 

@@ -59,6 +59,12 @@ void MyRightView::effectsChanged() {
     changed();
 }
 
+void MyRightView::afterEdit(GuidKey rewritten) {
+    if (rewritten != 0)
+        m_painter.effectChanged(rewritten);
+    changed();
+}
+
 void MyRightView::changed() {
     m_cacheValid = false;
     viewport()->update();
@@ -233,7 +239,7 @@ void MyRightView::endDrag() {
     m_state = State::Idle;
     if (RawChan* c = m_session.channels().findByKey(m_drag.channel))
         endEffectDrag(m_renderer, *c);
-    effectsChanged();
+    afterEdit();
     Q_EMIT edited();
 }
 
@@ -257,16 +263,17 @@ void MyRightView::mouseMoveEvent(QMouseEvent* event) {
         RawChan* c = m_session.channels().findByKey(m_drag.channel);
         if (!c)
             return;
-        bool moved = false;
         if (m_drag.mode == DragMode::Move) {
             const std::uint32_t now = moveEffect(m_session, m_store, m_renderer, *c, m_drag.start, *cell);
-            moved = now != m_drag.start;
+            if (now != m_drag.start)
+                afterEdit();
             m_drag.start = now;
-        } else {
-            moved = resizeEffect(m_session, m_store, m_renderer, *c, m_drag.start, *cell);
+        } else if (resizeEffect(m_session, m_store, m_renderer, *c, m_drag.start, *cell)) {
+            // A segment parent's members were rewritten too.
+            if (c->h_SegmentChannel != 0)
+                m_painter.effectsChanged();
+            afterEdit(c->ChanEffects.at(m_drag.start));
         }
-        if (moved)
-            effectsChanged();
     } else if (m_state == State::Idle && (event->modifiers() & Qt::ShiftModifier)) {
         showHover(pos, event->globalPosition().toPoint());
     }
@@ -345,7 +352,9 @@ void MyRightView::modifyEffectAt(GridPoint point) {
         return;
     // A shorter or deleted effect leaves levels behind; the channel is rendered whole.
     m_renderer.renderChannel(*c);
-    effectsChanged();
+    if (c->h_SegmentChannel != 0)
+        m_painter.effectsChanged(); // the members' records were rewritten too
+    afterEdit(hit->key);
     Q_EMIT edited();
 }
 
@@ -361,7 +370,7 @@ std::vector<PlacedEffect> MyRightView::placeInBox(std::uint16_t kind, PlaceColor
     const GridBox box = *m_box;
     cancel();
     auto placed = placeEffects(m_session, m_store, m_renderer, m_rows, box, kind, colorFrom, chosenColor());
-    effectsChanged();
+    afterEdit();
     if (!placed.empty())
         Q_EMIT edited();
     return placed;

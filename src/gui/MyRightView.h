@@ -89,6 +89,8 @@ private:
     RawChan* rowChannel(std::size_t row);
     void syncScrollBars();
     void changed(); // the cache must be painted again
+    // This view's own edit: the grid repaints, reading again only a rewritten record.
+    void afterEdit(GuidKey rewritten = 0);
     void endDrag();
     void reportMissing();
     void showHover(const QPoint& pos, const QPoint& global);

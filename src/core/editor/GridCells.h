@@ -41,6 +41,8 @@ public:
     // such record (a failing read is tried again next time).
     const EffectLook* find(GuidKey key, bool* notFound = nullptr);
     void clear() { m_looks.clear(); }
+    // One record was rewritten.
+    void forget(GuidKey key) { m_looks.erase(key); }
 
 private:
     EffectStore& m_store;
