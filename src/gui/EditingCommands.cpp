@@ -16,7 +16,8 @@ namespace vxo {
 namespace {
 
 SelectionBox selectionOf(const GridBox& b) {
-    return {static_cast<std::uint32_t>(b.firstRow), static_cast<std::uint32_t>(b.lastRow), b.firstCell, b.lastCell};
+    return {static_cast<std::uint32_t>(b.firstRow), static_cast<std::uint32_t>(b.lastRow), b.firstCell,
+            b.lastCell};
 }
 
 // Sits in front of the grid view: opens "Effect Operations" on a right click, takes the
@@ -70,7 +71,9 @@ private:
         // Placing into the box with U, D and L: recorded, then left to the view.
         if (!ctrl && m_view.boxActive() && m_view.box() &&
             (e->key() == Qt::Key_U || e->key() == Qt::Key_D || e->key() == Qt::Key_L)) {
-            const std::uint16_t kind = e->key() == Qt::Key_U ? kRampUp : e->key() == Qt::Key_D ? kRampDown : kLevel;
+            const std::uint16_t kind = e->key() == Qt::Key_U   ? kRampUp
+                                       : e->key() == Qt::Key_D ? kRampDown
+                                                               : kLevel;
             m_ops.record("Place", m_ops.commands().boxChannels(selectionOf(*m_view.box())),
                          [&] { m_view.placeInBox(kind, PlaceColor::Chosen); });
             return true;
@@ -91,8 +94,9 @@ private:
                 return true;
             }
             if (m_gesture == Gesture::Corner) {
-                const BoxCorner corner = m_cornerTop ? (m_cornerLeft ? BoxCorner::TopLeft : BoxCorner::TopRight)
-                                                     : (m_cornerLeft ? BoxCorner::BottomLeft : BoxCorner::BottomRight);
+                const BoxCorner corner =
+                    m_cornerTop ? (m_cornerLeft ? BoxCorner::TopLeft : BoxCorner::TopRight)
+                                : (m_cornerLeft ? BoxCorner::BottomLeft : BoxCorner::BottomRight);
                 m_ops.endChaseGesture(corner, std::int64_t{point->cell} - std::int64_t{*m_anchor});
             } else {
                 m_ops.endGroupGesture();
@@ -115,7 +119,8 @@ private:
                 m_drag = std::make_unique<UndoStack::Recording>(m_ops.history(), "Drag Effect",
                                                                 std::span<RawChan* const>(channels));
             }
-        QMetaObject::invokeMethod(this, [this] { finishDrag(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { finishDrag(); }, Qt::QueuedConnection);
         return false;
     }
 

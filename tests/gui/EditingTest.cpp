@@ -3,6 +3,7 @@
 #include "EffectOperations.h"
 #include "FrameFixture.h"
 #include "Modal.h"
+#include "MyRightView.h"
 #include "model/ChannelTable.h"
 
 #include <QAction>
@@ -14,6 +15,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace vxo {
@@ -185,6 +187,63 @@ TEST_F(EditingFrameTest, CustomGroupFromTheMenusAndKeys) {
     EXPECT_EQ(a.ChanEffects.count(), 6u); // its own and five butted copies
     frame.action("Undo")->trigger();
     EXPECT_EQ(a.ChanEffects.count(), 1u);
+}
+
+// The grid as the user drives it: a box and U, a drag by the first cell, Delete, then the
+// undo key back through all of them.
+TEST_F(EditingFrameTest, GridEditsAreUndoneFromTheKeys) {
+    const auto path = makeSequence({"A", "B"});
+    CMainFrame frame(session, &files);
+    frame.resize(1200, 800);
+    frame.show();
+    openInFrame(frame, path);
+    auto& rows = const_cast<GridRows&>(frame.gridRows()).rows;
+    rows = {session.channels().findByName("A")->key, session.channels().findByName("B")->key};
+    MyRightView& view = *frame.gridView();
+    view.contentChanged();
+    view.setFocus();
+    auto pixel = [&](std::uint32_t cell, std::size_t row) {
+        const GridGeometry& g = view.view();
+        return QPoint(static_cast<int>(g.cellX(cell)) + g.cellWidth() / 2,
+                      static_cast<int>(g.rowY(row)) + g.rowHeight() / 2);
+    };
+    auto click = [&](std::uint32_t cell, std::size_t row, Qt::KeyboardModifiers mods = {}) {
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, mods, pixel(cell, row));
+        QApplication::processEvents();
+    };
+    auto move = [&](std::uint32_t cell, std::size_t row) {
+        const QPoint at = pixel(cell, row);
+        QMouseEvent e(QEvent::MouseMove, at, view.viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                      {});
+        QApplication::sendEvent(view.viewport(), &e);
+    };
+    RawChan& a = *session.channels().findByName("A");
+    RawChan& b = *session.channels().findByName("B");
+    const CellKeys startA = a.ChanEffects, startB = b.ChanEffects;
+
+    click(9, 1, Qt::ControlModifier); // a box over cells 6..9 of both rows
+    move(6, 0);
+    click(6, 0);
+    ASSERT_TRUE(view.boxActive());
+    QTest::keyClick(&view, Qt::Key_L);
+    ASSERT_NE(a.ChanEffects.at(6), 0u);
+    ASSERT_NE(b.ChanEffects.at(6), 0u);
+
+    click(6, 0); // take the new level by its first cell, two cells right
+    move(8, 0);
+    click(8, 0);
+    ASSERT_NE(a.ChanEffects.at(8), 0u);
+    EXPECT_EQ(frame.editing().history().depth(), 2u);
+
+    QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_NE(a.ChanEffects.at(6), 0u);
+    EXPECT_EQ(a.ChanEffects.at(8), 0u);
+    QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(a.ChanEffects, startA);
+    EXPECT_EQ(b.ChanEffects, startB);
+    EXPECT_EQ(a.levels[7], 0.0f);
+    QTest::keyClick(&view, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_NE(b.ChanEffects.at(6), 0u);
 }
 
 } // namespace
