@@ -1,6 +1,8 @@
-// Rebuild all of a large sequence from the effects store, against the same number of bare
-// SQLite reads by key plus clearing the same arrays with memset, in the same run. Then the
-// cost of rendering one effect's cells, which an editor pays on every keystroke.
+// Rebuild all of a large sequence from the effects store, against two baselines measured in
+// the same run on a bare SQLite table holding the same records: one ordered scan reading every
+// record plus clearing the same arrays with memset (the target), and as many reads by key in
+// autocommit mode plus the memset (the older measure). Then the cost of rendering one
+// effect's cells, which an editor pays on every keystroke.
 #include "editor/Renderer.h"
 #include "session/Session.h"
 #include "store/EffectStore.h"
@@ -28,8 +30,13 @@ std::uint32_t kChannels = 2000;
 constexpr std::uint32_t kCells = 12000;
 constexpr std::uint32_t kEvery = 10;
 
-// The baseline: a bare table keyed by integer, read once per effect, and the arrays memset.
-double bareBaseline(const fs::path& folder, const std::vector<std::uint64_t>& keys) {
+struct Baselines {
+    double byKey = 0; // reads by key in autocommit mode + memset
+    double scan = 0;  // one ordered scan of every record + memset
+};
+
+// The baselines: a bare table keyed by integer, and the arrays memset.
+Baselines bareBaselines(const fs::path& folder, const std::vector<std::uint64_t>& keys) {
     sqlite3* db = nullptr;
     sqlite3_open((folder / "bare.db").c_str(), &db);
     sqlite3_exec(db, "PRAGMA journal_mode=WAL; CREATE TABLE t(k INTEGER PRIMARY KEY, v BLOB)", nullptr,
@@ -51,7 +58,7 @@ double bareBaseline(const fs::path& folder, const std::vector<std::uint64_t>& ke
     std::vector<std::vector<std::uint32_t>> colors(kChannels, std::vector<std::uint32_t>(kCells));
     sqlite3_stmt* sel = nullptr;
     sqlite3_prepare_v2(db, "SELECT v FROM t WHERE k=?", -1, &sel, nullptr);
-    unsigned char sink[208];
+    unsigned char sink[208] = {};
     const auto t0 = Clock::now();
     for (std::uint32_t c = 0; c < kChannels; ++c) {
         std::memset(levels[c].data(), 0, kCells * sizeof(float));
@@ -65,8 +72,25 @@ double bareBaseline(const fs::path& folder, const std::vector<std::uint64_t>& ke
     }
     const auto t1 = Clock::now();
     sqlite3_finalize(sel);
+
+    sqlite3_stmt* scan = nullptr;
+    sqlite3_prepare_v2(db, "SELECT k, v FROM t ORDER BY k", -1, &scan, nullptr);
+    std::uint64_t rows = 0;
+    const auto t2 = Clock::now();
+    for (std::uint32_t c = 0; c < kChannels; ++c) {
+        std::memset(levels[c].data(), 0, kCells * sizeof(float));
+        std::memset(colors[c].data(), 0, kCells * sizeof(std::uint32_t));
+    }
+    while (sqlite3_step(scan) == SQLITE_ROW) {
+        rows += static_cast<std::uint64_t>(sqlite3_column_int64(scan, 0)) & 1;
+        std::memcpy(sink, sqlite3_column_blob(scan, 1), sizeof sink);
+    }
+    const auto t3 = Clock::now();
+    sqlite3_finalize(scan);
     sqlite3_close(db);
-    return seconds(t0, t1);
+    if (rows + sink[0] == 0xFFFFFFFF)
+        std::puts(""); // keeps the reads from being optimised away
+    return {seconds(t0, t1), seconds(t2, t3)};
 }
 
 } // namespace
@@ -118,11 +142,13 @@ int main(int argc, char** argv) {
     const auto t0 = Clock::now();
     renderer.rebuildAll(vxo::RebuildFor::Output, progress);
     const double rebuild = seconds(t0, Clock::now());
-    const double baseline = bareBaseline(folder, keys);
+    const Baselines base = bareBaselines(folder, keys);
     std::printf("rebuild all, %u channels x %u cells, %zu effects: %.3f s\n", kChannels, kCells, keys.size(),
                 rebuild);
-    std::printf("baseline (bare SQLite reads by key + memset of the arrays): %.3f s\n", baseline);
-    std::printf("ratio: %.2f (target <= 1.5)\n", rebuild / baseline);
+    std::printf("baseline (one ordered scan of every record + memset of the arrays): %.3f s\n", base.scan);
+    std::printf("ratio: %.2f (target <= 1.5)\n", rebuild / base.scan);
+    std::printf("older baseline (bare SQLite reads by key + memset of the arrays): %.3f s, ratio %.2f\n",
+                base.byKey, rebuild / base.byKey);
 
     // One effect's cells, as after an edit.
     vxo::RawChan& first = session.channels()[0];

@@ -1,5 +1,6 @@
 // Effect store against a bare SQLite table with an integer primary key, in the same run:
-// 1,000,000 adds in one transaction, then 1,000,000 reads by key in random order.
+// 1,000,000 adds in one transaction, then 1,000,000 reads by key in random order, each in its
+// own transaction (autocommit) and all inside one read transaction.
 #include "model/GuidKey.h"
 #include "store/EffectStore.h"
 #include "support/UserPrompts.h"
@@ -28,6 +29,7 @@ double seconds(Clock::time_point a, Clock::time_point b) {
 struct Times {
     double add = 0;
     double read = 0;
+    double readInOne = 0; // the same reads inside one read transaction
 };
 
 vxo::EffectData effectFor(vxo::GuidKey key) {
@@ -61,10 +63,18 @@ Times runStore(const fs::path& folder, const std::vector<vxo::GuidKey>& keys,
         if (store.readEffect(k, e) == vxo::kStoreOk)
             check += e.E_Length;
     auto t2 = Clock::now();
-    if (check != 20ull * readOrder.size())
+    {
+        vxo::EffectStore::ReadScope reading(store);
+        for (vxo::GuidKey k : readOrder)
+            if (store.readEffect(k, e) == vxo::kStoreOk)
+                check += e.E_Length;
+    }
+    auto t3 = Clock::now();
+    if (check != 40ull * readOrder.size())
         std::exit(3);
     t.add = seconds(t0, t1);
     t.read = seconds(t1, t2);
+    t.readInOne = seconds(t2, t3);
     return t;
 }
 
@@ -106,13 +116,26 @@ Times runBare(const fs::path& folder, const std::vector<vxo::GuidKey>& keys,
         sqlite3_reset(sel);
     }
     auto t2 = Clock::now();
-    if (check != 20ull * readOrder.size())
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    for (vxo::GuidKey k : readOrder) {
+        sqlite3_bind_int64(sel, 1, static_cast<sqlite3_int64>(k));
+        if (sqlite3_step(sel) == SQLITE_ROW && sqlite3_column_bytes(sel, 0) == 208) {
+            auto e = vxo::EffectData::fromBytes(std::span<const std::uint8_t, 208>(
+                static_cast<const std::uint8_t*>(sqlite3_column_blob(sel, 0)), 208));
+            check += e.E_Length;
+        }
+        sqlite3_reset(sel);
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    auto t3 = Clock::now();
+    if (check != 40ull * readOrder.size())
         std::exit(4);
     sqlite3_finalize(ins);
     sqlite3_finalize(sel);
     sqlite3_close_v2(db);
     t.add = seconds(t0, t1);
     t.read = seconds(t1, t2);
+    t.readInOne = seconds(t2, t3);
     return t;
 }
 
@@ -130,7 +153,7 @@ int main(int argc, char** argv) {
     std::vector<vxo::GuidKey> readOrder = keys;
     std::shuffle(readOrder.begin(), readOrder.end(), std::mt19937_64(42));
 
-    Times best[2] = {{1e9, 1e9}, {1e9, 1e9}};
+    Times best[2] = {{1e9, 1e9, 1e9}, {1e9, 1e9, 1e9}};
     for (int round = 0; round < 2; ++round) {
         for (int which = 0; which < 2; ++which) {
             const fs::path folder = root / std::to_string(round * 2 + which);
@@ -138,6 +161,7 @@ int main(int argc, char** argv) {
             const Times t = which == 0 ? runBare(folder, keys, readOrder) : runStore(folder, keys, readOrder);
             best[which].add = std::min(best[which].add, t.add);
             best[which].read = std::min(best[which].read, t.read);
+            best[which].readInOne = std::min(best[which].readInOne, t.readInOne);
             fs::remove_all(folder);
         }
     }
@@ -145,10 +169,13 @@ int main(int argc, char** argv) {
 
     const double addRatio = best[1].add / best[0].add;
     const double readRatio = best[1].read / best[0].read;
+    const double readInOneRatio = best[1].readInOne / best[0].readInOne;
     std::printf("%zu effect adds in one transaction: store %.3f s, bare SQLite %.3f s, ratio %.3f\n", kCount,
                 best[1].add, best[0].add, addRatio);
     std::printf("%zu effect reads by key:            store %.3f s, bare SQLite %.3f s, ratio %.3f\n", kCount,
                 best[1].read, best[0].read, readRatio);
+    std::printf("%zu effect reads by key in one read transaction: store %.3f s, bare SQLite %.3f s, ratio %.3f\n",
+                kCount, best[1].readInOne, best[0].readInOne, readInOneRatio);
     std::printf("target: each ratio at most 1.3\n");
-    return addRatio <= 1.3 && readRatio <= 1.3 ? 0 : 1;
+    return addRatio <= 1.3 && readRatio <= 1.3 && readInOneRatio <= 1.3 ? 0 : 1;
 }

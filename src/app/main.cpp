@@ -1,6 +1,7 @@
 // vxo: the desktop editor and show window.
 #include "CMainFrame.h"
 #include "QtUserPrompts.h"
+#include "SignalWatch.h"
 #include "session/Session.h"
 #include "support/Clock.h"
 #include "support/InstanceLock.h"
@@ -53,7 +54,11 @@ int main(int argc, char** argv) {
 
     vxo::CMainFrame frame(session);
     prompts.setParent(&frame);
-    frame.showMaximized();
+    // Logout, kill and Ctrl C end the program through the event loop: unsaved work is kept in
+    // a recovery copy and the effects database is closed.
+    vxo::SignalWatch endSignals([&frame] { frame.closeAfterSignal(); });
+    frame.restoreWindowState();
+    frame.show();
     // Opened once the window is up, so any message has it to sit over.
     if (options.sequence)
         QTimer::singleShot(0, &frame, [&frame, &options] { frame.openAtStart(*options.sequence); });

@@ -41,6 +41,10 @@ int runSong(Context& ctx, const std::vector<std::string>& words);
 int runLevels(Context& ctx, const std::vector<std::string>& words);
 int runGroup(Context& ctx, const std::vector<std::string>& words);
 int runDemo(Context& ctx, const std::vector<std::string>& words);
+int runEdit(Context& ctx, const std::vector<std::string>& words);
+int runUniverses(Context& ctx, const std::vector<std::string>& words);
+int runPlayList(Context& ctx, const std::vector<std::string>& words);
+int runSchedule(Context& ctx, const std::vector<std::string>& words);
 int runPlay(Context& ctx, const std::vector<std::string>& words);
 int runSendTest(Context& ctx, const std::vector<std::string>& words);
 // Opens the sequence at path (relative to the working folder) with progress on err.

@@ -58,7 +58,11 @@ int runLevels(Context& ctx, const std::vector<std::string>& words) {
         return 1;
     }
     Renderer renderer(ctx.session, store);
-    renderer.rebuildAll(what == "preview" ? RebuildFor::Preview : RebuildFor::Output, progress);
+    // A render the store could not finish is not printed as if it were whole.
+    if (!renderer.rebuildAll(what == "preview" ? RebuildFor::Preview : RebuildFor::Output, progress)) {
+        store.close();
+        return 1;
+    }
 
     const std::uint64_t end = std::min<std::uint64_t>(*to + 1, channel->levels.size());
     JsonWriter j;

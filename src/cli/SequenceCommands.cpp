@@ -88,6 +88,7 @@ std::string sequenceJson(Session& session, EffectStore& store) {
     j.key("channels").beginArray();
     const ChannelTable& channels = session.channels();
     EffectData e;
+    EffectStore::ReadScope reading(store); // every effect is looked up: one read transaction
     for (std::size_t i = 0; i < channels.size(); ++i) {
         const RawChan& c = channels[i];
         if (!c.active)

@@ -48,6 +48,11 @@ void Audio::showPosition(std::uint64_t songPosition) {
     update();
 }
 
+void Audio::clearPosition() {
+    m_playX.reset();
+    update();
+}
+
 void Audio::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), Qt::white);

@@ -24,6 +24,8 @@ public:
     // A position message from the output engine: frames since the start of the song.
     void showPosition(std::uint64_t songPosition);
     std::optional<int> playLineX() const { return m_playX; }
+    // The song stopped: no play line.
+    void clearPosition();
     // Shows the session's sticky channels instead of the waveform; nullptr goes back to it.
     void showSticky(const Session* session);
     bool stickyShown() const { return m_sticky != nullptr; }

@@ -6,7 +6,13 @@
 #include "MainMenu.h"
 #include "ManageSavedFiles.h"
 #include "ManagerChannels.h"
+#include "ChannelPane.h"
+#include "MyRightView.h"
+#include "TimeRulerPane.h"
+#include "Transport.h"
+#include "WorkPanel.h"
 #include "QtFileChooser.h"
+#include "ShowMenu.h"
 #include "audio/AudioFilter.h"
 #include "audio/SongFiles.h"
 #include "session/Session.h"
@@ -22,6 +28,7 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
 
 namespace vxo {
 
@@ -29,13 +36,6 @@ namespace {
 
 QString qs(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-QFrame* pane(const char* objectName, QWidget* parent) {
-    auto* f = new QFrame(parent);
-    f->setObjectName(objectName);
-    f->setFrameShape(QFrame::StyledPanel);
-    return f;
 }
 
 } // namespace
@@ -54,10 +54,15 @@ CMainFrame::CMainFrame(Session& session, FileChooser* files, QWidget* parent)
     connectFileCommands();
     connectAudioCommands();
     connectChannelCommands();
+    connectOutputCommands();
+    connectEditorCommands();
+    connectShowCommands();
     afterCommand();
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame() {
+    m_transport->shutDown();
+}
 
 void CMainFrame::buildMenus() {
     for (const MenuSpec& spec : mainMenuSpec()) {
@@ -72,32 +77,6 @@ void CMainFrame::buildMenus() {
             m_actions.emplace(a->text(), a);
         }
     }
-}
-
-void CMainFrame::buildPanes() {
-    // Transport panel across the top; below it the channel names on the left and, on the
-    // right, the waveform, the time ruler and the grid.
-    auto* outer = new QSplitter(Qt::Vertical, this);
-    outer->setObjectName("MainSplitter");
-    auto* transport = pane("WorkPanel", outer);
-    transport->setMinimumHeight(90);
-    auto* transportRow = new QHBoxLayout(transport);
-    transportRow->addWidget(new QLabel("Play Speed", transport));
-    m_speedText = new QLabel("Full Speed", transport);
-    m_speedText->setObjectName("SpeedText");
-    transportRow->addWidget(m_speedText);
-    transportRow->addStretch();
-    auto* body = new QSplitter(Qt::Horizontal, outer);
-    auto* channelPane = pane("ChannelNamePane", body);
-    channelPane->setMinimumWidth(140);
-    auto* right = new QSplitter(Qt::Vertical, body);
-    m_audioPane = new Audio(right);
-    pane("TimeRuler", right)->setMinimumHeight(30);
-    pane("MyRightView", right);
-    outer->setSizes({90, 600});
-    body->setSizes({140, 1000});
-    right->setSizes({100, 30, 500});
-    setCentralWidget(outer);
 }
 
 void CMainFrame::buildStatusBar() {
@@ -177,10 +156,14 @@ void CMainFrame::setResolution(int units25ms) {
 void CMainFrame::setGridZoom(int cellPixels, int rowPixels) {
     if (m_session.flags().showMode)
         return;
-    m_session.document().h_NumPixelsTimeunit = static_cast<std::uint32_t>(cellPixels);
-    m_rowHeight = rowPixels;
+    if (m_session.document().h_NumPixelsTimeunit != static_cast<std::uint32_t>(cellPixels)) {
+        m_session.document().h_NumPixelsTimeunit = static_cast<std::uint32_t>(cellPixels);
+        m_session.flags().modified = true; // the cell width is saved with the sequence
+    }
+    m_view->setZoom({cellPixels, rowPixels});
     showCurrentSong();
-    update();
+    m_channelPane->update();
+    m_ruler->update();
 }
 
 void CMainFrame::editDefaults(std::uint16_t kind) {
@@ -199,10 +182,22 @@ void CMainFrame::showAbout() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
-    if (!m_commands.close({}))
+    // Closing while playing stops the song first; the playback thread ends before the store closes.
+    if (!m_commands.close([this] { m_transport->shutDown(); })) {
         event->ignore();
-    else
-        event->accept();
+        return;
+    }
+    saveWindowState();
+    event->accept();
+}
+
+void CMainFrame::closeAfterSignal() {
+    if (!m_commands.keepRecoveryCopy()) {
+        QTimer::singleShot(100, this, &CMainFrame::closeAfterSignal);
+        return;
+    }
+    close();
+    QCoreApplication::quit(); // also ends a dialog's loop if one is open
 }
 
 void CMainFrame::command(const QString& text, void (CMainFrame::*run)()) {
@@ -260,7 +255,7 @@ void CMainFrame::afterCommand() {
     const bool channels = !m_session.channels().empty();
     for (const char* text :
          {"Manage Segment Channels", "Manage PixelPlane Channels", "Auto Convert Channels to RGB",
-          "Manage Sticky Channels", "Show Sticky Channels"})
+          "Manage Sticky Channels", "Show Sticky Channels", "Select Specific NIC Card"})
         action(text)->setEnabled(channels);
     refreshStatus();
 }
@@ -275,15 +270,16 @@ void CMainFrame::showCurrentSong() {
                                             ? WorkCopies::in(m_session.workingFolder()).filteredDisplay
                                             : songFile(m_session);
     m_audioPane->setSong(drawn, doc.h_MaxWavAudio, doc.resolution());
-    m_audioPane->setFirstVisibleCell(0, static_cast<int>(doc.h_NumPixelsTimeunit));
+    viewMoved();
 }
 
 void CMainFrame::afterOpen() {
     showCurrentSong();
     m_grid.rows.clear();
-    m_firstGridRow = 0;
+    m_view->scrollToRow(0);
     activateGroup(m_session, m_store, m_grid, m_session.document().h_WhichViewableWorkGroupIsActive);
     gridChanged();
+    marksChanged();
 }
 
 bool CMainFrame::openAtStart(const std::filesystem::path& file) {
@@ -343,6 +339,7 @@ void CMainFrame::manageSavedFiles() {
     if (m_session.flags().showMode)
         return;
     ManageSavedFiles dialog(m_session, m_files, this);
+    dialog.setSaveCommand([this] { return m_commands.save() != SaveResult::Failed; });
     bool restored = false;
     connect(&dialog, &ManageSavedFiles::restored, this, [&restored] { restored = true; });
     dialog.exec();
@@ -415,7 +412,8 @@ void CMainFrame::setPlaySpeed(int percent) {
     if (m_session.flags().showMode)
         return;
     m_playSpeed = percent;
-    m_speedText->setText(percent == 100  ? "Full Speed"
+    m_transport->setSpeed(percent);
+    m_panel->setSpeedText(percent == 100  ? "Full Speed"
                          : percent == 75 ? "3/4 Speed"
                          : percent == 50 ? "1/2 Speed"
                                          : "1/4 Speed");

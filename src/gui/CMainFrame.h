@@ -3,25 +3,37 @@
 #include "QtProgress.h"
 #include "channels/DisplayGroups.h"
 #include "desk/DeskCommands.h"
+#include "output/FtdiDevices.h"
+#include "output/NetworkAdapters.h"
 #include "store/EffectStore.h"
 
 #include <QMainWindow>
 #include <QString>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QActionGroup;
+class QKeyEvent;
 class QLabel;
+class QSplitter;
 
 namespace vxo {
 
 class Audio;
+class ChannelPane;
 class FileChooser;
+class MyRightView;
+class TimeRulerPane;
+class Transport;
+class WorkPanel;
 class QtFileChooser;
 class Session;
+struct ShowDesk;
 
 // The one top-level window: the main menu, the status bar and the pane layout.
 class CMainFrame : public QMainWindow {
@@ -34,7 +46,7 @@ public:
 
     // The menu entry with this text (nullptr if none): used by the commands and by tests.
     QAction* action(const QString& text) const;
-    int rowHeight() const { return m_rowHeight; }
+    int rowHeight() const;
     void refreshStatus();
     EffectStore& store() { return m_store; }
     Audio* audioPane() const { return m_audioPane; }
@@ -42,12 +54,34 @@ public:
     int playSpeed() const { return m_playSpeed; }
     // The rows the active display group gives, and the first one shown.
     const GridRows& gridRows() const { return m_grid; }
-    std::size_t firstGridRow() const { return m_firstGridRow; }
+    std::size_t firstGridRow() const;
+    MyRightView* gridView() const { return m_view; }
+    WorkPanel* workPanel() const { return m_panel; }
+    TimeRulerPane* timeRuler() const { return m_ruler; }
+    ChannelPane* channelPane() const { return m_channelPane; }
+    Transport& transport() { return *m_transport; }
+    // Last run's size, position and pane splits; on the first run about 80 % of the screen.
+    // Only a window that restored its state saves it again when it closes.
+    void restoreWindowState();
     // Opens the sequence named when the program started, as File Open would.
     bool openAtStart(const std::filesystem::path& file);
+    // The program was told to end: unsaved work goes to the recovery copy, then the frame
+    // closes as usual and the event loop ends (waits for a running load or save first).
+    void closeAfterSignal();
+    // What "Export Illumination Data - Compiled Data for Show" runs once the universe records
+    // are built (the flag: "Disable Dimming Curves in Export"); the button is greyed without it.
+    void setShowExport(std::function<void(bool disableDimmingCurves)> compile) {
+        m_showExport = std::move(compile);
+    }
+    // The adapter lists the output dialogs show (the system's by default).
+    void setOutputAdapters(std::unique_ptr<FtdiDeviceList> ftdi, std::unique_ptr<NetworkAdapterList> nics) {
+        m_ftdiDevices = std::move(ftdi);
+        m_networkAdapters = std::move(nics);
+    }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void buildMenus();
@@ -86,6 +120,15 @@ private:
     void setPlaySpeed(int percent);
 
     void connectChannelCommands();
+    // The grid, its panes and the transport panel (EditorPanes.cpp).
+    void connectEditorCommands();
+    void transportKey(int key);
+    void showPlayPosition(std::optional<std::uint64_t> songFrames);
+    void placeFromPanel(std::uint16_t kind, bool chosenColor);
+    void viewMoved();
+    void marksChanged();
+    void adjustGrayScale();
+    void saveWindowState();
     bool haveChannels() const;
     void assignDisplayGroup();
     void chooseDisplayGroup();
@@ -97,6 +140,13 @@ private:
     void manageStickyChannels();
     void gridChanged();
 
+    void connectOutputCommands();
+    void manageComPorts();
+    void selectNic();
+    void manageUniverses();
+    void connectShowCommands();
+    std::unique_ptr<ShowDesk> m_showDesk;
+
     Session& m_session;
     EffectStore m_store;
     QtProgress m_progress;
@@ -104,10 +154,17 @@ private:
     FileChooser& m_files;
     DeskCommands m_commands;
     Audio* m_audioPane = nullptr;
-    QLabel* m_speedText = nullptr;
+    MyRightView* m_view = nullptr;
+    ChannelPane* m_channelPane = nullptr;
+    TimeRulerPane* m_ruler = nullptr;
+    WorkPanel* m_panel = nullptr;
+    std::unique_ptr<Transport> m_transport;
+    QSplitter* m_outerSplit = nullptr;
+    QSplitter* m_bodySplit = nullptr;
+    QSplitter* m_rightSplit = nullptr;
+    bool m_rememberWindow = false;
     int m_playSpeed = 100;
     GridRows m_grid;
-    std::size_t m_firstGridRow = 0;
     bool m_filterOpen = false;
     std::map<QString, QAction*> m_actions;
     QActionGroup* m_resolutionGroup = nullptr;
@@ -116,7 +173,9 @@ private:
     QLabel* m_groupPane = nullptr;
     QLabel* m_beatPane = nullptr;
     QLabel* m_cursorPane = nullptr;
-    int m_rowHeight = 40;
+    std::unique_ptr<FtdiDeviceList> m_ftdiDevices = std::make_unique<LibFtdiDevices>();
+    std::unique_ptr<NetworkAdapterList> m_networkAdapters = std::make_unique<SystemNetworkAdapters>();
+    std::function<void(bool disableDimmingCurves)> m_showExport;
 };
 
 } // namespace vxo

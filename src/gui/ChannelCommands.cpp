@@ -3,7 +3,9 @@
 #include "AudioPane.h"
 #include "CMainFrame.h"
 #include "ChannelServiceDialogs.h"
+#include "ChannelPane.h"
 #include "GroupDialogs.h"
+#include "MyRightView.h"
 #include "session/Session.h"
 #include "support/FileChooser.h"
 
@@ -62,7 +64,7 @@ void CMainFrame::chooseDisplayGroup() {
     if (dialog.exec() != QDialog::Accepted || !chooser.chosen())
         return;
     useGroup(m_session, m_store, m_grid, chooser.chosen()->name);
-    m_firstGridRow = 0;
+    m_view->scrollToRow(0);
     gridChanged();
 }
 
@@ -129,8 +131,8 @@ void CMainFrame::manageStickyChannels() {
 }
 
 void CMainFrame::gridChanged() {
-    m_firstGridRow = std::min(m_firstGridRow, m_grid.rows.size());
-    update();
+    m_view->contentChanged();
+    m_channelPane->update();
 }
 
 } // namespace vxo

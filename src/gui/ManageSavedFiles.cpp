@@ -75,7 +75,7 @@ void ManageSavedFiles::deleteHighlighted() {
 }
 
 void ManageSavedFiles::makeSelectedActive() {
-    if (m_model.restoreSelected() != SavedFiles::Restore::Restored)
+    if (m_model.restoreSelected(m_save) != SavedFiles::Restore::Restored)
         return;
     fillGrid();
     accept();

@@ -3,6 +3,7 @@
 #include "seqfile/SavedFiles.h"
 
 #include <QDialog>
+#include <functional>
 
 class QLineEdit;
 class QTableWidget;
@@ -18,6 +19,8 @@ class ManageSavedFiles : public QDialog {
 public:
     ManageSavedFiles(Session& session, FileChooser& files, QWidget* parent = nullptr);
 
+    // How unsaved work is saved before a restore (false when the save failed).
+    void setSaveCommand(std::function<bool()> save) { m_save = std::move(save); }
     QTableWidget* grid() const { return m_grid; }
     const SavedFiles& model() const { return m_model; }
     // The buttons' work, also for tests.
@@ -35,6 +38,7 @@ private:
     SavedFiles m_model;
     QTableWidget* m_grid = nullptr;
     QLineEdit* m_edit = nullptr;
+    std::function<bool()> m_save;
 };
 
 } // namespace vxo

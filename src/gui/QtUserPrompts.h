@@ -14,6 +14,7 @@ public:
 
     void message(std::string_view text, std::string_view title = {}) override;
     Answer askYesNo(std::string_view text, std::string_view title = {}) override;
+    Answer askYesNoCancel(std::string_view text, std::string_view title = {}) override;
     // Shows the box, then ends the event loop with code 1.
     void fatal(std::string_view text) override;
 

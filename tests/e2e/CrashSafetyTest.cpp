@@ -1,9 +1,13 @@
 // A process killed while it saves a large sequence leaves the last complete file in place.
+#include "audio/SongFiles.h"
+#include "desk/DeskCommands.h"
+#include "e2e/Run.h"
 #include "seqfile/SequenceFile.h"
 #include "session/Session.h"
 #include "store/EffectStore.h"
 #include "support/App.h"
 #include "support/Clock.h"
+#include "support/FileChooser.h"
 #include "support/Files.h"
 #include "support/Progress.h"
 #include "support/TempDir.h"
@@ -12,6 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
+#include <fstream>
+#include <map>
 #include <csignal>
 #include <sys/wait.h>
 #include <thread>
@@ -102,6 +109,63 @@ TEST(CrashSafety, AProcessKilledWhileSavingLeavesTheLastCompleteSequence) {
     EXPECT_EQ(saveSequence(app.session, app.store, app.progress), SaveResult::Saved);
     EXPECT_FALSE(fs::exists(temporary));
 }
+
+#ifdef VXO_APP_PATH
+// The desktop program told to end by a signal closes the effects database (no crash marker
+// is left), writes its unsaved work beside the sequence, and the next open offers it.
+TEST(CrashSafety, TheDesktopProgramEndedByASignalKeepsItsUnsavedWork) {
+    test::TempDir dir;
+    const fs::path path = dir / "Show.vxo";
+    {
+        // Saved without a master lighting channel: the load adds one, so the work is unsaved.
+        App app(dir / "home");
+        ASSERT_TRUE(newSequence(app.session, app.store, app.progress, path.string()));
+        ASSERT_TRUE(createSilentTrack(app.session, 0, 2, 0));
+        ChannelSpec spec;
+        spec.key = app.session.keys().next();
+        spec.name = "Arch";
+        ASSERT_NE(app.session.addChannel(spec), nullptr);
+        ASSERT_EQ(saveSequence(app.session, app.store, app.progress), SaveResult::Saved);
+    }
+    const std::string original = *readWholeFile(path);
+    const std::map<std::string, std::string> env = {{"XDG_RUNTIME_DIR", (dir / "run").string()},
+                                                    {"QT_QPA_PLATFORM", "offscreen"}};
+    fs::create_directories(dir / "run");
+    const fs::path marker = dir / "active.ctr";
+
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << original;
+        test::Child vxo(VXO_APP_PATH, {"--home", (dir / "home").string(), path.string()}, dir.path(), env);
+        // The marker appears once the opened sequence has written to its database.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!fs::exists(marker) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(fs::exists(marker)) << "the sequence was never opened";
+        vxo.signal(sig);
+        const auto r = vxo.wait(std::chrono::seconds(60));
+        ASSERT_TRUE(r.has_value()) << "still running after the signal";
+        EXPECT_EQ(r->exitCode, 0) << r->err;
+        EXPECT_FALSE(fs::exists(marker));
+        ASSERT_TRUE(fs::exists(recoveryCopyFor(path)));
+        EXPECT_EQ(*readWholeFile(path), original);
+
+        // The next open offers the recovery copy; Yes opens it and the database opens clean.
+        App app(dir / "home");
+        ScriptedFileChooser files;
+        DeskCommands commands(app.session, app.store, app.progress, files);
+        ASSERT_TRUE(commands.openFile(path, OpenVariant::Plain));
+        const auto& asked = app.prompts.entries();
+        ASSERT_FALSE(asked.empty());
+        EXPECT_EQ(asked.front().text, kOpenRecoveryCopy);
+        EXPECT_EQ(asked.size(), 1u) << asked.back().text; // no word about an unclosed database
+        EXPECT_NE(app.session.channels().findByName("Master Lighting Control"), nullptr);
+        EXPECT_FALSE(app.session.flags().modified);
+        EXPECT_FALSE(fs::exists(recoveryCopyFor(path)));
+        app.store.close();
+    }
+}
+#endif
 
 } // namespace
 } // namespace vxo

@@ -81,6 +81,11 @@ public:
         return res;
     }
 
+    void signal(int sig) {
+        if (m_pid > 0)
+            ::kill(m_pid, sig);
+    }
+
     void kill() {
         if (m_pid > 0) {
             ::kill(m_pid, SIGKILL);

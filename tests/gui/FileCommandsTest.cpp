@@ -14,6 +14,7 @@
 #include "support/TempDir.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -171,6 +172,7 @@ TEST_F(FileCommandsTest, SavedFilesDialogListsAndRestoresThenTheProgramClosesWit
     session.flags().modified = true; // a save at close would write over the restored file
     frame.show();
     prompts.clear();
+    prompts.queueAnswer(Answer::No); // the restore asks first; the unsaved work is dropped
     whenModal<ManageSavedFiles>([&](ManageSavedFiles& d) {
         const auto& rows = d.model().rows();
         for (std::size_t i = 0; i < rows.size(); ++i)
@@ -181,7 +183,10 @@ TEST_F(FileCommandsTest, SavedFilesDialogListsAndRestoresThenTheProgramClosesWit
     frame.action("Manage Saved VXO Files")->trigger();
     EXPECT_FALSE(frame.isVisible()); // closed
     EXPECT_TRUE(asked("We will Now CLOSE VXO\r\n\r\nWhen you Restart, the Selected File will be Active"));
-    EXPECT_FALSE(asked("Do You Want to SAVE Your Work before Exiting?"));
+    // Asked once, by the restore; the close that follows asks nothing.
+    EXPECT_EQ(std::count_if(prompts.entries().begin(), prompts.entries().end(),
+                            [](const auto& e) { return e.text == "Do You Want to SAVE Your Work before Exiting?"; }),
+              1);
     EXPECT_EQ(readText(path), first);
     EXPECT_FALSE(frame.store().isOpen());
 }

@@ -58,6 +58,27 @@ TEST_F(MainFrameTest, ResolutionAndGridZoomCommands) {
     EXPECT_EQ(frame.rowHeight(), 10);
 }
 
+// Every setting the sequence file keeps marks the sequence modified when it changes, so
+// closing asks.
+TEST_F(MainFrameTest, SettingsChangesMarkTheSequenceModifiedAndClosingAsks) {
+    CMainFrame frame(session);
+    for (const char* entry : {"25 msec", "100 msec", "Very Fine", "Medium Grid"}) {
+        session.flags().modified = false;
+        frame.action(entry)->trigger();
+        EXPECT_TRUE(session.flags().modified) << entry;
+    }
+    session.flags().modified = false;
+    frame.action("Medium Grid")->trigger(); // already so
+    EXPECT_FALSE(session.flags().modified);
+
+    frame.action("Very Fine")->trigger();
+    frame.show();
+    prompts.queueAnswer(Answer::No);
+    EXPECT_TRUE(frame.close());
+    ASSERT_FALSE(prompts.entries().empty());
+    EXPECT_EQ(prompts.entries().back().text, "Do You Want to SAVE Your Work before Exiting?");
+}
+
 } // namespace
 } // namespace vxo
 

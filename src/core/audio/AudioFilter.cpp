@@ -107,6 +107,7 @@ std::optional<std::string> filterFrames(const FilterSettings& s, std::span<const
 
 std::optional<LoadedSong> runFilter(Session& session, const FilterSettings& settings) {
     settings.storeInto(session.document());
+    session.flags().modified = true; // the filter settings are saved with the sequence
     if (settings.mode == kNoFilter)
         return loadSong(session, {});
     UserPrompts& prompts = session.prompts();
@@ -150,6 +151,7 @@ std::optional<LoadedSong> runFilter(Session& session, const FilterSettings& sett
 
 std::optional<LoadedSong> removeFilter(Session& session) {
     session.document().filterMode = kNoFilter;
+    session.flags().modified = true;
     return loadSong(session, {});
 }
 

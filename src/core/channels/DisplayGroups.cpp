@@ -361,7 +361,10 @@ bool haveGroupToUse(Session& session) {
 }
 
 void useGroup(Session& session, EffectStore& store, GridRows& grid, std::string_view name) {
-    session.document().h_WhichViewableWorkGroupIsActive = std::string(name);
+    if (session.document().h_WhichViewableWorkGroupIsActive != name) {
+        session.document().h_WhichViewableWorkGroupIsActive = std::string(name);
+        session.flags().modified = true; // the active group is saved with the sequence
+    }
     activateGroup(session, store, grid, name);
 }
 

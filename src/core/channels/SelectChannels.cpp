@@ -1,5 +1,7 @@
 #include "channels/SelectChannels.h"
 
+#include "model/MemberLimit.h"
+
 #include "model/ChannelTable.h"
 #include "session/Session.h"
 
@@ -224,6 +226,15 @@ bool SelectChannelsModel::saveParent() {
         return false;
     }
     ChannelTable& channels = m_session.channels();
+    // Members past the parent's cell count would be lost at the next save.
+    const RawChan* existing = m_new ? nullptr : channels.findByKey(m_parent);
+    const std::uint32_t cells = existing ? existing->cellCount : m_session.document().numberOfTimeCells();
+    const auto members = std::count_if(checked.begin(), checked.end(),
+                                       [&](std::size_t i) { return !existing || rows[i].key != existing->key; });
+    if (static_cast<std::size_t>(members) > memberCapacity(cells)) {
+        prompts.message(memberLimitMessage(cells));
+        return false;
+    }
     RawChan* parent = nullptr;
     if (m_new) {
         ChannelSpec spec;

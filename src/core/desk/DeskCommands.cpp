@@ -34,10 +34,32 @@ bool DeskCommands::open(OpenVariant variant) {
 bool DeskCommands::openFile(const std::filesystem::path& file, OpenVariant variant) {
     if (openRefused())
         return false;
+    offerRecoveryCopy(file);
     if (!openSequence(m_session, m_store, m_progress, file.string(), variant))
         return false;
     if (m_session.document().songPresent)
         loadSequenceSong();
+    return true;
+}
+
+void DeskCommands::offerRecoveryCopy(const std::filesystem::path& file) {
+    const std::filesystem::path copy = recoveryCopyFor(file);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(copy, ec))
+        return;
+    if (m_session.prompts().askYesNo(kOpenRecoveryCopy) == Answer::Yes) {
+        adoptRecoveryCopy(m_session, file);
+        return;
+    }
+    std::filesystem::remove(copy, ec);
+}
+
+bool DeskCommands::keepRecoveryCopy() {
+    if (m_session.flags().saving || m_session.flags().loading)
+        return false;
+    if (m_session.flags().modified)
+        saveRecoveryCopy(m_session, m_store, m_progress);
+    m_session.flags().modified = false;
     return true;
 }
 
@@ -145,7 +167,8 @@ bool DeskCommands::shortenSong() {
 bool DeskCommands::close(const std::function<void()>& stopPlayback) {
     Session::CloseSteps steps;
     steps.saveSequence = [this] {
-        return save() == SaveResult::Saved;
+        // Without a song there is nothing a save could write: that is no reason to stay open.
+        return save() != SaveResult::Failed;
     };
     steps.newSequence = [this] {
         return newSequence();

@@ -76,7 +76,15 @@ public:
     // playback, close the store. False when the close is ignored (a save is running).
     bool close(const std::function<void()>& stopPlayback);
 
+    // The program was told to end (a signal): unsaved work goes to the sequence's recovery copy
+    // and the modified flag is cleared, so the close that follows asks nothing. False while a
+    // load or save runs: try again once it has finished.
+    bool keepRecoveryCopy();
+
 private:
+    // Before an open: a recovery copy beside the sequence is offered (Yes makes it the sequence
+    // file, the old file kept as a backup; No deletes it).
+    void offerRecoveryCopy(const std::filesystem::path& file);
     // True when Open may not run now (any reason has been shown).
     bool openRefused();
     // Says why, saves, and clears the modified flag: true when the program may now close.

@@ -3,11 +3,14 @@
 #include "model/ChannelTable.h"
 #include "session/Session.h"
 #include "store/EffectStore.h"
+#include "store/RecordTypes.h"
+#include "support/Bytes.h"
 #include "support/Progress.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <unordered_set>
@@ -16,7 +19,11 @@
 
 namespace vxo {
 
-void writeLevels(std::span<float> levels, const EffectData& e, std::uint32_t start, std::uint32_t endCell) {
+namespace {
+
+// E is a whole record or the few fields of it that painting reads.
+template <typename E>
+void writeLevelsOf(std::span<float> levels, const E& e, std::uint32_t start, std::uint32_t endCell) {
     const std::uint32_t end = std::min<std::uint64_t>(endCell, levels.size());
     const std::uint32_t length = e.E_Length;
     auto each = [&](auto&& valueOf) {
@@ -62,6 +69,12 @@ void writeLevels(std::span<float> levels, const EffectData& e, std::uint32_t sta
     }
 }
 
+} // namespace
+
+void writeLevels(std::span<float> levels, const EffectData& e, std::uint32_t start, std::uint32_t endCell) {
+    writeLevelsOf(levels, e, start, endCell);
+}
+
 std::uint32_t gradientColor(std::uint32_t startColor, std::uint32_t endColor, std::uint32_t i,
                             std::uint32_t length) {
     std::uint32_t out = 0;
@@ -87,6 +100,80 @@ template <typename F> void forEachSegmentMember(ChannelTable& channels, const Ra
         channels.forEachMemberRecursive(c, std::forward<F>(f));
 }
 
+template <typename E> void paintCells(RawChan& c, std::uint32_t cell, const E& e, std::uint32_t cells) {
+    if (!c.colors.empty()) {
+        const std::uint32_t limit = std::min<std::uint64_t>(c.cellCount, c.colors.size());
+        const std::uint32_t length = e.E_Length;
+        if (e.E_TotalRgbTime != 0) {
+            for (std::uint32_t i = 0; i < length && std::uint64_t{cell} + i < limit; ++i)
+                c.colors[cell + i] = gradientColor(e.E_OCcolorStart, e.E_OCcolorEnd, i, length);
+        } else if (e.E_Cmd == kRampUp || e.E_Cmd == kRampDown || e.E_Cmd == kLevel) {
+            for (std::uint32_t i = 0; i < length && std::uint64_t{cell} + i < limit; ++i)
+                c.colors[cell + i] = e.E_RGBcolor;
+        }
+    }
+    if (cell < cells)
+        writeLevelsOf(c.levels, e, cell, cells);
+}
+
+// The fields of a record that painting reads, for walks that hold many records at once.
+// No initialisers: arrays of them are made without clearing, and every field is set on read.
+struct PaintFields {
+    std::uint16_t E_Cmd;
+    std::uint16_t E_Length;
+    float E_StartValue;
+    float E_EndValue;
+    float E_LevelValue;
+    std::uint32_t E_RGBcolor;
+    std::uint32_t E_OCcolorStart;
+    std::uint32_t E_OCcolorEnd;
+    bool E_TotalRgbTime; // only ever read as a flag
+};
+
+PaintFields paintFieldsOf(const std::uint8_t* rec) {
+    struct Offsets {
+        std::size_t cmd, length, start, end, level, rgb, ocStart, ocEnd, totalRgb;
+    };
+    static const Offsets o = [] {
+        const RecordType& t = recordType(RecordKind::Effect);
+        const auto at = [&](std::string_view name) { return std::size_t{findField(t, name)->offset}; };
+        return Offsets{at("E_Cmd"),      at("E_Length"),       at("E_StartValue"),
+                       at("E_EndValue"), at("E_LevelValue"),   at("E_RGBcolor"),
+                       at("E_OCcolorStart"), at("E_OCcolorEnd"), at("E_TotalRgbTime")};
+    }();
+    PaintFields f;
+    f.E_Cmd = loadLE<std::uint16_t>(rec + o.cmd);
+    f.E_Length = loadLE<std::uint16_t>(rec + o.length);
+    f.E_StartValue = loadLE<float>(rec + o.start);
+    f.E_EndValue = loadLE<float>(rec + o.end);
+    f.E_LevelValue = loadLE<float>(rec + o.level);
+    f.E_RGBcolor = loadLE<std::uint32_t>(rec + o.rgb);
+    f.E_OCcolorStart = loadLE<std::uint32_t>(rec + o.ocStart);
+    f.E_OCcolorEnd = loadLE<std::uint32_t>(rec + o.ocEnd);
+    f.E_TotalRgbTime = loadLE<std::uint32_t>(rec + o.totalRgb) != 0;
+    return f;
+}
+
+// The kinds whose levels writeLevelsOf writes, and the effects whose colours paintCells writes.
+bool writesLevels(std::uint16_t cmd) {
+    return cmd == kRampUp || cmd == kRampDown || cmd == kLevel || cmd == kPixelPlane || cmd == kPixelPlaneAllOff;
+}
+bool writesColors(const PaintFields& f) {
+    return f.E_TotalRgbTime || f.E_Cmd == kRampUp || f.E_Cmd == kRampDown || f.E_Cmd == kLevel;
+}
+
+// Blanks [from, to) when it is not empty.
+template <typename T> void blankGap(std::vector<T>& cells, std::size_t from, std::size_t to, T blank) {
+    if (from < to)
+        std::fill(cells.begin() + static_cast<std::ptrdiff_t>(from), cells.begin() + static_cast<std::ptrdiff_t>(to),
+                  blank);
+}
+
+// Lighting and special channels have their own rules; pixel planes are filled from files.
+bool paintsOwnEffects(const RawChan& c) {
+    return c.h_LightingSegment != 0 || c.h_SpecialChannel == 0 || c.h_SegmentChannel != 0;
+}
+
 } // namespace
 
 Renderer::Renderer(Session& session, EffectStore& store) : m_session(session), m_store(store) {}
@@ -102,20 +189,7 @@ bool Renderer::fetch(RawChan& channel, std::uint32_t cell, GuidKey key, EffectDa
 }
 
 void Renderer::paintEffect(RawChan& c, std::uint32_t cell, const EffectData& e) {
-    if (!c.colors.empty()) {
-        const std::uint32_t limit = std::min<std::uint64_t>(c.cellCount, c.colors.size());
-        const std::uint32_t length = e.E_Length;
-        if (e.E_TotalRgbTime != 0) {
-            for (std::uint32_t i = 0; i < length && std::uint64_t{cell} + i < limit; ++i)
-                c.colors[cell + i] = gradientColor(e.E_OCcolorStart, e.E_OCcolorEnd, i, length);
-        } else if (e.E_Cmd == kRampUp || e.E_Cmd == kRampDown || e.E_Cmd == kLevel) {
-            for (std::uint32_t i = 0; i < length && std::uint64_t{cell} + i < limit; ++i)
-                c.colors[cell + i] = e.E_RGBcolor;
-        }
-    }
-    const std::uint32_t cells = m_session.document().numberOfTimeCells();
-    if (cell < cells)
-        writeLevels(c.levels, e, cell, cells);
+    paintCells(c, cell, e, m_session.document().numberOfTimeCells());
 }
 
 void Renderer::renderOwnCells(RawChan& c) {
@@ -127,7 +201,7 @@ void Renderer::renderOwnCells(RawChan& c) {
         return; // special channels carry no levels of their own
     std::fill(c.levels.begin(), c.levels.end(), 0.0f);
     std::fill(c.colors.begin(), c.colors.end(), 0u);
-    std::lock_guard lock(m_store.mutex());
+    EffectStore::ReadScope reading(m_store);
     EffectData e;
     // Walking upwards, each effect overwrites its cells: where effects overlap the later one wins.
     std::vector<CellKeys::Entry> entries;
@@ -169,7 +243,7 @@ void Renderer::renderCell(RawChan& c, std::uint32_t cell) {
 
 void Renderer::renderLighting(RawChan& c) {
     std::fill(c.levels.begin(), c.levels.end(), -1.0f);
-    std::lock_guard lock(m_store.mutex());
+    EffectStore::ReadScope reading(m_store);
     EffectData e;
     std::vector<CellKeys::Entry> entries;
     c.ChanEffects.forEach([&](std::uint32_t cell, GuidKey key) { entries.push_back({cell, key}); });
@@ -264,7 +338,97 @@ void Renderer::renderPixelPlane(RawChan& plane) {
     }
 }
 
-void Renderer::rebuildAll(RebuildFor what, Progress& progress) {
+bool Renderer::renderChannelsOnly(std::span<RawChan* const> list, Progress& progress) {
+    // One slot per effect start, channel after channel, each channel's starts in cell order.
+    std::vector<std::size_t> firstSlot(list.size() + 1, 0);
+    std::size_t slots = 0;
+    for (std::size_t j = 0; j < list.size(); ++j) {
+        firstSlot[j] = slots;
+        if (paintsOwnEffects(*list[j]))
+            slots += list[j]->ChanEffects.count();
+    }
+    firstSlot[list.size()] = slots;
+    std::vector<EffectStore::WantedKey> wanted;
+    wanted.reserve(slots);
+    for (std::size_t j = 0; j < list.size(); ++j)
+        if (paintsOwnEffects(*list[j]))
+            list[j]->ChanEffects.forEach([&](std::uint32_t, GuidKey key) {
+                wanted.push_back({key, static_cast<std::uint32_t>(wanted.size())});
+            });
+    EffectStore::sortByKey(wanted);
+
+    enum : std::uint8_t { kUnread, kFound, kMissing };
+    // Written before read: only found slots are painted.
+    const auto fields = std::make_unique_for_overwrite<PaintFields[]>(slots);
+    std::vector<std::uint8_t> state(slots, kUnread);
+    constexpr std::size_t kStepEvery = 1 << 16;
+    const int rc = m_store.readEffectsInOrder(wanted, [&](std::size_t i, const std::uint8_t* rec) {
+        const std::uint32_t slot = wanted[i].tag;
+        if (rec)
+            fields[slot] = paintFieldsOf(rec);
+        state[slot] = rec ? kFound : kMissing;
+        if (i % kStepEvery == 0)
+            progress.step(list.size() * i / slots);
+    });
+    if (rc != kStoreOk && slots > 0) {
+        // Half a render must not pass for a whole one: leave everything as it was.
+        m_session.prompts().message(kLevelsNotRebuilt);
+        return false;
+    }
+    wanted = {};
+
+    const std::uint32_t cells = m_session.document().numberOfTimeCells();
+    std::vector<std::uint32_t> gone;
+    for (std::size_t j = 0; j < list.size(); ++j) {
+        RawChan& c = *list[j];
+        if (!paintsOwnEffects(c))
+            continue;
+        const bool lighting = c.h_LightingSegment != 0;
+        const float blank = lighting ? -1.0f : 0.0f;
+        // Cells no effect writes are blanked on the way, rather than blanking all first.
+        std::size_t levelsDone = 0;
+        std::size_t colorsDone = 0;
+        gone.clear();
+        // Upwards in cell order, so where effects overlap the later one wins.
+        for (std::size_t q = 0, n = firstSlot[j + 1] - firstSlot[j]; q < n; ++q) {
+            const std::size_t slot = firstSlot[j] + q;
+            const std::uint32_t cell = c.ChanEffects.entry(q).cell;
+            if (state[slot] == kMissing)
+                gone.push_back(cell);
+            if (state[slot] != kFound)
+                continue;
+            const PaintFields& f = fields[slot];
+            const std::size_t end = std::size_t{cell} + f.E_Length;
+            if (cell < cells && writesLevels(f.E_Cmd)) {
+                const std::size_t to = std::min<std::size_t>({end, cells, c.levels.size()});
+                if (to > cell) {
+                    blankGap(c.levels, levelsDone, cell, blank);
+                    levelsDone = std::max(levelsDone, to);
+                }
+            }
+            if (!lighting && !c.colors.empty() && writesColors(f)) {
+                const std::size_t to = std::min<std::size_t>({end, c.cellCount, c.colors.size()});
+                if (to > cell) {
+                    blankGap(c.colors, colorsDone, cell, 0u);
+                    colorsDone = std::max(colorsDone, to);
+                }
+            }
+            if (!lighting)
+                paintCells(c, cell, f, cells);
+            else if (cell < cells)
+                writeLevelsOf(c.levels, f, cell, cells);
+        }
+        blankGap(c.levels, levelsDone, c.levels.size(), blank);
+        if (!lighting)
+            blankGap(c.colors, colorsDone, c.colors.size(), 0u);
+        // Only keys the store definitely does not hold are dropped.
+        for (std::uint32_t cell : gone)
+            c.ChanEffects.set(cell, 0);
+    }
+    return true;
+}
+
+bool Renderer::rebuildAll(RebuildFor what, Progress& progress) {
     ChannelTable& channels = m_session.channels();
     std::unordered_set<GuidKey> routed;
     std::unordered_set<std::uint32_t> universes;
@@ -277,15 +441,13 @@ void Renderer::rebuildAll(RebuildFor what, Progress& progress) {
     // A member of several parents (or a wanted channel that is also a member) is rendered once.
     std::unordered_set<GuidKey> rendered;
     rendered.reserve(channels.size());
+    std::vector<RawChan*> list;
     auto renderOnce = [&](RawChan& c) {
         if (rendered.insert(c.key).second)
-            renderOwnCells(c);
+            list.push_back(&c);
     };
-    progress.begin("Channel Count", channels.size());
     for (std::size_t i = 0; i < channels.size(); ++i) {
         RawChan& c = channels[i];
-        if (i % 100 == 0)
-            progress.step(i);
         if (!c.active || c.pixelPlane)
             continue;
         const bool wanted =
@@ -297,10 +459,15 @@ void Renderer::rebuildAll(RebuildFor what, Progress& progress) {
         renderOnce(c);
         forEachSegmentMember(channels, c, renderOnce);
     }
-    for (std::size_t i = 0; i < channels.size(); ++i)
-        if (channels[i].active && channels[i].pixelPlane)
-            renderPixelPlane(channels[i]);
+    progress.begin("Channel Count", channels.size());
+    const bool complete = renderChannelsOnly(list, progress);
+    if (complete)
+        for (std::size_t i = 0; i < channels.size(); ++i)
+            if (channels[i].active && channels[i].pixelPlane)
+                renderPixelPlane(channels[i]);
+    progress.step(channels.size());
     progress.end();
+    return complete;
 }
 
 std::optional<Covering> Renderer::effectCovering(const RawChan& c, std::uint32_t cell) {

@@ -24,6 +24,8 @@ void writeLevels(std::span<float> levels, const EffectData& effect, std::uint32_
 std::uint32_t gradientColor(std::uint32_t startColor, std::uint32_t endColor, std::uint32_t i,
                             std::uint32_t length);
 
+inline constexpr std::string_view kLevelsNotRebuilt =
+    "The Effects DataBase could not be Read\r\n\r\nThe Intensity Levels were NOT Rebuilt";
 inline constexpr std::string_view kPixelPlaneFileError = "Failed to Open PixelPlane Effect File %s";
 inline constexpr std::string_view kRebuildQuestion =
     "If you DELETED some Effects\r\n\r\nOutput should be REBUILT to Eliminate Ghosts\r\n\r\nBuild Output "
@@ -58,8 +60,13 @@ public:
     // Master or sub lighting: -1 (no master level) everywhere, then the effects' levels.
     void renderLighting(RawChan& channel);
     // Renders every channel going to the outputs (or shown in the preview), then every pixel
-    // plane. Counts channels on the progress.
-    void rebuildAll(RebuildFor what, Progress& progress);
+    // plane. Counts channels on the progress. False when the effects database could not be
+    // read: that has been told, and every array and key is as it was.
+    bool rebuildAll(RebuildFor what, Progress& progress);
+    // The own cells of many channels (as renderChannelOnly on each), their effects read in
+    // one ordered walk of the store. False when the store could not be read: that has been
+    // told, and nothing was changed.
+    bool renderChannelsOnly(std::span<RawChan* const> channels, Progress& progress);
 
     std::optional<Covering> effectCovering(const RawChan& channel, std::uint32_t cell);
 

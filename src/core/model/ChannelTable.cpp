@@ -123,6 +123,9 @@ std::expected<void, std::string> changeResolution(MyDocument& doc, const Channel
     if (!channels.empty())
         return std::unexpected(std::string(kResolutionLockedMessage));
     doc.h_Resolution25MsecUnits = MyDocument::normalisedResolution(units25ms);
+    // With a song attached the cells must still cover all of it at the new length.
+    if (doc.h_SizeOfDataArrayForAudioAndOutput != 0)
+        doc.h_SizeOfDataArrayForAudioAndOutput = doc.songLength25ms / doc.resolution() + 1;
     return {};
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "output/OutputCodes.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -9,7 +11,8 @@
 
 namespace vxo {
 
-// Protocol codes of a universe record.
+// Protocol codes of a universe record, typed for the frame builders (same values as the
+// kProtocol* codes).
 enum class Protocol : std::uint32_t {
     Renard = 1,
     E131 = 2,
@@ -26,7 +29,6 @@ enum class Protocol : std::uint32_t {
 // Transport codes of a universe record.
 enum class Transport : std::uint32_t { None = 0, Com = 1, Ethernet = 2, UsbDmx = 3 };
 
-inline constexpr std::uint32_t kControlUniverse = 64000;
 inline constexpr std::size_t kDmxSlots = 512;
 inline constexpr std::size_t kPixelNetSlots = 4096;
 // E1.31 universes that may go on the wire (the rest of the 16-bit range is reserved).

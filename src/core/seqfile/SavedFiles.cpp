@@ -57,7 +57,14 @@ std::optional<SavedFileRow> parseBackupName(std::string_view name) {
     if (thirdDot == std::string_view::npos)
         return std::nullopt;
     const auto day = decimal(name.substr(secondDot + 1, underscore - secondDot - 1), kLargestDayNumber);
-    const auto seconds = decimal(name.substr(underscore + 1, thirdDot - underscore - 1), 1'000'000'000);
+    // A later save of the same second adds "_<serial>" after the seconds.
+    std::string_view secondsText = name.substr(underscore + 1, thirdDot - underscore - 1);
+    if (const std::size_t serial = secondsText.find('_'); serial != std::string_view::npos) {
+        if (!decimal(secondsText.substr(serial + 1), 1'000'000'000))
+            return std::nullopt;
+        secondsText = secondsText.substr(0, serial);
+    }
+    const auto seconds = decimal(secondsText, 1'000'000'000);
     if (!day || !seconds)
         return std::nullopt;
 
@@ -139,11 +146,17 @@ void SavedFiles::deleteHighlighted() {
     m_selected = selected;
 }
 
-SavedFiles::Restore SavedFiles::restoreSelected() {
+SavedFiles::Restore SavedFiles::restoreSelected(const std::function<bool()>& save) {
     UserPrompts& prompts = m_session.prompts();
     if (!m_selected || *m_selected >= m_rows.size()) {
         prompts.message(kNoFileSelected);
         return Restore::NotDone;
+    }
+    // The restore ends the program: unsaved work is never dropped without asking.
+    if (m_session.flags().modified) {
+        const Answer a = prompts.askYesNoCancel(kSaveBeforeExitQuestion);
+        if (a == Answer::Cancel || (a == Answer::Yes && !(save && save())))
+            return Restore::NotDone;
     }
     if (prompts.askYesNo(kConfirmRestore) != Answer::Yes)
         return Restore::NotDone;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,7 +22,8 @@ inline constexpr std::string_view kRestoreCloses =
     "We will Now CLOSE VXO\r\n\r\nWhen you Restart, the Selected File will be Active";
 inline constexpr std::string_view kBackupListHeading = "VXO Files by Date/Time Saved";
 
-// One backup a save left behind: "<base>.vxo.<day>_<seconds>.vxo1".
+// One backup a save left behind: "<base>.vxo.<day>_<seconds>.vxo1", or
+// "<base>.vxo.<day>_<seconds>_<serial>.vxo1" for a later save in the same second.
 struct SavedFileRow {
     std::string fileName;
     std::string baseName;
@@ -57,9 +59,11 @@ public:
 
     enum class Restore { NotDone, Restored };
     // Makes the selected backup the sequence file; the file it replaces is kept as
-    // "<name>_<day>_<seconds>.Replaced". Restored means the program must now close, without
-    // saving: the modified flag is cleared so the restored file is not written over.
-    Restore restoreSelected();
+    // "<name>_<day>_<seconds>.Replaced". With unsaved work it first asks whether to save it
+    // (Yes runs save, which gives false when it failed; No discards; Cancel stops). Restored
+    // means the program must now close, without saving: the modified flag is cleared so the
+    // restored file is not written over.
+    Restore restoreSelected(const std::function<bool()>& save = {});
 
 private:
     Session& m_session;

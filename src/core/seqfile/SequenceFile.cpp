@@ -1,6 +1,7 @@
 #include "seqfile/SequenceFile.h"
 
 #include "model/EffectData.h"
+#include "model/MemberLimit.h"
 #include "seqfile/Blocks.h"
 #include "seqfile/ChannelBlock.h"
 #include "seqfile/DocumentBlock.h"
@@ -9,6 +10,8 @@
 #include "session/Session.h"
 #include "store/EffectStore.h"
 #include "store/RecordHandle.h"
+#include "store/StoreCopy.h"
+#include "store/StoreFiles.h"
 #include "store/StoreMaintenance.h"
 #include "support/Bytes.h"
 #include "support/DateTime.h"
@@ -82,14 +85,6 @@ std::string_view tableSaveError(std::uint8_t type) {
 }
 
 constexpr std::string_view kStoreRecordNames[] = {"EFFECT", "DICTIONARY", "EFFECTS"};
-
-// One effect block: the record length, then the record.
-std::array<std::uint8_t, 4 + EffectData::kSize> effectPayload(const EffectData& e) {
-    std::array<std::uint8_t, 4 + EffectData::kSize> p{};
-    storeLE(p.data(), static_cast<std::uint32_t>(EffectData::kSize));
-    e.writeTo(std::span<std::uint8_t, EffectData::kSize>(p.data() + 4, EffectData::kSize));
-    return p;
-}
 
 // A stated record length below the record size is zero-filled; one beyond the payload is bad.
 std::optional<EffectData> decodeEffectPayload(std::span<const std::uint8_t> payload) {
@@ -190,6 +185,17 @@ std::optional<LoadAbort> readBlocks(Session& session, BlockFileReader& reader, P
     MyDocument& doc = session.document();
     bool masterSeen = false;
     bool endSeen = false;
+    // Members are written right after their parent: more of them than the parent's list keeps
+    // means a file saved before the limit was checked lost them from the list.
+    GuidKey parentKey = 0;
+    std::size_t membersWritten = 0;
+    auto checkMembers = [&] {
+        const RawChan* parent = parentKey ? session.channels().findByKey(parentKey) : nullptr;
+        if (parent && membersWritten > parent->members.memberCount())
+            session.prompts().message(membersLostMessage(parent->name, membersWritten, parent->cellCount));
+        parentKey = 0;
+        membersWritten = 0;
+    };
     BlockWalk walk(reader, progress, "Loading Sequence", 500, "");
     while (walk.next()) {
         const auto& h = reader.header();
@@ -217,9 +223,16 @@ std::optional<LoadAbort> readBlocks(Session& session, BlockFileReader& reader, P
                     session.prompts().message(limit);
                 return LoadAbort{loadError("Channel Data")};
             }
+            if (c->h_PixelPlaneSubPixelOrder > 0) {
+                ++membersWritten;
+            } else {
+                checkMembers();
+                parentKey = c->pixelPlane && c->hasMemberList ? c->key : 0;
+            }
             break;
         }
         case kEndOfChannelsBlock:
+            checkMembers();
             endOfChannels(session, masterSeen);
             endSeen = true;
             break;
@@ -238,11 +251,12 @@ std::optional<LoadAbort> readBlocks(Session& session, BlockFileReader& reader, P
     return std::nullopt;
 }
 
-// Refills the EFFECT records from the file's effect blocks.
-std::optional<LoadAbort> effectsFromFile(EffectStore& store, BlockFileReader& reader, Progress& progress) {
+// Refills the EFFECT records from the file's effect blocks, inside the caller's transaction:
+// the old records go only when the whole file was read and the transaction commits.
+std::optional<LoadAbort> effectsFromFile(EffectStore& store, BlockFileReader& reader, Progress& progress,
+                                         std::uint64_t& added) {
     if (store.deleteAllEffects() != kStoreOk)
         return LoadAbort{loadError("Regeneration of DataBase")};
-    EffectStore::Batch batch(store);
     BlockWalk walk(reader, progress, "Regenerating Effects", 5000, "Regeneration of DataBase");
     while (walk.next()) {
         if (reader.header().type != kEffectBlock)
@@ -253,12 +267,11 @@ std::optional<LoadAbort> effectsFromFile(EffectStore& store, BlockFileReader& re
         const int r = store.addEffect(*effect);
         if (r != kStoreOk && r != kStoreDuplicate)
             return LoadAbort{loadError("Regeneration of DataBase")};
+        added += r == kStoreOk ? 1 : 0;
     }
     if (walk.failure)
         return walk.failure;
     progress.end();
-    if (!batch.commit())
-        return LoadAbort{loadError("Regeneration of DataBase")};
     reader.rewind();
     return std::nullopt;
 }
@@ -299,6 +312,7 @@ bool loadBinary(Session& session, EffectStore& store, Progress& progress, const 
     BlockFileReader reader;
     if (!reader.open(path)) {
         session.flags().loading = false;
+        abandonLoad(session, store);
         session.prompts().message(kUnableToOpenSequence);
         return false;
     }
@@ -307,34 +321,69 @@ bool loadBinary(Session& session, EffectStore& store, Progress& progress, const 
     doc.sequencePath = path;
     doc.sequenceLoaded = true;
 
+    // A sequence copied without its database gets one from the effects its file carries.
+    std::error_code ec;
+    const bool storeMissing =
+        !store.isOpen() &&
+        !std::filesystem::exists(
+            storeDataFile(session.sequenceFolder(), session.baseName(), recordType(RecordKind::Effect)), ec);
+
     std::optional<LoadAbort> abort;
     if (!openStore(session, store, progress, variant == OpenVariant::RebuildIndex))
         abort = LoadAbort{loadError("Regeneration of DataBase")};
     if (!abort)
         upgradeOldEffects(store, session.prompts(), progress);
-    if (!abort && variant == OpenVariant::EffectsFromFile)
-        abort = effectsFromFile(store, reader, progress);
-    if (!abort)
-        abort = readBlocks(session, reader, progress);
+    std::uint64_t refilled = 0;
+    {
+        // Refill and read are one transaction: a file that fails anywhere leaves the store as
+        // it was.
+        std::optional<EffectStore::Batch> batch;
+        if (!abort)
+            batch.emplace(store);
+        if (!abort && (variant == OpenVariant::EffectsFromFile || storeMissing))
+            abort = effectsFromFile(store, reader, progress, refilled);
+        if (!abort)
+            abort = readBlocks(session, reader, progress);
+        if (!abort && !batch->commit())
+            abort = LoadAbort{loadError("Regeneration of DataBase")};
+    }
 
     session.flags().loading = false;
     if (abort) {
         progress.end();
-        // Nothing half-loaded may be saved over the good file when the program closes.
-        doc.sequenceLoaded = false;
-        session.flags().modified = false;
+        abandonLoad(session, store);
         session.prompts().message(abort->message);
         return false;
     }
+    if (storeMissing && variant != OpenVariant::EffectsFromFile && refilled > 0)
+        session.prompts().message(std::string(kStoreMadeFromFile) + std::to_string(refilled) +
+                                  std::string(kStoreMadeFromFileEnd));
     return true;
 }
 
 } // namespace
 
-std::filesystem::path backupNameFor(const std::filesystem::path& sequencePath, int dayNumber, int seconds) {
+std::filesystem::path backupNameFor(const std::filesystem::path& sequencePath, int dayNumber, int seconds,
+                                    int serial) {
     std::filesystem::path p = sequencePath;
-    p += "." + std::to_string(dayNumber) + "_" + std::to_string(seconds) + ".vxo1";
+    p += "." + std::to_string(dayNumber) + "_" + std::to_string(seconds);
+    if (serial > 0)
+        p += "_" + std::to_string(serial);
+    p += ".vxo1";
     return p;
+}
+
+void abandonLoad(Session& session, EffectStore& store) {
+    // Nothing half-loaded may be saved over a good file when the program closes, and the next
+    // New or Open must not find this sequence's database still bound.
+    session.document().reset();
+    session.channels().clear();
+    session.tables().clear();
+    session.flags().modified = false;
+    if (store.isOpen())
+        store.close();
+    session.setStoreOpen(false);
+    session.unbindSequence();
 }
 
 bool openSequence(Session& session, EffectStore& store, Progress& progress, std::string_view path,
@@ -376,11 +425,60 @@ bool openSequence(Session& session, EffectStore& store, Progress& progress, std:
         session.prompts().message(kUnknownInitialHeader);
         return false;
     }
+    if (session.document().sequenceLoaded) {
+        session.prompts().askYesNo(kSequenceAlreadyLoaded);
+        return false;
+    }
     session.activateSequenceFolder(path);
     return loadBinary(session, store, progress, std::string(path), variant);
 }
 
 namespace {
+
+// One effect block per cell that holds a key, channel after channel in table order, for the
+// records the store holds. The records are read a few thousand channels' worth at a time in
+// key order. False when a block could not be written or the store could not be read (the
+// file would lack effects the store may still hold).
+bool writeEffectBlocks(ChannelTable& channels, EffectStore& store, BlockFileWriter& writer) {
+    constexpr std::size_t kRecordsAtOnce = std::size_t{1} << 16;
+    using Payload = std::array<std::uint8_t, 4 + EffectData::kSize>;
+    EffectStore::ReadScope reading(store);
+    std::vector<EffectStore::WantedKey> wanted;
+    std::vector<Payload> payloads;
+    std::vector<std::uint8_t> held;
+    for (std::size_t first = 0; first < channels.size();) {
+        wanted.clear();
+        std::size_t end = first;
+        for (; end < channels.size(); ++end) {
+            const RawChan& c = channels[end];
+            if (!c.active)
+                continue;
+            if (!wanted.empty() && wanted.size() + c.ChanEffects.count() > kRecordsAtOnce)
+                break;
+            c.ChanEffects.forEach([&](std::uint32_t, GuidKey k) {
+                wanted.push_back({k, static_cast<std::uint32_t>(wanted.size())});
+            });
+        }
+        first = end;
+        payloads.resize(wanted.size());
+        held.assign(wanted.size(), 0);
+        EffectStore::sortByKey(wanted);
+        const int rc = store.readEffectsInOrder(wanted, [&](std::size_t i, const std::uint8_t* rec) {
+            if (!rec)
+                return; // effects the store does not hold are skipped
+            Payload& p = payloads[wanted[i].tag];
+            storeLE(p.data(), static_cast<std::uint32_t>(EffectData::kSize));
+            std::memcpy(p.data() + 4, rec, EffectData::kSize);
+            held[wanted[i].tag] = 1;
+        });
+        if (rc == kStoreIoError)
+            return false;
+        for (std::size_t i = 0; i < payloads.size(); ++i)
+            if (held[i] && !writer.writeBlock(kEffectBlock, payloads[i]))
+                return false;
+    }
+    return true;
+}
 
 // Writes the whole sequence into the writer; the error is the message to show.
 std::optional<std::string_view> writeSequence(Session& session, EffectStore& store, Progress& progress,
@@ -437,24 +535,33 @@ std::optional<std::string_view> writeSequence(Session& session, EffectStore& sto
         if (!writer.writeBlock(b.type, b.payload))
             return tableSaveError(b.type);
 
-    std::lock_guard lock(store.mutex());
-    EffectData effect;
-    for (std::size_t i = 0; i < channels.size(); ++i) {
-        const RawChan& c = channels[i];
-        if (!c.active)
-            continue;
-        bool failed = false;
-        c.ChanEffects.forEach([&](std::uint32_t, GuidKey k) {
-            if (failed || store.readEffect(k, effect) != kStoreOk)
-                return;
-            const auto payload = effectPayload(effect);
-            failed = !writer.writeBlock(kEffectBlock, payload);
-        });
-        if (failed)
-            return "Unable to Save Sequence - Effects";
-    }
+    if (!writeEffectBlocks(channels, store, writer))
+        return "Unable to Save Sequence - Effects";
     progress.end();
     return std::nullopt;
+}
+
+// Keeps the file's bytes under the first backup name not taken yet; never replaces a file.
+bool keepAsBackup(const std::filesystem::path& target, int day, int seconds, std::filesystem::path& backup) {
+    constexpr int kMostPerSecond = 100000;
+    for (int serial = 0; serial < kMostPerSecond; ++serial) {
+        backup = backupNameFor(target, day, seconds, serial);
+        std::error_code ec;
+        if (std::filesystem::exists(backup, ec))
+            continue;
+        std::filesystem::create_hard_link(target, backup, ec);
+        if (!ec)
+            return true;
+        if (ec == std::errc::file_exists)
+            continue;
+        std::filesystem::copy_file(target, backup, std::filesystem::copy_options::none, ec);
+        if (!ec)
+            return true;
+        if (ec != std::errc::file_exists)
+            break;
+    }
+    backup.clear();
+    return false;
 }
 
 SaveResult writeSequenceFile(Session& session, EffectStore& store, Progress& progress,
@@ -472,13 +579,8 @@ SaveResult writeSequenceFile(Session& session, EffectStore& store, Progress& pro
         // The previous file keeps its bytes under the backup name; the new one then replaces
         // it in one rename, so there is never a moment without a complete sequence file.
         const LocalTime now = session.clock().now();
-        backup = backupNameFor(target, dayNumber(now), now.secondsSinceMidnight());
-        std::error_code ec;
-        std::filesystem::remove(backup, ec);
-        std::filesystem::create_hard_link(target, backup, ec);
-        if (ec)
-            std::filesystem::copy_file(target, backup, std::filesystem::copy_options::overwrite_existing, ec);
-        if (ec)
+        // Two saves in one second must not replace the first one's backup: the next free name.
+        if (!keepAsBackup(target, dayNumber(now), now.secondsSinceMidnight(), backup))
             error = kUnableToSave;
     }
     if (!error && !writer.commit())
@@ -524,12 +626,50 @@ SaveResult saveSequenceAs(Session& session, EffectStore& store, Progress& progre
     if (!session.document().songPresent || session.flags().saving)
         return SaveResult::NothingToSave;
     const std::filesystem::path target = parts->folder / (parts->baseName + ".vxo");
+    // The copy opens with its effects: its database goes first, under the copy's own name.
+    if (store.isOpen() && copyStoreFiles(store, parts->folder, parts->baseName) != kStoreOk) {
+        session.prompts().message(kUnableToSave);
+        return SaveResult::Failed;
+    }
     const SaveResult r = writeSequenceFile(session, store, progress, target, false);
     if (r == SaveResult::Saved) {
         session.flags().modified = false;
         session.prompts().message(kSaveComplete);
     }
     return r;
+}
+
+std::filesystem::path recoveryCopyFor(const std::filesystem::path& sequencePath) {
+    std::filesystem::path p = sequencePath;
+    p += ".recovered";
+    return p;
+}
+
+SaveResult saveRecoveryCopy(Session& session, EffectStore& store, Progress& progress) {
+    const MyDocument& doc = session.document();
+    if (!doc.songPresent || !doc.sequenceLoaded || doc.sequencePath.size() < 3 || session.flags().saving)
+        return SaveResult::NothingToSave;
+    return writeSequenceFile(session, store, progress, recoveryCopyFor(doc.sequencePath), false);
+}
+
+bool adoptRecoveryCopy(Session& session, const std::filesystem::path& sequencePath) {
+    std::error_code ec;
+    std::filesystem::path backup;
+    if (std::filesystem::exists(sequencePath, ec)) {
+        const LocalTime now = session.clock().now();
+        if (!keepAsBackup(sequencePath, dayNumber(now), now.secondsSinceMidnight(), backup)) {
+            session.prompts().message(kRecoveryCopyNotUsed);
+            return false;
+        }
+    }
+    std::filesystem::rename(recoveryCopyFor(sequencePath), sequencePath, ec);
+    if (ec) {
+        if (!backup.empty())
+            std::filesystem::remove(backup, ec);
+        session.prompts().message(kRecoveryCopyNotUsed);
+        return false;
+    }
+    return true;
 }
 
 bool newSequence(Session& session, EffectStore& store, Progress& progress, std::string_view chosenPath) {

@@ -27,6 +27,10 @@ inline constexpr std::string_view kSaveComplete = "Save Complete";
 inline constexpr std::string_view kIdentifySequenceName = "Please Identify the Sequence Name";
 inline constexpr std::string_view kIdentifyNewSequenceName = "Please Identify the Location NEW Sequence Name";
 inline constexpr std::string_view kSequenceFileFilter = "VXO Sequence Files (*.vxo)";
+// Told after a plain open found no effects database and made one from the file's effects.
+inline constexpr std::string_view kStoreMadeFromFile =
+    "No Effects DataBase was Found for this Sequence\r\n\r\nIt was Created from the ";
+inline constexpr std::string_view kStoreMadeFromFileEnd = " Effects Saved in the VXO File";
 
 enum class OpenVariant {
     Plain,
@@ -57,7 +61,27 @@ SaveResult saveSequence(Session& session, EffectStore& store, Progress& progress
 // bound to its own path and store.
 SaveResult saveSequenceAs(Session& session, EffectStore& store, Progress& progress, std::string_view newPath);
 
-// The backup name a save made at this moment gives the previous file.
-std::filesystem::path backupNameFor(const std::filesystem::path& sequencePath, int dayNumber, int seconds);
+// The backup name a save made at this moment gives the previous file; a serial above 0 names
+// the second, third ... backup of the same second ("<path>.<day>_<seconds>_<serial>.vxo1").
+std::filesystem::path backupNameFor(const std::filesystem::path& sequencePath, int dayNumber, int seconds,
+                                    int serial = 0);
+
+// The copy of unsaved work written when the program is told to end: "<path>.recovered".
+std::filesystem::path recoveryCopyFor(const std::filesystem::path& sequencePath);
+inline constexpr std::string_view kOpenRecoveryCopy =
+    "VXO was Ended before your Last Changes to this Sequence were Saved\r\n\r\nA Recovery Copy of them "
+    "was Kept\r\n\r\nOpen the Recovery Copy?";
+inline constexpr std::string_view kRecoveryCopyNotUsed =
+    "Unable to make the Recovery Copy the Sequence File\r\n\r\nThe Sequence File is Opened as it was";
+// Writes the sequence to its recovery copy, as a save writes (no backup, nothing said on
+// success, the modified flag left alone). NothingToSave without a song or a sequence path.
+SaveResult saveRecoveryCopy(Session& session, EffectStore& store, Progress& progress);
+// Makes the recovery copy the sequence file; the file it replaces is kept as a backup. False
+// (and the message shown) when the files could not be renamed.
+bool adoptRecoveryCopy(Session& session, const std::filesystem::path& sequencePath);
+
+// After a failed load: empties the session, closes the store and unbinds the folder, so the
+// next New or Open starts clean and closing saves nothing.
+void abandonLoad(Session& session, EffectStore& store);
 
 } // namespace vxo

@@ -56,6 +56,7 @@ int hexDigit(char c) {
 
 struct SplitResult {
     bool effectsSection = false; // a line of its own opened RawEffects
+    bool effectsClosed = false;  // and one closed it: the effects were not cut short
     std::uint64_t effectLines = 0;
 };
 
@@ -91,6 +92,7 @@ std::optional<SplitResult> splitSequenceFile(const fs::path& source, const fs::p
             work << line << '\n';
         } else if (equalsIgnoringCase(t, "</RawEffects>")) {
             inEffects = false;
+            result.effectsClosed = true;
         } else if (keepEffects && !t.empty()) {
             effectLines << line << '\n';
             ++result.effectLines;
@@ -244,9 +246,12 @@ public:
 private:
     bool fail(std::string_view message) {
         m_batch.reset(); // undoes what the import wrote to the store
-        // Nothing half-loaded may be saved over a good file when the program closes.
-        m_session.document().sequenceLoaded = false;
-        m_session.flags().modified = false;
+        // The store is as it was, so the copies kept aside for the refill are not needed.
+        for (const fs::path& copy : m_copies) {
+            std::error_code ec;
+            fs::remove(copy, ec);
+        }
+        abandonLoad(m_session, m_store);
         m_session.prompts().message(message);
         return false;
     }
@@ -262,6 +267,7 @@ private:
     fs::path m_effects;
     fs::path m_chunk;
     std::optional<EffectStore::Batch> m_batch;
+    std::vector<fs::path> m_copies; // the database files copied aside before a refill
 };
 
 // Before the effects database is refilled, each of its files is copied aside under a dated
@@ -280,12 +286,16 @@ bool XmlImport::keepStoreCopies() {
         if (!fs::exists(dat, ec))
             continue;
         const fs::path copy = folder / (m_session.baseName() + "_" + std::string(type.name) + stamp);
+        m_copies.push_back(copy);
         if (!copyAndVerify(dat, copy))
             return false;
         // A log left by a crash holds records the data file lacks: it goes along.
         const fs::path wal = dat.string() + "-wal";
-        if (fs::exists(wal, ec) && !copyAndVerify(wal, copy.string() + "-wal"))
-            return false;
+        if (fs::exists(wal, ec)) {
+            m_copies.push_back(copy.string() + "-wal");
+            if (!copyAndVerify(wal, m_copies.back()))
+                return false;
+        }
     }
     return true;
 }
@@ -332,6 +342,9 @@ bool XmlImport::run() {
         return fail(kVersion1Backup);
     if (m_options.effectsFromFile && doc.Version == 2)
         return fail(kVersion2Backup);
+    // Effects cut short would replace the whole database with a part of it.
+    if (m_options.effectsFromFile && split->effectsSection && !split->effectsClosed)
+        return fail(kEffectsNotStored);
 
     doc.sequencePath = m_file.string();
     doc.sequenceLoaded = true;

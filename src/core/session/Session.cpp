@@ -50,6 +50,11 @@ bool Session::activateSequenceFolder(std::string_view fullPath) {
     return true;
 }
 
+void Session::unbindSequence() {
+    m_sequenceFolder.clear();
+    m_baseName.clear();
+}
+
 std::filesystem::path Session::storeFile(std::string_view recordName) const {
     std::filesystem::path name = m_baseName;
     name += "_";
@@ -79,10 +84,13 @@ RawChan* Session::addChannel(const ChannelSpec& spec) {
 }
 
 bool Session::setResolution(std::uint16_t units25ms) {
+    const std::uint16_t before = m_document.h_Resolution25MsecUnits;
     if (auto r = changeResolution(m_document, m_channels, units25ms); !r) {
         m_prompts.message(r.error());
         return false;
     }
+    if (m_document.h_Resolution25MsecUnits != before)
+        m_flags.modified = true;
     return true;
 }
 
@@ -94,12 +102,12 @@ bool Session::close(const CloseSteps& steps) {
     if (m_flags.saving)
         return false;
     if (m_flags.modified && m_prompts.askYesNo(kSaveBeforeExitQuestion) == Answer::Yes) {
-        if (m_document.sequencePath.size() < 5) {
-            if (steps.newSequence)
-                steps.newSequence();
-        } else if (steps.saveSequence) {
-            steps.saveSequence();
-        }
+        // A save that failed, or a New Sequence cancelled, keeps the program open and the work
+        // modified, so the user can try again.
+        const bool saved = m_document.sequencePath.size() < 5 ? steps.newSequence && steps.newSequence()
+                                                               : steps.saveSequence && steps.saveSequence();
+        if (!saved)
+            return false;
     }
     if (steps.stopPlayback)
         steps.stopPlayback();

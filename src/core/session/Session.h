@@ -78,6 +78,8 @@ public:
     // Makes the folder of a sequence file the working folder and remembers its base name.
     // Shows "Error Obtaining Complete File Name" and changes nothing when the path cannot be split.
     bool activateSequenceFolder(std::string_view fullPath);
+    // Forgets the sequence folder and base name (after a load that failed).
+    void unbindSequence();
     // The name of a store file bound to the sequence: "<base>_<name>" in the sequence folder.
     std::filesystem::path storeFile(std::string_view recordName) const;
 
@@ -98,12 +100,13 @@ public:
 
     // What closing asks of the parts that exist: each is optional.
     struct CloseSteps {
-        std::function<bool()> saveSequence; // Save, or New Sequence when no name is set yet
-        std::function<bool()> newSequence;
+        std::function<bool()> saveSequence; // Save; false when it failed
+        std::function<bool()> newSequence;  // New Sequence when no name is set yet; false when cancelled
         std::function<void()> stopPlayback;
         std::function<void()> closeStore;
     };
-    // Runs the close sequence. False when the close is ignored (a save is running).
+    // Runs the close sequence. False when the close is ignored: a save is running, or the
+    // save the user asked for failed or was cancelled.
     bool close(const CloseSteps& steps);
 
 private:

@@ -6,6 +6,7 @@
 #include "support/Bytes.h"
 #include "support/UserPrompts.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <vector>
@@ -89,6 +90,8 @@ std::string opSql(const RecordType& t, StoreOp op) {
         return "SELECT k, rec FROM " + table + " ORDER BY k LIMIT ?2";
     case StoreOp::PageNext:
         return "SELECT k, rec FROM " + table + " WHERE k > ?1 ORDER BY k LIMIT ?2";
+    case StoreOp::From:
+        return "SELECT k, rec FROM " + table + " WHERE k >= ?1 ORDER BY k";
     }
     return {};
 }
@@ -296,16 +299,22 @@ int writeEffect(EffectStore::Impl& s, StoreOp op, GuidKey key, const EffectData*
 
 int EffectStore::addEffect(const EffectData& effect) {
     std::lock_guard lock(mutex());
+    if (m_impl->writeObserver)
+        m_impl->writeObserver(effect.E_Guid);
     return writeEffect(*m_impl, StoreOp::Insert, effect.E_Guid, &effect);
 }
 
 int EffectStore::rewriteEffect(const EffectData& effect) {
     std::lock_guard lock(mutex());
+    if (m_impl->writeObserver)
+        m_impl->writeObserver(effect.E_Guid);
     return writeEffect(*m_impl, StoreOp::Update, effect.E_Guid, &effect);
 }
 
 int EffectStore::deleteEffect(GuidKey key) {
     std::lock_guard lock(mutex());
+    if (m_impl->writeObserver)
+        m_impl->writeObserver(key);
     return writeEffect(*m_impl, StoreOp::Delete, key, nullptr);
 }
 
@@ -390,6 +399,11 @@ void EffectStore::forEachEffect(const std::function<bool(const EffectData&)>& f)
     }
 }
 
+void EffectStore::setWriteObserver(std::function<void(GuidKey)> observer) {
+    std::lock_guard lock(mutex());
+    m_impl->writeObserver = std::move(observer);
+}
+
 int EffectStore::addNewEffect(EffectData& effect, KeyGenerator& keys) {
     std::lock_guard lock(mutex());
     int rc = addEffect(effect);
@@ -399,6 +413,81 @@ int EffectStore::addNewEffect(EffectData& effect, KeyGenerator& keys) {
         rc = addEffect(effect);
     }
     return rc;
+}
+
+void EffectStore::sortByKey(std::vector<WantedKey>& wanted) {
+    const auto byKey = [](const WantedKey& a, const WantedKey& b) { return a.key < b.key; };
+    if (!std::is_sorted(wanted.begin(), wanted.end(), byKey))
+        std::sort(wanted.begin(), wanted.end(), byKey);
+}
+
+int EffectStore::readEffectsInOrder(std::span<const WantedKey> keys, const FoundRecord& found) {
+    // Unsorted keys would make present records look absent.
+    if (!std::is_sorted(keys.begin(), keys.end(),
+                        [](const WantedKey& a, const WantedKey& b) { return a.key < b.key; }))
+        return kStoreIoError;
+    ReadScope scope(*this);
+    Impl& s = *m_impl;
+    if (!s.db)
+        return kStoreNotOpen;
+    sqlite3_stmt* st = s.stmt(effectType(), StoreOp::From);
+    if (!st)
+        return kStoreIoError;
+    StmtScope reset(st);
+    // Past this many records between two wanted keys, seeking is cheaper than stepping.
+    constexpr int kStepsBeforeSeek = 16;
+    const std::size_t n = keys.size();
+    std::size_t i = 0;
+    while (i < n) {
+        sqlite3_reset(st);
+        sqlite3_bind_int64(st, 1, toSqlKey(keys[i].key));
+        for (int passed = 0; i < n && passed <= kStepsBeforeSeek;) {
+            const int rc = sqlite3_step(st);
+            if (rc == SQLITE_DONE) {
+                for (; i < n; ++i)
+                    found(i, nullptr);
+                return kStoreOk;
+            }
+            if (rc != SQLITE_ROW) {
+                s.noteFailure(rc);
+                if (Impl::isCorrupt(rc))
+                    s.reportInterference(effectType(), "next in key order");
+                return kStoreIoError;
+            }
+            const GuidKey k = fromSqlKey(sqlite3_column_int64(st, 0));
+            // Inside one transaction, a wanted key the walk has gone past is not in the table.
+            for (; i < n && keys[i].key < k; ++i)
+                found(i, nullptr);
+            if (i < n && keys[i].key == k) {
+                const auto* rec = static_cast<const std::uint8_t*>(sqlite3_column_blob(st, 1));
+                const bool whole = rec && sqlite3_column_bytes(st, 1) == static_cast<int>(EffectData::kSize);
+                for (; i < n && keys[i].key == k; ++i)
+                    if (whole)
+                        found(i, rec);
+                passed = 0;
+            } else {
+                ++passed;
+            }
+        }
+    }
+    return kStoreOk;
+}
+
+// ---- ReadScope --------------------------------------------------------------------------
+
+EffectStore::ReadScope::ReadScope(EffectStore& store) : m_store(store) {
+    store.mutex().lock();
+    EffectStore::Impl& s = *store.m_impl;
+    if (s.db && sqlite3_get_autocommit(s.db) != 0)
+        m_began = s.exec("BEGIN DEFERRED");
+}
+
+EffectStore::ReadScope::~ReadScope() {
+    EffectStore::Impl& s = *m_store.m_impl;
+    // A failed commit inside (a Batch that rolled back) may have ended the transaction already.
+    if (m_began && s.db && sqlite3_get_autocommit(s.db) == 0 && !s.exec("COMMIT"))
+        s.exec("ROLLBACK");
+    m_store.mutex().unlock();
 }
 
 // ---- Batch ------------------------------------------------------------------------------

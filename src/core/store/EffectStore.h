@@ -10,7 +10,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace vxo {
 
@@ -59,8 +61,27 @@ public:
     std::uint64_t effectCount();
     // Key order; the callback returns false to stop.
     void forEachEffect(const std::function<bool(const EffectData&)>& f);
+    // Called with the key before every add, rewrite or delete of one EFFECT record, so an
+    // undo history can take the record as it was. An empty function stops the calls.
+    void setWriteObserver(std::function<void(GuidKey)> observer);
     // Adds a new effect; when its key is already taken, gives it a fresh key and adds again.
     int addNewEffect(EffectData& effect, KeyGenerator& keys);
+
+    // The records of many keys in one ordered walk of the table, for work that needs most of
+    // them. The keys must be in ascending order (repeats allowed); each carries the caller's
+    // own tag. found(i, record) is called in key order with the 208 record bytes of wanted[i],
+    // or with nullptr when the store definitely holds no such record; a record of the wrong
+    // length gets no call. kStoreOk when every key was answered; on a failed read (a damaged
+    // file, a file locked by another program) the keys not yet reached get no call and
+    // kStoreIoError is returned.
+    struct WantedKey {
+        GuidKey key = 0;
+        std::uint32_t tag = 0;
+    };
+    using FoundRecord = std::function<void(std::size_t, const std::uint8_t*)>;
+    // Puts wanted keys into the order the walk needs (cheap when they already are).
+    static void sortByKey(std::vector<WantedKey>& wanted);
+    int readEffectsInOrder(std::span<const WantedKey> wanted, const FoundRecord& found);
 
     // Any record type: count, and delete every record (DICTIONARY is emptied at each open).
     std::uint64_t recordCount(RecordKind kind);
@@ -76,6 +97,22 @@ public:
     private:
         EffectStore& m_store;
         bool m_done = false;
+    };
+
+    // Holds the store lock and one read transaction while it lives, so the many reads of a
+    // bulk walk see one state of the file and take its read lock once. Scopes nest, also
+    // inside a Batch: only the outermost opens and ends the transaction. Writes made inside
+    // commit when it ends.
+    class ReadScope {
+    public:
+        explicit ReadScope(EffectStore& store);
+        ~ReadScope();
+        ReadScope(const ReadScope&) = delete;
+        ReadScope& operator=(const ReadScope&) = delete;
+
+    private:
+        EffectStore& m_store;
+        bool m_began = false;
     };
 
     struct Impl;

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <sqlite3.h>
 #include <string>
@@ -43,8 +44,9 @@ enum class StoreOp : std::uint8_t {
     DeleteAll,
     PageFirst,
     PageNext,
+    From, // every record at or after a key, in key order
 };
-inline constexpr std::size_t kStoreOps = 11;
+inline constexpr std::size_t kStoreOps = 12;
 
 // Resets a statement when the scope ends, so no statement stays active between calls.
 class StmtScope {
@@ -84,6 +86,7 @@ struct EffectStore::Impl {
     bool markerMade = false;
     int interferenceCount = 0;
     StoreFailure lastFailure;
+    std::function<void(GuidKey)> writeObserver;
 
     bool isOpen() const { return db != nullptr; }
     // Prepared once per open, kept until close.

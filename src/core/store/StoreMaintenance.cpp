@@ -6,7 +6,9 @@
 #include "support/Progress.h"
 #include "support/UserPrompts.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace vxo {
 
@@ -82,39 +84,34 @@ std::optional<PurgeResult> purgeUnusedEffects(EffectStore& store, const ChannelT
     progress.begin(totalText(r.started), r.started);
     EffectStore::Batch batch(store);
     std::uint64_t steps = 0;
-    auto tick = [&] {
+
+    // The keys a live channel refers to, ascending.
+    std::vector<GuidKey> used;
+    for (std::size_t i = 0; i < channels.size(); ++i)
+        if (channels[i].active)
+            channels[i].ChanEffects.forEach([&](std::uint32_t, GuidKey key) { used.push_back(key); });
+    std::sort(used.begin(), used.end());
+    used.erase(std::unique(used.begin(), used.end()), used.end());
+
+    // One walk in key order leaves what clearing every mark, marking what is used and deleting
+    // what stayed unmarked leaves: used records marked, the rest gone.
+    std::size_t next = 0;
+    store.forEachEffect([&](const EffectData& e) {
+        while (next < used.size() && used[next] < e.E_Guid)
+            ++next;
+        if (next < used.size() && used[next] == e.E_Guid) {
+            if (e.E_Active == 0) {
+                EffectData marked = e;
+                marked.E_Active = 1;
+                store.rewriteEffect(marked);
+            }
+        } else if (store.deleteEffect(e.E_Guid) == kStoreOk) {
+            ++r.removed;
+        }
         if (++steps % kProgressEvery == 0)
             progress.step(steps);
-    };
-
-    // Pass 1: clear every mark.
-    RecordHandle h(store, "EFFECT", "GuidKey");
-    for (int rc = h.first(); rc == kStoreOk; rc = h.next()) {
-        if (h.number("E_Active") != 0) {
-            h.setNumber("E_Active", 0);
-            h.rewrite();
-        }
-        tick();
-    }
-    // Pass 2: mark what a live channel refers to.
-    for (std::size_t i = 0; i < channels.size(); ++i) {
-        const RawChan& ch = channels[i];
-        if (!ch.active)
-            continue;
-        ch.ChanEffects.forEach([&](std::uint32_t, GuidKey key) {
-            if (h.readEffect(key) == kStoreOk && h.number("E_Active") == 0) {
-                h.setNumber("E_Active", 1);
-                h.rewrite();
-            }
-            tick();
-        });
-    }
-    // Pass 3: delete what stayed unmarked.
-    for (int rc = h.first(); rc == kStoreOk; rc = h.next()) {
-        if (h.number("E_Active") == 0 && h.deleteCurrent() == kStoreOk)
-            ++r.removed;
-        tick();
-    }
+        return true;
+    });
     batch.commit();
     progress.end();
     r.remaining = r.started - r.removed;

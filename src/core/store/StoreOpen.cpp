@@ -46,7 +46,9 @@ int connect(EffectStore::Impl& s) {
     }
     for (const RecordType& t : recordTypes()) {
         const std::string schema(t.schema);
-        // Single edits are durable when they return: each commit syncs the log.
+        // Single edits are durable when they return: each commit syncs the log. Reads go
+        // through the page cache, never a memory map: a file truncated by another program
+        // while mapped would end the process instead of failing the read.
         for (const std::string pragma : {"journal_mode = WAL", "synchronous = FULL", "cache_size = -16384"})
             if (!s.exec(("PRAGMA " + schema + "." + pragma).c_str()))
                 return s.lastFailure.extended;

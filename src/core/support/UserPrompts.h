@@ -17,6 +17,10 @@ public:
     virtual void message(std::string_view text, std::string_view title = {}) = 0;
     // A Yes/No question.
     virtual Answer askYesNo(std::string_view text, std::string_view title = {}) = 0;
+    // A Yes/No/Cancel question; where no Cancel can be offered it is asked as Yes/No.
+    virtual Answer askYesNoCancel(std::string_view text, std::string_view title = {}) {
+        return askYesNo(text, title);
+    }
     // The fatal error box; after it the program's event loop ends with code 1.
     virtual void fatal(std::string_view text) = 0;
 };

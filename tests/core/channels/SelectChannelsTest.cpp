@@ -128,5 +128,29 @@ TEST_F(SelectChannelsTest, SegmentsRefuseMixedColoursAndPlanesClaimTheirPixels) 
     EXPECT_EQ(session.channels().findByName("Rgb1")->h_PPGuid, 0u);
 }
 
+// A member list is saved as one slot per cell: a parent is refused more members than that.
+TEST_F(SelectChannelsTest, ParentsHoldAtMostOneMemberPerCell) {
+    for (int i = 0; i < 41; ++i)
+        channel("Px" + std::to_string(i), 1);
+    std::vector<std::size_t> all(41);
+    for (std::size_t i = 0; i < all.size(); ++i)
+        all[i] = i;
+    for (GroupKind kind : {GroupKind::Segment, GroupKind::PixelPlane}) {
+        prompts.clear();
+        const std::size_t before = session.channels().size();
+        SelectChannelsModel m(session, kind);
+        m.setName(kind == GroupKind::Segment ? "Arch" : "Matrix");
+        ASSERT_EQ(m.grid().rows().size(), 41u);
+        m.grid().check(all, true);
+        EXPECT_FALSE(m.save());
+        EXPECT_EQ(prompts.messages(),
+                  std::vector<std::string>{"A channel can hold at most 40 members in a sequence of 40 cells"});
+        EXPECT_EQ(session.channels().size(), before); // no parent was made
+        m.grid().check({40}, false);
+        ASSERT_TRUE(m.save());
+        EXPECT_EQ(session.channels().findByKey(m.parentKey())->members.memberCount(), 40u);
+    }
+}
+
 } // namespace
 } // namespace vxo

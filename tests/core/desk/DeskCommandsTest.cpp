@@ -1,11 +1,17 @@
 #include "desk/DeskCommands.h"
+#include "audio/AudioFilter.h"
+#include "channels/DisplayGroups.h"
 #include "session/Session.h"
 #include "store/EffectStore.h"
 #include "support/FileChooser.h"
+#include "support/Files.h"
 #include "support/Progress.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
 
 namespace vxo {
 namespace {
@@ -103,6 +109,69 @@ TEST_F(DeskCommandsTest, OpenFileLoadsANamedSequenceWithOpensRefusals) {
     EXPECT_FALSE(commands.openFile(path, OpenVariant::Plain));
     EXPECT_EQ(prompts.messages().back(), std::string(kAlreadyActiveSequence));
     EXPECT_TRUE(files.requests().empty()); // a named file is never asked for
+}
+
+// Every setting the sequence file keeps marks the sequence modified, so closing asks.
+TEST_F(DeskCommandsTest, SettingsChangesMarkTheSequenceModified) {
+    files.queue(dir / "Show.vxo");
+    ASSERT_TRUE(commands.ensureSequence());
+    ASSERT_TRUE(commands.attachSilentTrack(0, 2, 0));
+    session.tables().groups.emplace_back().name = "Front";
+    GridRows grid;
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"time resolution", [&] { session.setResolution(1); }},
+        {"filter applied",
+         [&] {
+             FilterSettings f = FilterSettings::fromDocument(session.document());
+             f.mode = kLowPass;
+             runFilter(session, f);
+         }},
+        {"filter removed", [&] { removeFilter(session); }},
+        {"display group chosen", [&] { useGroup(session, store, grid, "Front"); }},
+    };
+    for (const Case& c : cases) {
+        session.flags().modified = false;
+        c.change();
+        EXPECT_TRUE(session.flags().modified) << c.name;
+    }
+}
+
+// Unsaved work kept when the program was told to end is offered at the next open of the
+// sequence: Yes makes it the sequence file (the old one kept as a backup), No deletes it.
+TEST_F(DeskCommandsTest, TheNextOpenOffersTheRecoveryCopy) {
+    files.queue(dir / "Show.vxo");
+    ASSERT_TRUE(commands.ensureSequence());
+    ASSERT_TRUE(commands.attachSilentTrack(0, 2, 0));
+    ASSERT_EQ(commands.save(), SaveResult::Saved);
+    const std::string saved = *readWholeFile(dir / "Show.vxo");
+    session.document().RDX_Text = "unsaved work";
+    session.flags().modified = true;
+    ASSERT_TRUE(commands.keepRecoveryCopy());
+    EXPECT_FALSE(session.flags().modified);
+    EXPECT_TRUE(commands.close({}));
+    ASSERT_TRUE(fs::exists(dir / "Show.vxo.recovered"));
+    const std::string recovered = *readWholeFile(dir / "Show.vxo.recovered");
+
+    for (Answer answer : {Answer::No, Answer::Yes}) {
+        std::ofstream(dir / "Show.vxo.recovered", std::ios::binary) << recovered;
+        ScriptedPrompts p;
+        Session s(dir / "home", clock, p);
+        EffectStore st(p);
+        DeskCommands next(s, st, progress, files);
+        p.queueAnswer(answer);
+        ASSERT_TRUE(next.openFile(dir / "Show.vxo", OpenVariant::Plain));
+        EXPECT_EQ(p.entries().front().text, kOpenRecoveryCopy);
+        EXPECT_FALSE(fs::exists(dir / "Show.vxo.recovered"));
+        EXPECT_EQ(s.document().RDX_Text, answer == Answer::Yes ? "unsaved work" : "");
+        if (answer == Answer::Yes) {
+            EXPECT_EQ(*readWholeFile(backupNameFor(dir / "Show.vxo", 114240, 68700)), saved);
+        }
+        st.close();
+    }
 }
 
 } // namespace

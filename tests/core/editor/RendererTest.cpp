@@ -1,9 +1,13 @@
 #include "EditorFixture.h"
 #include "editor/Mirror.h"
+#include "store/StoreMessages.h"
+#include "support/Files.h"
 #include "support/Progress.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 namespace vxo {
@@ -206,6 +210,124 @@ TEST_F(RendererTest, RebuildAllRendersTheMembersOfWantedParents) {
     renderer.rebuildAll(RebuildFor::Preview, progress);
     EXPECT_EQ(leaf.levels[10], 0.0f);
     EXPECT_EQ(alone.levels[0], 0.0f);
+}
+
+// Every channel's arrays and keys, to compare two renders.
+struct Rendered {
+    std::vector<std::vector<float>> levels;
+    std::vector<std::vector<std::uint32_t>> colors;
+    std::vector<CellKeys> keys;
+    bool operator==(const Rendered&) const = default;
+};
+
+Rendered snapshot(ChannelTable& t) {
+    Rendered r;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        r.levels.push_back(t[i].levels);
+        r.colors.push_back(t[i].colors);
+        r.keys.push_back(t[i].ChanEffects);
+    }
+    return r;
+}
+
+// Routed channels of every kind the rebuild walks in one ordered read: overlaps, a gradient,
+// lighting, a special channel, a segment with a member, dangling keys, a record used twice and
+// keys placed against cell order.
+class RebuildAllTest : public RendererTest {
+protected:
+    void SetUp() override {
+        RendererTest::SetUp();
+        UniverseRecord universe;
+        universe.h_Universe = 1;
+        session.tables().universes.append(universe);
+        RawChan& rgb = channel("RGB", 1);
+        RawChan& plain = channel("Plain");
+        RawChan& special = channel("Special", 0, 0, 0, 1);
+        RawChan& lighting = channel("Sub", 0, 0, 2);
+        RawChan& member = channel("Member");
+        RawChan& parent = parentOf("Parent", {&member});
+        for (RawChan* c : {&rgb, &plain, &special, &lighting, &parent})
+            c->controller = 1;
+        EffectData gradient = effect(kRampUp, 6, 0, 100);
+        gradient.E_TotalRgbTime = 6;
+        gradient.E_OCcolorEnd = 0x00FF00;
+        place(rgb, 20, gradient);
+        place(rgb, 2, effect(kLevel, 10, 0, 0, 40)); // runs under the next one
+        place(rgb, 8, effect(kRampDown, 3, 90, 10));
+        const GuidKey shared = place(plain, 30, effect(kLevel, 4, 0, 0, 70));
+        plain.ChanEffects.set(1, shared);
+        place(plain, 12, effect(kSpecific, 5));
+        place(special, 0, effect(kLevel, 3, 0, 0, 50));
+        place(lighting, 4, effect(kRampUp, 5, 0, 60));
+        place(parent, 3, effect(kLevel, 2, 0, 0, 25));
+        place(member, 9, effect(kLevel, 38, 0, 0, 15)); // cut at the sequence's end
+        rgb.ChanEffects.set(15, 0xDEAD);
+        lighting.ChanEffects.set(0, 0xBEEF);
+    }
+    void scribble() {
+        for (std::size_t i = 0; i < session.channels().size(); ++i) {
+            RawChan& c = session.channels()[i];
+            std::fill(c.levels.begin(), c.levels.end(), 55.0f);
+            std::fill(c.colors.begin(), c.colors.end(), 0x123456u);
+        }
+    }
+};
+
+TEST_F(RebuildAllTest, GivesWhatRenderingEachChannelGives) {
+    ChannelTable& t = session.channels();
+    scribble();
+    for (std::size_t i = 0; i < t.size(); ++i)
+        renderer.renderChannelOnly(t[i]);
+    const Rendered one = snapshot(t);
+    EXPECT_EQ(t.findByName("RGB")->ChanEffects.at(15), 0u);
+    EXPECT_EQ(t.findByName("Plain")->levels[1], 70.0f);
+
+    t.findByName("RGB")->ChanEffects.set(15, 0xDEAD);
+    t.findByName("Sub")->ChanEffects.set(0, 0xBEEF);
+    scribble();
+    EXPECT_TRUE(renderer.rebuildAll(RebuildFor::Output, progress));
+    EXPECT_EQ(snapshot(t), one);
+    EXPECT_TRUE(prompts.entries().empty());
+}
+
+// A store file damaged while the sequence is open: the rebuild says so and changes nothing,
+// not even the keys it could not find.
+TEST_F(RebuildAllTest, ADamagedStoreFileLeavesEverythingAsItWas) {
+    {
+        EffectStore::Batch batch(store); // enough records to fill many pages
+        for (int i = 0; i < 3000; ++i) {
+            EffectData e = effect(kLevel, 1, 0, 0, 10);
+            e.E_Guid = session.newKey();
+            ASSERT_EQ(store.addEffect(e), kStoreOk);
+            session.channels()[static_cast<std::size_t>(i % 5)].ChanEffects.set(35 + i % 5, e.E_Guid);
+        }
+        ASSERT_TRUE(batch.commit());
+    }
+    const std::filesystem::path file = dir / "Seq_EFFECT.dat";
+    enum class Damage { CutShort, Garbled };
+    for (Damage damage : {Damage::CutShort, Damage::Garbled}) {
+        SCOPED_TRACE(damage == Damage::CutShort ? "cut short" : "garbled");
+        store.close();
+        ASSERT_TRUE(store.open(dir.path(), "Seq"));
+        const std::string good = *readWholeFile(file);
+        ASSERT_GT(good.size(), 200'000u);
+        if (damage == Damage::CutShort) {
+            std::filesystem::resize_file(file, 8192);
+        } else {
+            std::string bad = good;
+            std::fill(bad.begin() + 8192, bad.end() - 8192, '\x5A');
+            std::ofstream(file, std::ios::binary | std::ios::trunc) << bad;
+        }
+        scribble();
+        const Rendered before = snapshot(session.channels());
+        prompts.clear();
+        EXPECT_FALSE(renderer.rebuildAll(RebuildFor::Output, progress));
+        EXPECT_EQ(snapshot(session.channels()), before);
+        const auto said = prompts.messages();
+        EXPECT_NE(std::find(said.begin(), said.end(), storemsg::kIndexInterference), said.end());
+        EXPECT_EQ(said.back(), kLevelsNotRebuilt);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << good;
+    }
 }
 
 TEST_F(RendererTest, EffectCovering) {

@@ -184,6 +184,28 @@ TEST(Document, ResolutionIsLockedOnceChannelsExist) {
     EXPECT_EQ(doc.h_Resolution25MsecUnits, 1);
 }
 
+// Before the first channel the cells follow the resolution over the whole song.
+TEST(Document, ResolutionChangeRecountsTheCellsOfTheSong) {
+    struct Case {
+        std::uint16_t from;
+        std::uint16_t to;
+        std::uint32_t cells;
+    };
+    const Case cases[] = {{2, 1, 7201}, {2, 4, 1801}, {1, 2, 3601}, {4, 4, 1801}};
+    for (const Case& c : cases) {
+        MyDocument doc;
+        ChannelTable t;
+        doc.h_Resolution25MsecUnits = c.from;
+        doc.attachSongLength(7200); // three minutes
+        ASSERT_TRUE(changeResolution(doc, t, c.to));
+        EXPECT_EQ(doc.numberOfTimeCells(), c.cells) << c.from << " to " << c.to;
+        EXPECT_EQ(static_cast<std::uint64_t>(doc.numberOfTimeCells() - 1) * doc.milliSecPerTimeUnit(), 180000u);
+    }
+    MyDocument noSong;
+    ASSERT_TRUE(changeResolution(noSong, ChannelTable{}, 1));
+    EXPECT_EQ(noSong.numberOfTimeCells(), 0u); // set when the song comes
+}
+
 TEST(Document, DefaultsAndCellCountRules) {
     MyDocument doc;
     doc.h_NumPixelsTimeunit = 5;

@@ -161,19 +161,22 @@ TEST_F(SavedFilesTest, ClickMovesTheHighlightAndDeleteRemovesOnlyHighlightedFile
 TEST_F(SavedFilesTest, RestoreKeepsTheReplacedFileAndClosesWithoutSaving) {
     loadedSequenceWithBackups();
     session.flags().modified = true;
+    const auto saved = [] { return true; };
     SavedFiles files(session);
     files.open(chooser);
-    EXPECT_EQ(files.restoreSelected(), SavedFiles::Restore::NotDone);
+    EXPECT_EQ(files.restoreSelected(saved), SavedFiles::Restore::NotDone);
     EXPECT_EQ(prompts.messages().back(), kNoFileSelected);
 
     files.click(rowOf(files, 100));
-    prompts.queueAnswer(Answer::No);
-    EXPECT_EQ(files.restoreSelected(), SavedFiles::Restore::NotDone);
+    prompts.queueAnswer(Answer::Yes); // save first
+    prompts.queueAnswer(Answer::No);  // then do not replace
+    EXPECT_EQ(files.restoreSelected(saved), SavedFiles::Restore::NotDone);
     EXPECT_EQ(readText(dir / "Show.vxo"), "current");
 
     prompts.clear();
-    EXPECT_EQ(files.restoreSelected(), SavedFiles::Restore::Restored);
-    EXPECT_EQ(prompts.entries().front().text, kConfirmRestore);
+    EXPECT_EQ(files.restoreSelected(saved), SavedFiles::Restore::Restored);
+    ASSERT_EQ(prompts.entries().size(), 3u);
+    EXPECT_EQ(prompts.entries()[1].text, kConfirmRestore);
     EXPECT_EQ(prompts.messages().back(), kRestoreCloses);
     EXPECT_EQ(readText(dir / "Show.vxo"), "older");
     EXPECT_EQ(readText(replacedName()), "current");
@@ -195,6 +198,7 @@ TEST_F(SavedFilesTest, RestoreWithoutASequenceFileStillRenamesTheBackup) {
 TEST_F(SavedFilesTest, AFailedRenameStopsTheRestoreAndSaysSo) {
     loadedSequenceWithBackups();
     session.flags().modified = true;
+    const auto saved = [] { return true; };
     SavedFiles files(session);
     files.open(chooser);
     files.click(rowOf(files, 100));
@@ -202,7 +206,7 @@ TEST_F(SavedFilesTest, AFailedRenameStopsTheRestoreAndSaysSo) {
     // The sequence file cannot be moved aside: a folder is in the way.
     fs::create_directory(replacedName());
     writeText(replacedName() / "keep", "x");
-    EXPECT_EQ(files.restoreSelected(), SavedFiles::Restore::NotDone);
+    EXPECT_EQ(files.restoreSelected(saved), SavedFiles::Restore::NotDone);
     EXPECT_TRUE(prompts.messages().back().starts_with("Unable to Rename ")) << prompts.messages().back();
     EXPECT_NE(prompts.messages().back().find("NOT made Active"), std::string::npos);
     EXPECT_EQ(readText(dir / "Show.vxo"), "current");
@@ -212,10 +216,47 @@ TEST_F(SavedFilesTest, AFailedRenameStopsTheRestoreAndSaysSo) {
 
     // The backup vanished after listing: the sequence file goes back to its own name.
     fs::remove(backup(100));
-    EXPECT_EQ(files.restoreSelected(), SavedFiles::Restore::NotDone);
+    EXPECT_EQ(files.restoreSelected(saved), SavedFiles::Restore::NotDone);
     EXPECT_TRUE(prompts.messages().back().starts_with("Unable to Rename "));
     EXPECT_EQ(readText(dir / "Show.vxo"), "current");
     EXPECT_FALSE(fs::exists(replacedName()));
+}
+
+// Unsaved work is never dropped by a restore without the save question: Yes saves (a failed
+// save stops the restore), No discards, Cancel stops before anything else is asked.
+TEST_F(SavedFilesTest, RestoreAsksToSaveUnsavedWorkFirst) {
+    struct Case {
+        const char* name;
+        Answer answer;
+        bool saveWorks;
+        bool saveRuns;
+        bool restored;
+    };
+    const Case cases[] = {
+        {"yes", Answer::Yes, true, true, true},
+        {"yes, save fails", Answer::Yes, false, true, false},
+        {"no", Answer::No, true, false, true},
+        {"cancel", Answer::Cancel, true, false, false},
+    };
+    for (const Case& c : cases) {
+        loadedSequenceWithBackups();
+        session.flags().modified = true;
+        prompts.clear();
+        SavedFiles files(session);
+        files.open(chooser);
+        files.click(rowOf(files, 100));
+        bool saveRan = false;
+        prompts.queueAnswer(c.answer);
+        const auto result = files.restoreSelected([&] { return saveRan = true, c.saveWorks; });
+        EXPECT_EQ(result == SavedFiles::Restore::Restored, c.restored) << c.name;
+        EXPECT_EQ(saveRan, c.saveRuns) << c.name;
+        ASSERT_FALSE(prompts.entries().empty()) << c.name;
+        EXPECT_EQ(prompts.entries()[0].text, kSaveBeforeExitQuestion) << c.name;
+        EXPECT_EQ(readText(dir / "Show.vxo"), c.restored ? "older" : "current") << c.name;
+        EXPECT_EQ(session.flags().modified, !c.restored) << c.name;
+        if (c.restored)
+            fs::remove(replacedName());
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "support/Bytes.h"
 #include "support/Files.h"
 #include "support/RecordingProgress.h"
+#include "support/StoreDigest.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -387,32 +388,36 @@ TEST_F(XmlSequenceTest, WithoutEffectsFromFileTheStoreIsUsedAsItIs) {
     EXPECT_EQ(app.channel(1001).ChanEffects.at(10), 0u);
 }
 
-// Every refusal: its message, nothing loaded, the loading flag down and the store as it was.
+// Every refusal: its message, nothing loaded, the loading flag down, the store's rows as they
+// were and no copy of its files left behind.
 TEST_F(XmlSequenceTest, BadFilesGiveTheirMessageAndLeaveTheStoreAlone) {
     const std::string good = sequenceXml(5, fileEffects());
     std::string badChunk = good;
     badChunk.replace(badChunk.find("<EffectData>"), 0, "<EffectData>77,00</EffectDat>\n");
     std::string tooLarge = good;
     tooLarge.replace(tooLarge.find("<SizeofArrays>150"), 17, "<SizeofArrays>9000");
+    // Cut after a whole effect line: every line that is left parses.
+    const std::string cutInEffects = good.substr(0, good.find("<EffectData>5003"));
     struct Case {
         const char* name;
         std::string text;
         std::string_view message;
-        bool copiesMade; // the store files were copied aside before the refusal
     };
     const Case cases[] = {
-        {"version 2", sequenceXml(2, fileEffects()), kVersion2Backup, false},
-        {"version 1", sequenceXml(1, fileEffects()), kVersion1Backup, false},
-        {"version as text", "<VXOdata>\n<Version>three</Version>\n</VXOdata>\n", kVersion1Backup, false},
-        {"no version", "<VXOdata>\n<DocData></DocData>\n</VXOdata>\n", kVersionMissing, false},
-        {"other root", "<Other>\n<Version>5</Version>\n</Other>\n", kNotAVxoXmlFile, false},
+        {"version 2", sequenceXml(2, fileEffects()), kVersion2Backup},
+        {"version 1", sequenceXml(1, fileEffects()), kVersion1Backup},
+        {"version as text", "<VXOdata>\n<Version>three</Version>\n</VXOdata>\n", kVersion1Backup},
+        {"no version", "<VXOdata>\n<DocData></DocData>\n</VXOdata>\n", kVersionMissing},
+        {"other root", "<Other>\n<Version>5</Version>\n</Other>\n", kNotAVxoXmlFile},
         {"malformed", "<VXOdata>\n<Version>5</Version>\n<DocData><h_WavFN>x</DocData>\n</VXOdata>\n",
-         kUnableToOpenSequence, false},
-        {"malformed effects", badChunk, kUnableToParseEffects, true},
-        {"too many cells", tooLarge,
-         "Unable to Open Sequence - Channel \"Porch\" has 9000 Cells, more than 5000", true},
+         kUnableToOpenSequence},
+        {"malformed effects", badChunk, kUnableToParseEffects},
+        {"cut short in the effects", cutInEffects, kEffectsNotStored},
+        {"too many cells", tooLarge, "Unable to Open Sequence - Channel \"Porch\" has 9000 Cells, more than 5000"},
     };
     seedStore(dir.path(), 4711);
+    const test::StoreDigest before = test::digestOfStore(dir.path(), "Show");
+    ASSERT_EQ(before.count, 1u);
     for (const Case& c : cases) {
         writeFile(path(), c.text);
         {
@@ -423,14 +428,11 @@ TEST_F(XmlSequenceTest, BadFilesGiveTheirMessageAndLeaveTheStoreAlone) {
             EXPECT_FALSE(app.session.document().sequenceLoaded) << c.name;
             EXPECT_FALSE(app.session.flags().loading) << c.name;
             EXPECT_FALSE(app.session.flags().modified) << c.name;
+            EXPECT_FALSE(app.store.isOpen()) << c.name;
         }
-        ScriptedPrompts prompts;
-        EffectStore store(prompts);
-        ASSERT_TRUE(store.open(dir.path(), "Show"));
-        EXPECT_EQ(store.effectCount(), 1u) << c.name;
-        EXPECT_TRUE(store.readEffect(4711).has_value()) << c.name;
-        store.close();
-        EXPECT_EQ(oldDatFiles(dir.path()).size(), c.copiesMade ? 3u : 0u) << c.name;
+        EXPECT_EQ(test::digestOfStore(dir.path(), "Show"), before) << c.name;
+        EXPECT_EQ(oldDatFiles(dir.path()), std::vector<std::string>{}) << c.name;
+        EXPECT_EQ(*readWholeFile(path()), c.text) << c.name;
     }
 }
 

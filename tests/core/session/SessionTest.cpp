@@ -123,6 +123,36 @@ TEST_F(SessionTest, CloseAsksToSaveAndRunsNewSequenceWhenUnnamed) {
     EXPECT_EQ(saves, 1);
 }
 
+// A save that failed, or a New Sequence cancelled, keeps the program open and the work
+// modified; the store stays open for the next try.
+TEST_F(SessionTest, CloseStaysOpenWhenTheSaveItAskedForDidNotHappen) {
+    struct Case {
+        const char* name;
+        const char* path;
+        bool saveWorks;
+        bool newWorks;
+        bool closed;
+    };
+    const Case cases[] = {
+        {"save fails", "/x/Show1.vxo", false, true, false},
+        {"new sequence cancelled", "", true, false, false},
+        {"saved", "/x/Show1.vxo", true, false, true},
+        {"named by new sequence", "", false, true, true},
+    };
+    for (const Case& c : cases) {
+        bool storeClosed = false;
+        Session::CloseSteps steps{[&] { return c.saveWorks; }, [&] { return c.newWorks; }, {},
+                                  [&] { storeClosed = true; }};
+        session.document().sequencePath = c.path;
+        session.flags().modified = true;
+        session.setStoreOpen(true);
+        EXPECT_EQ(session.close(steps), c.closed) << c.name;
+        EXPECT_EQ(storeClosed, c.closed) << c.name;
+        EXPECT_EQ(session.storeOpen(), !c.closed) << c.name;
+        EXPECT_TRUE(c.closed || session.flags().modified) << c.name;
+    }
+}
+
 TEST(HomeFolder, OptionThenEnvironmentThenHome) {
     ::setenv("VXO_HOME", "/tmp/from-env", 1);
     EXPECT_EQ(chooseHomeFolder(std::string("/tmp/from-option")), "/tmp/from-option");

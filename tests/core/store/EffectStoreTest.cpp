@@ -4,6 +4,7 @@
 #include "store/CrashMarker.h"
 #include "support/Clock.h"
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -117,6 +118,82 @@ TEST_F(EffectStoreTest, BatchCommitsOrRollsBackAsOne) {
     EXPECT_EQ(store.effectCount(), 100u);
     EXPECT_EQ(store.deleteAllEffects(), kStoreOk);
     EXPECT_EQ(store.effectCount(), 0u);
+}
+
+TEST_F(EffectStoreTest, OrderedReadAnswersEveryWantedKey) {
+    // Records every 10 keys, a gap of 5,000 that the walk seeks over, and keys past 2^63.
+    std::vector<GuidKey> stored;
+    for (GuidKey k = 10; k <= 400; k += 10)
+        stored.push_back(k);
+    for (GuidKey k = 5400; k <= 5600; k += 10)
+        stored.push_back(k);
+    stored.push_back(0x8000000000000005ull);
+    stored.push_back(0xFFFFFFFFFFFFFFF0ull);
+    {
+        EffectStore::Batch batch(store);
+        for (GuidKey k : stored)
+            ASSERT_EQ(store.addEffect(makeEffect(k, static_cast<std::uint16_t>(k % 1000))), kStoreOk);
+        ASSERT_TRUE(batch.commit());
+    }
+    // Wanted: before the first, between records, repeats, sparse and dense runs, past the last.
+    std::vector<EffectStore::WantedKey> wanted;
+    for (GuidKey k : {1ull, 10ull, 15ull, 20ull, 20ull, 400ull, 401ull, 5000ull, 5400ull, 5410ull, 5555ull,
+                      5600ull, 0x8000000000000005ull, 0x8000000000000006ull, 0xFFFFFFFFFFFFFFF0ull,
+                      0xFFFFFFFFFFFFFFFFull})
+        wanted.push_back({k, static_cast<std::uint32_t>(wanted.size() * 3)});
+    std::vector<int> answers(wanted.size(), 0);
+    const int rc = store.readEffectsInOrder(wanted, [&](std::size_t i, const std::uint8_t* rec) {
+        ++answers[i];
+        const bool held = std::find(stored.begin(), stored.end(), wanted[i].key) != stored.end();
+        ASSERT_EQ(rec != nullptr, held) << wanted[i].key;
+        if (rec) {
+            const auto e = EffectData::fromBytes(std::span<const std::uint8_t, EffectData::kSize>(rec, 208));
+            EXPECT_EQ(e.E_Guid, wanted[i].key);
+            EXPECT_EQ(e.E_Length, wanted[i].key % 1000);
+        }
+    });
+    EXPECT_EQ(rc, kStoreOk);
+    EXPECT_EQ(answers, std::vector<int>(wanted.size(), 1));
+
+    // Keys out of order are refused before anything is answered.
+    std::swap(wanted[0], wanted[5]);
+    int calls = 0;
+    EXPECT_EQ(store.readEffectsInOrder(wanted, [&](std::size_t, const std::uint8_t*) { ++calls; }),
+              kStoreIoError);
+    EXPECT_EQ(calls, 0);
+    EffectStore::sortByKey(wanted);
+    EXPECT_EQ(store.readEffectsInOrder(wanted, [&](std::size_t, const std::uint8_t*) { ++calls; }), kStoreOk);
+    EXPECT_EQ(calls, static_cast<int>(wanted.size()));
+}
+
+TEST_F(EffectStoreTest, ReadScopesNestAndKeepWritesMadeInside) {
+    {
+        EffectStore::ReadScope outer(store);
+        {
+            EffectStore::ReadScope inner(store);
+            ASSERT_EQ(store.addEffect(makeEffect(7)), kStoreOk);
+        }
+        {
+            EffectStore::Batch batch(store);
+            ASSERT_EQ(store.addEffect(makeEffect(8)), kStoreOk);
+            EXPECT_TRUE(batch.commit());
+        }
+        {
+            EffectStore::Batch undone(store);
+            ASSERT_EQ(store.addEffect(makeEffect(9)), kStoreOk);
+        }
+    }
+    {
+        EffectStore::Batch batch(store);
+        EffectStore::ReadScope inside(store); // ends nothing: the batch owns the transaction
+        ASSERT_EQ(store.addEffect(makeEffect(10)), kStoreOk);
+    }
+    store.close();
+    ASSERT_TRUE(store.open(dir.path(), test::kBase));
+    EXPECT_TRUE(store.readEffect(7));
+    EXPECT_TRUE(store.readEffect(8));
+    EXPECT_FALSE(store.readEffect(9));
+    EXPECT_FALSE(store.readEffect(10));
 }
 
 TEST_F(EffectStoreTest, EditsSurviveCloseAndReopen) {

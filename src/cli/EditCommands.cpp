@@ -1,0 +1,453 @@
+// "edit": the grid's editing commands run headless on a saved sequence.
+#include "Args.h"
+#include "Commands.h"
+#include "channels/DisplayGroups.h"
+#include "editor/CustomGroups.h"
+#include "editor/EffectCommands.h"
+#include "editor/EffectEditor.h"
+#include "editor/Mirror.h"
+#include "editor/Ranmar.h"
+#include "editor/Renderer.h"
+#include "editor/UndoStack.h"
+#include "store/EffectStore.h"
+#include "support/Json.h"
+#include "support/Progress.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+
+namespace vxo::cli {
+
+namespace {
+
+constexpr const char* kEditUsage =
+    "usage: vxo-cli edit SEQ.vxo COMMAND [--display-group NAME] [options]\n"
+    "  place --channel NAME --cell C --length N (--ramp-up | --ramp-down | --level L) [--color RRGGBB]\n"
+    "  copy --rows A-B --cells C-D --to-row R --to-cell C\n"
+    "  delete --rows A-B --cells C-D\n"
+    "  chase --rows A-B --cells C-D --colors RRGGBB,RRGGBB [--vertical]\n"
+    "  group --name G --rows A-B --cells C-D --mode butted|period|random|chase [--seed S] [--period P]\n"
+    "        [--coverage PERCENT] [--intensity MIN-MAX]\n"
+    "  define-group --name G --elements TYPE:LENGTH[:VALUE[:VALUE]],...   (Ramp_Up:4:0:100, Level:3:80,\n"
+    "        Ramp_Down:4:100:0, Specific:2:128)\n"
+    "Rows are the rows of the grid (every active channel in order, or the display group's), and\n"
+    "rows and cells count from 0.\n";
+
+std::optional<std::uint64_t> whole(std::string_view text) {
+    std::uint64_t v = 0;
+    const auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (text.empty() || ec != std::errc() || p != text.data() + text.size())
+        return std::nullopt;
+    return v;
+}
+
+std::optional<std::uint32_t> whole32(const std::optional<std::string>& text) {
+    if (!text)
+        return std::nullopt;
+    const auto v = whole(*text);
+    return v && *v <= UINT32_MAX ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(*v))
+                                 : std::nullopt;
+}
+
+// "A-B" or "A".
+std::optional<std::pair<std::uint32_t, std::uint32_t>> range(const std::optional<std::string>& text) {
+    if (!text)
+        return std::nullopt;
+    const auto dash = text->find('-');
+    const auto a = whole32(text->substr(0, dash));
+    const auto b = dash == std::string::npos ? a : whole32(text->substr(dash + 1));
+    if (!a || !b || *b < *a)
+        return std::nullopt;
+    return std::pair{*a, *b};
+}
+
+// RRGGBB as typed, to the channels' 0x00BBGGRR.
+std::optional<std::uint32_t> rgb(std::string_view text) {
+    if (text.size() != 6)
+        return std::nullopt;
+    std::uint32_t v = 0;
+    const auto [p, ec] = std::from_chars(text.data(), text.data() + 6, v, 16);
+    if (ec != std::errc() || p != text.data() + 6)
+        return std::nullopt;
+    return ((v & 0xFF) << 16) | (v & 0x00FF00) | ((v >> 16) & 0xFF);
+}
+
+std::optional<float> percent(const std::optional<std::string>& text) {
+    if (!text)
+        return std::nullopt;
+    float v = 0;
+    const auto [p, ec] = std::from_chars(text->data(), text->data() + text->size(), v);
+    if (ec != std::errc() || p != text->data() + text->size() || !(v >= 0.0f && v <= 100.0f))
+        return std::nullopt;
+    return v;
+}
+
+std::string rgbText(std::uint32_t c) {
+    char out[8];
+    std::snprintf(out, sizeof out, "%02X%02X%02X", c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+    return out;
+}
+
+// "Ramp_Up:4:0:100,Level:3:80,...".
+bool parseElements(const std::string& text, std::vector<TemplateEditorModel::Row>& out) {
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        const std::size_t comma = std::min(text.find(',', at), text.size());
+        const std::string item = text.substr(at, comma - at);
+        std::vector<std::string> parts;
+        for (std::size_t p = 0; p <= item.size();) {
+            const std::size_t colon = std::min(item.find(':', p), item.size());
+            parts.push_back(item.substr(p, colon - p));
+            p = colon + 1;
+        }
+        if (parts.size() < 2)
+            return false;
+        TemplateEditorModel::Row r;
+        r.type = parts[0];
+        const auto length = whole(parts[1]);
+        if (!length || *length > 65535)
+            return false;
+        r.length = static_cast<std::int64_t>(*length);
+        std::vector<float> values;
+        for (std::size_t i = 2; i < parts.size(); ++i) {
+            const auto v = percent(parts[i]);
+            if (!v && r.type != "Specific")
+                return false;
+            values.push_back(v.value_or(0));
+        }
+        if (r.type == "Ramp_Up" || r.type == "Ramp_Down") {
+            if (values.size() != 2)
+                return false;
+            r.start = values[0];
+            r.end = values[1];
+        } else if (r.type == "Level") {
+            if (values.size() != 1)
+                return false;
+            r.level = values[0];
+        } else if (r.type == "Specific") {
+            const auto v = parts.size() == 3 ? whole(parts[2]) : std::nullopt;
+            if (!v)
+                return false;
+            r.specific = static_cast<std::int64_t>(std::min<std::uint64_t>(*v, 100000));
+        }
+        r.reorder = static_cast<std::int64_t>(out.size()) + 1;
+        out.push_back(r);
+        at = comma + 1;
+    }
+    return !out.empty();
+}
+
+void writeChanges(JsonWriter& j, Session& session, const UndoStep* step) {
+    j.key("rows").beginArray();
+    std::uint64_t added = 0, rewritten = 0, removed = 0;
+    if (step) {
+        for (const RowChange& rc : step->rows) {
+            const RawChan* c = session.channels().findByKey(rc.channel);
+            j.beginObject().member("channel", c ? c->name : std::string()).key("key").guid(rc.channel);
+            if (rc.keys) {
+                auto entries = [](const CellKeys& k) {
+                    std::vector<CellKeys::Entry> v;
+                    k.forEach([&](std::uint32_t cell, GuidKey key) { v.push_back({cell, key}); });
+                    return v;
+                };
+                const auto before = entries(rc.keys->first);
+                const auto after = entries(rc.keys->second);
+                auto list = [&](std::string_view name, const auto& from, const auto& without) {
+                    j.key(name).beginArray();
+                    for (const auto& e : from)
+                        if (std::find(without.begin(), without.end(), e) == without.end())
+                            j.beginObject().member("cell", e.cell).key("key").guid(e.key).endObject();
+                    j.endArray();
+                };
+                list("placed", after, before);
+                list("cleared", before, after);
+            }
+            if (rc.color)
+                j.member("color", rgbText(rc.color->second));
+            if (!rc.levelsAfter.empty())
+                j.member("levelsFrom", rc.levelsFrom)
+                    .member("levelsTo",
+                            rc.levelsFrom + static_cast<std::uint32_t>(rc.levelsAfter.size()) - 1);
+            j.endObject();
+        }
+        for (const RecordChange& r : step->records) {
+            if (!r.before)
+                ++added;
+            else if (!r.after)
+                ++removed;
+            else
+                ++rewritten;
+        }
+    }
+    j.endArray();
+    j.key("records")
+        .beginObject()
+        .member("added", added)
+        .member("rewritten", rewritten)
+        .member("deleted", removed);
+    j.endObject();
+}
+
+} // namespace
+
+int runEdit(Context& ctx, const std::vector<std::string>& words) {
+    const Args args(words, {"ramp-up", "ramp-down", "vertical"});
+    if (args.positionals().size() != 2) {
+        ctx.err << kEditUsage;
+        return 2;
+    }
+    const std::string& what = args.positionals()[1];
+    const auto bad =
+        args.unknown({"display-group", "elements", "channel", "cell",  "length", "ramp-up",  "ramp-down",
+                      "level",         "color",    "rows",    "cells", "to-row", "to-cell",  "colors",
+                      "vertical",      "name",     "mode",    "seed",  "period", "coverage", "intensity"});
+    if (!bad.empty()) {
+        ctx.err << "vxo-cli edit: unknown option --" << bad.front() << '\n' << kEditUsage;
+        return 2;
+    }
+    const auto rows = range(args.option("rows"));
+    const auto cells = range(args.option("cells"));
+    auto usage = [&](std::string_view why) {
+        ctx.err << "vxo-cli edit " << what << ": " << why << '\n' << kEditUsage;
+        return 2;
+    };
+    const bool needsBox = what == "copy" || what == "delete" || what == "chase" || what == "group";
+    if (what != "place" && what != "define-group" && !needsBox)
+        return usage("unknown command");
+    if (needsBox && (!rows || !cells))
+        return usage("--rows A-B and --cells C-D are needed (whole numbers, A <= B)");
+    const SelectionBox box =
+        needsBox ? SelectionBox{rows->first, rows->second, cells->first, cells->second} : SelectionBox{};
+
+    // Everything the options say is checked before the sequence is opened.
+    std::optional<std::uint32_t> toRow, toCell, cell, length, seed, period;
+    std::optional<float> level, coverage;
+    std::uint32_t color = 0xFFFFFF, startColor = 0, endColor = 0;
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> intensity;
+    ExecutionSettings settings;
+    std::vector<TemplateEditorModel::Row> elements;
+    std::uint16_t kind = 0;
+    if (what == "place") {
+        cell = whole32(args.option("cell"));
+        length = whole32(args.option("length"));
+        const int kinds = args.has("ramp-up") + args.has("ramp-down") + args.has("level");
+        if (!args.option("channel") || !cell || !length || *length == 0 || *length > kMaxEffectLength ||
+            kinds != 1)
+            return usage(
+                "--channel, --cell, --length (1..65535) and one of --ramp-up, --ramp-down, --level L");
+        kind = args.has("ramp-up") ? kRampUp : args.has("ramp-down") ? kRampDown : kLevel;
+        if (kind == kLevel && !(level = percent(args.option("level"))))
+            return usage("--level takes a percentage 0..100");
+        if (args.has("color")) {
+            const auto c = rgb(*args.option("color"));
+            if (!c)
+                return usage("--color takes RRGGBB in hexadecimal");
+            color = *c;
+        }
+    } else if (what == "copy") {
+        toRow = whole32(args.option("to-row"));
+        toCell = whole32(args.option("to-cell"));
+        if (!toRow || !toCell)
+            return usage("--to-row and --to-cell are needed");
+    } else if (what == "chase") {
+        const std::string list = args.option("colors").value_or("");
+        const auto comma = list.find(',');
+        const auto a = comma == std::string::npos ? std::nullopt : rgb(list.substr(0, comma));
+        const auto b = comma == std::string::npos ? std::nullopt : rgb(list.substr(comma + 1));
+        if (!a || !b)
+            return usage("--colors takes two colours RRGGBB,RRGGBB");
+        startColor = *a;
+        endColor = *b;
+    } else if (what == "define-group") {
+        if (!args.option("name") || !args.option("elements"))
+            return usage("--name and --elements are needed");
+        if (!parseElements(*args.option("elements"), elements))
+            return usage("--elements takes TYPE:LENGTH[:VALUE[:VALUE]] separated by commas");
+    } else if (what == "group") {
+        const std::string mode = args.option("mode").value_or("");
+        if (!args.option("name") || args.option("name")->empty())
+            return usage("--name is needed");
+        settings.groupName = *args.option("name");
+        if (mode == "butted" || mode == "chase")
+            settings.mode = ExecutionSettings::Butted;
+        else if (mode == "period")
+            settings.mode = ExecutionSettings::Period;
+        else if (mode == "random")
+            settings.mode = ExecutionSettings::Random;
+        else
+            return usage("--mode is butted, period, random or chase");
+        settings.chase = mode == "chase";
+        if (args.has("seed") && (!(seed = whole32(args.option("seed"))) || *seed == 0))
+            return usage("--seed takes a whole number from 1 on");
+        if (args.has("period")) {
+            period = whole32(args.option("period"));
+            if (!period)
+                return usage("--period takes a whole number of cells");
+            settings.period = *period;
+        }
+        if (args.has("coverage")) {
+            coverage = percent(args.option("coverage"));
+            if (!coverage)
+                return usage("--coverage takes a percentage");
+            settings.coverage = *coverage;
+        }
+        if (args.has("intensity")) {
+            intensity = range(args.option("intensity"));
+            if (!intensity || intensity->second > 100)
+                return usage("--intensity takes MIN-MAX, 0..100");
+            settings.randomIntensity = true;
+            settings.minimum = static_cast<float>(intensity->first);
+            settings.maximum = static_cast<float>(intensity->second);
+        }
+    }
+
+    EffectStore store(ctx.prompts);
+    if (!loadForCommand(ctx, store, args.positionals()[0]))
+        return 1;
+    Session& session = ctx.session;
+    std::vector<GuidKey> grid;
+    if (auto name = args.option("display-group")) {
+        GridRows view;
+        // Activation may add mismatch records; they are saved with the edit.
+        const bool ok = activateGroup(session, store, view, *name);
+        if (!ok || view.rows.empty()) {
+            ctx.err << "vxo-cli edit: no such display group, or it has no rows\n";
+            store.close();
+            return 1;
+        }
+        grid = view.rows;
+    } else {
+        for (std::size_t i = 0; i < session.channels().size(); ++i)
+            if (session.channels()[i].active)
+                grid.push_back(session.channels()[i].key);
+    }
+    Renderer renderer(session, store);
+    for (std::size_t i = 0; i < session.channels().size(); ++i)
+        if (session.channels()[i].active)
+            renderer.renderChannelOnly(session.channels()[i]);
+    for (std::size_t i = 0; i < session.channels().size(); ++i)
+        if (session.channels()[i].active && session.channels()[i].pixelPlane)
+            renderer.renderPixelPlane(session.channels()[i]);
+
+    UndoStack history(session, store, 1);
+    EffectCommands cmds(session, store, renderer, grid);
+    Ranmar rng;
+    if (seed)
+        rng.seed(static_cast<std::int32_t>(*seed % 31328),
+                 static_cast<std::int32_t>((*seed / 31328) % 30082));
+    else
+        seedFromClock(rng, session.clock());
+    NoProgress quiet;
+    bool done = false;
+    std::string refusal;
+
+    if (what == "define-group") {
+        TemplateEditorModel model(session.tables().templates);
+        model.name = *args.option("name");
+        model.rows = elements;
+        auto why = model.validate();
+        if (!why)
+            why = model.apply(session.tables().templates, session.keys());
+        if (why) {
+            ctx.err << "vxo-cli edit define-group: " << *why << '\n';
+            store.close();
+            return 1;
+        }
+        NoProgress saving;
+        if (saveSequence(session, store, saving) != SaveResult::Saved) {
+            ctx.err << "vxo-cli edit: the sequence could not be saved\n";
+            store.close();
+            return 1;
+        }
+        JsonWriter j;
+        j.beginObject().member("command", what).member("saved", true).member("group", model.name);
+        j.member("length", chainLength(session.tables().templates,
+                                       *findGroupSlot(session.tables().templates, model.name)));
+        j.endObject();
+        ctx.out << j.str() << '\n';
+        store.close();
+        return 0;
+    }
+    if (what == "place") {
+        RawChan* c = session.channels().findByName(*args.option("channel"));
+        if (!c || !c->active) {
+            ctx.err << "vxo-cli edit: no such channel\n";
+            store.close();
+            return 1;
+        }
+        const std::uint32_t limit = std::min(c->cellCount, session.document().numberOfTimeCells());
+        if (std::uint64_t{*cell} + *length > limit)
+            refusal = "the effect would reach past the channel's last cell";
+        else if (renderer.effectCovering(*c, *cell) ||
+                 (c->ChanEffects.after(*cell) && c->ChanEffects.after(*cell)->cell < *cell + *length))
+            refusal = "the cells already hold an effect";
+        else if (isControlChannel(*c) || c->pixelPlane)
+            refusal = "effects are not placed on control channels or pixel planes here";
+        else
+            done = history.perform("Place", {c}, [&] {
+                auto e =
+                    newEffect(session, store, kind, *c, *cell, static_cast<std::uint16_t>(*length), color);
+                if (!e)
+                    return false;
+                if (level) {
+                    e->E_LevelValue = *level;
+                    store.rewriteEffect(*e);
+                }
+                if (c->h_SegmentChannel != 0)
+                    mirrorAdd(session, store, *c, *cell, *e);
+                renderer.renderCell(*c, *cell);
+                return true;
+            });
+    } else if (what == "copy") {
+        if (cmds.copy(box)) {
+            const auto targets = cmds.pasteChannels(*toRow);
+            done = history.perform("Paste", std::span<RawChan* const>(targets),
+                                   [&] { return cmds.paste(*toRow, *toCell); });
+        }
+    } else if (what == "delete") {
+        const auto touched = cmds.deleteChannels(box);
+        done = cmds.checkBox(box);
+        if (done)
+            history.perform("Delete", std::span<RawChan* const>(touched),
+                            [&] { cmds.deleteBox(box, quiet); });
+    } else if (what == "chase") {
+        const auto touched = cmds.boxChannels(box);
+        done = history.perform("Chase", std::span<RawChan* const>(touched), [&] {
+            return args.has("vertical") ? cmds.chaseVertical(box, startColor, endColor)
+                                        : cmds.chaseHorizontal(box, startColor, endColor, true, false);
+        });
+        if (!done && args.has("vertical") && box.rows() < 3)
+            refusal = "a vertical chase needs a box of 3 rows or more";
+    } else {
+        const auto touched = cmds.boxChannels(box);
+        CustomGroupRunner runner(session, store, renderer, grid, rng);
+        const auto placed = history.perform("Custom Group", std::span<RawChan* const>(touched),
+                                            [&] { return runner.execute(box, settings); });
+        done = placed.has_value();
+    }
+
+    if (!refusal.empty())
+        ctx.err << "vxo-cli edit " << what << ": " << refusal << '\n';
+    if (!done) {
+        store.close();
+        return 1;
+    }
+    const UndoStep* step = history.lastRecorded();
+    if (step) {
+        if (saveSequence(session, store, quiet) != SaveResult::Saved) {
+            ctx.err << "vxo-cli edit: the sequence could not be saved\n";
+            store.close();
+            return 1;
+        }
+    }
+    JsonWriter j;
+    j.beginObject().member("command", what).member("saved", step != nullptr);
+    writeChanges(j, session, step);
+    j.endObject();
+    ctx.out << j.str() << '\n';
+    store.close();
+    return 0;
+}
+
+} // namespace vxo::cli

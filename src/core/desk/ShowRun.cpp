@@ -1,0 +1,55 @@
+#include "desk/ShowRun.h"
+
+#include "support/DateTime.h"
+
+namespace vxo {
+
+int runShow(const ShowRunRequest& request, ShowServices services, ProcessFlags& flags,
+            const std::function<void()>& waitForTick, const std::atomic<bool>& stop,
+            const std::function<void(const std::string&)>& logLine) {
+    const int today = weekday(dayNumber(services.clock.now()));
+    const ShowStartKind kind = request.playList ? ShowStartKind::PlayList : ShowStartKind::Schedule;
+    const auto start = prepareShowStart(kind, false, false, services.dataFolder, today, services.prompts, flags);
+    if (!start)
+        return 1;
+    ShowAudio& audio = services.audio;
+    const RemoteState& remote = services.remoteState;
+    PlayListShow show(std::move(services), start->table, request.debug);
+    show.onLog = logLine;
+    if (request.remote)
+        show.setRemoteOverride(true);
+    if (request.playList) {
+        show.setMode(PlayListShow::Mode::PlayNow);
+        show.selectPlayList(*request.playList);
+        if (show.songCount() == 0) {
+            show.cancel();
+            return 1;
+        }
+        // Under remote control the list starts with the remote's first play command.
+        if (!request.remote)
+            show.playNow();
+    }
+    bool started = !request.playList || !request.remote;
+    int rc = 0;
+    while (!stop.load()) {
+        if (!started && remote.lastCommand.load() == 'p') {
+            started = true;
+            show.playNow();
+        }
+        if (show.halted()) {
+            rc = 1;
+            break;
+        }
+        const int wanted = request.loops * show.songCount();
+        // The last song of the last loop has ended once the runner waits for a song after it.
+        if (request.playList && request.loops > 0 && show.songsStarted() >= wanted &&
+            (show.waitingForNextSong() || audio.ended()))
+            break;
+        waitForTick();
+        show.tick();
+    }
+    show.cancel();
+    return rc;
+}
+
+} // namespace vxo

@@ -1,0 +1,152 @@
+#pragma once
+
+#include "model/EffectData.h"
+#include "model/GuidKey.h"
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vxo {
+
+class Session;
+class EffectStore;
+class Progress;
+class Renderer;
+struct RawChan;
+
+inline constexpr std::string_view kSpecialNotCopied = "Special Channels can NOT be Copied";
+inline constexpr std::string_view kPasteOffBottom = "Paste Block would go off Bottom of Sequence";
+inline constexpr std::string_view kPasteGuidNotFound = "SYNC Copy Channel Guid Not Found";
+inline constexpr std::string_view kNothingCopied =
+    "Nothing has been Copied - Use Copy From Selection Box First";
+inline constexpr std::string_view kPasteOverProtected =
+    "Paste would cover a Protected Effect (Segment Mismatch or Special) - Nothing Pasted";
+inline constexpr std::string_view kMirrorNoStart = "Selection Does Not encompass Start of complete Effect";
+inline constexpr std::string_view kMirrorNotComplete = "Selection Does Not encompass complete Effect";
+inline constexpr std::string_view kMirrorVertNotFound = "Mirror Vert - Effect not Found";
+inline constexpr std::string_view kMirrorHorzNotFound = "Mirror Horz - Effect not Found";
+inline constexpr std::string_view kFastDeleteQuestion =
+    "This Delete does NO Checks so BEWARE - FAST but could be DEADLY!!\r\n\r\nContinue?";
+inline constexpr std::string_view kChaseOcNotFound = "Applying RGB OC - Effect not found";
+inline constexpr std::string_view kRemoveOcNotFound = "Applying OC - Effect not found";
+inline constexpr std::string_view kBoxOutside = "The Selection Box is outside the Sequence";
+
+// A selection box of the grid view: grid rows and time cells, both inclusive.
+struct SelectionBox {
+    std::uint32_t firstRow = 0;
+    std::uint32_t lastRow = 0;
+    std::uint32_t firstCell = 0;
+    std::uint32_t lastCell = 0;
+
+    std::uint32_t rows() const { return lastRow - firstRow + 1; }
+    std::uint32_t cells() const { return lastCell - firstCell + 1; }
+    bool operator==(const SelectionBox&) const = default;
+};
+
+enum class GroupAction { ClipRight, FillRight, ClipLeft, FillLeft };
+enum class BoxCorner { TopLeft, TopRight, BottomLeft, BottomRight };
+
+// Not a pixel plane and not a control channel (Trigger, Word, Mouth, Eye).
+bool isControlChannel(const RawChan& c);
+bool boxEligible(const RawChan& c);
+bool isRgbRow(const RawChan& c);
+// Mismatch effects and special (label, mouth) effects are never moved, stretched or clipped.
+bool isProtected(const EffectData& e);
+
+// The effect editing commands over the rows of the grid view. Every command works through
+// the effects database, the mirrors onto segment members and the renderer, and never writes
+// at or past a channel's cell count. Messages go to the session's prompts; a command that
+// cannot run leaves the sequence as it was.
+class EffectCommands {
+public:
+    EffectCommands(Session& session, EffectStore& store, Renderer& renderer,
+                   const std::vector<GuidKey>& rows);
+
+    // The channel of a grid row; nullptr past the end or for a channel no longer there.
+    RawChan* row(std::uint32_t index) const;
+    // The channels of the box's rows (nullptr entries skipped), for undo recording.
+    std::vector<RawChan*> boxChannels(const SelectionBox& box) const;
+    // The box lies inside the grid and the sequence; says why not.
+    bool checkBox(const SelectionBox& box) const;
+
+    // "Copy From Selection Box".
+    bool copy(const SelectionBox& box);
+    const std::optional<SelectionBox>& copyBox() const { return m_copyBox; }
+    // The box's channels and the mouth channels a delete may also clear.
+    std::vector<RawChan*> deleteChannels(const SelectionBox& box) const;
+    // The channels a paste at this row would write to.
+    std::vector<RawChan*> pasteChannels(std::uint32_t targetRow) const;
+    // "Paste From Selection Box" with the target's first row and cell.
+    bool paste(std::uint32_t targetRow, std::uint32_t targetCell);
+
+    bool mirrorVertical(const SelectionBox& box);
+    bool mirrorHorizontal(const SelectionBox& box);
+
+    // Delete key / "Delete All Associated with Selection Box". Levels stay until a rebuild.
+    void deleteBox(const SelectionBox& box, Progress& progress);
+    // "Delete This Effect - No Selection Box Required".
+    bool deleteOne(std::uint32_t rowIndex, std::uint32_t cell);
+    // "Delete Selection - CAUTION - NO CHECKS MADE"; asks first unless caution is off.
+    bool fastDelete(const SelectionBox& box, bool caution);
+
+    // "Change RGB Color of 1 or more Channels": the clicked row, and the RGB rows of the box.
+    void channelColor(std::uint32_t rowIndex, std::uint32_t color, const std::optional<SelectionBox>& box);
+    // "Change RGB Color of 1 or more Effects".
+    void effectColor(const SelectionBox& box, std::uint32_t color);
+    // "Fill Empty Space with Common Level Effect".
+    void fill(const SelectionBox& box, float level, std::uint32_t color);
+    // "Chase RGB Colors Vertically": false when the box spans fewer than 3 rows.
+    bool chaseVertical(const SelectionBox& box, std::uint32_t startColor, std::uint32_t endColor);
+    // "Chase RGB Colors Horizontally" after its dialog.
+    bool chaseHorizontal(const SelectionBox& box, std::uint32_t startColor, std::uint32_t endColor,
+                         bool justColorShift, bool wholeEffect);
+    // Whether the horizontal chase may open at all (first row neither control nor lighting).
+    bool horizontalChaseOffered(const SelectionBox& box) const;
+    bool removeChase(const SelectionBox& box);
+
+    // The clip and fill actions of "Select the Group Action to Execute"; the number of
+    // effects changed.
+    int groupAction(GroupAction action, const SelectionBox& box);
+    // "Move Group Click Upper Left": moves the box's effects by delta cells. Each effect that
+    // would leave the sequence or reach another effect stays. Returns the moved box.
+    SelectionBox moveGroup(const SelectionBox& box, std::int64_t delta);
+    // "Chase Group - Select Corner": the corner's row moves n cells, the opposite edge stays,
+    // the rows between in proportion. The first row that would collide stops the spreading.
+    // The number of rows moved.
+    int chaseGroup(const SelectionBox& box, BoxCorner corner, std::int64_t n);
+
+private:
+    std::uint32_t cellLimit(const RawChan& c) const;
+    bool read(GuidKey key, EffectData& out);
+    // Adds a new record at the start cell, mirrors and renders it.
+    bool addAt(RawChan& c, std::uint32_t cell, EffectData e);
+    void rewriteAt(RawChan& c, std::uint32_t cell, const EffectData& e);
+    // Moves an effect's key (and its members'), rewriting the record when it changed.
+    void moveTo(RawChan& c, std::uint32_t from, std::uint32_t to, const EffectData& e);
+    // Whether cells [first, last] hold no effect other than the one starting at `self`.
+    bool freeOf(RawChan& c, std::uint32_t first, std::uint32_t last, std::optional<std::uint32_t> self);
+    // Effects starting in [first, last] of a row, in cell order.
+    std::vector<std::pair<std::uint32_t, GuidKey>> startsIn(const RawChan& c, std::uint32_t first,
+                                                            std::uint32_t last) const;
+    // Moves the box effects of one row by delta when all of them can move; false otherwise.
+    bool shiftRow(RawChan& c, const SelectionBox& box, std::int64_t delta, bool all);
+    bool mirrorChecks(const SelectionBox& box, std::string_view notFound);
+    void deleteEffect(RawChan& c, std::uint32_t start, const EffectData& e);
+
+    Session& m_session;
+    EffectStore& m_store;
+    Renderer& m_renderer;
+    const std::vector<GuidKey>& m_rows; // the grid's rows: channel keys in order
+    std::optional<SelectionBox> m_copyBox;
+    std::pair<std::uint32_t, std::uint32_t> m_copyCells{0, 0};
+    std::vector<GuidKey> m_copyRows; // source channel of each copied row, 0 = not copied
+};
+
+// The per-component colour at a position of a chase: start + slope x position, truncated and
+// kept in 0..255. span 0 keeps the start colour.
+std::uint32_t chaseColor(std::uint32_t startColor, std::uint32_t endColor, double position, double span);
+
+} // namespace vxo

@@ -1,0 +1,165 @@
+#pragma once
+
+#include "show/PlayList.h"
+#include "show/ShowSchedule.h"
+#include "show/ShowServices.h"
+#include "support/Clock.h"
+#include "support/UserPrompts.h"
+
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace vxo {
+
+inline constexpr std::string_view kShowHaltedAt = "Show Halted at %s";
+inline constexpr std::string_view kHaltedUntilNextEvent = "PlayList Once - Halted Until Next Event";
+inline constexpr std::string_view kRemoteThreadError = "Unable to Allocate Remote Show Thread";
+inline constexpr std::string_view kDebugOpenError = "Failed to Open Debug File";
+inline constexpr std::string_view kShowDebugFileName = "DebugOutPutDataStreamShow.txt";
+
+// The debug output file the runner opens and the engine also writes its timing lines to.
+class ShowDebugFile {
+public:
+    ~ShowDebugFile() { close(); }
+    bool open(const std::filesystem::path& file, const LocalTime& now);
+    void close();
+    bool isOpen() const;
+    void write(std::string_view text);
+
+private:
+    mutable std::mutex m_mutex; // held for each write, so closing waits for a writer
+    std::FILE* m_file = nullptr;
+};
+
+// Everything the runner works with, built by whoever hosts it (the window or vxo-cli).
+struct ShowServices {
+    const Clock& clock;
+    UserPrompts& prompts;
+    ShowEngine& engine;
+    ShowAudio& audio;
+    SongLoader& loader;
+    SongPlayer& player;
+    RemoteReceiverControl& remote;
+    RemoteState& remoteState;
+    std::filesystem::path dataFolder;    // holds ExportIFiles
+    std::filesystem::path workingFolder; // debug output file
+    // Waits the milliseconds the show pauses after stopping the engine.
+    std::function<void(int)> wait;
+};
+
+// The show runner: plays a play list now, or the weekly schedule's events day by day, on a
+// one-second tick the host calls. Everything runs on the host's thread; other threads only
+// touch the remote words and the audio's ended flag.
+class PlayListShow final : public ShowErrorReporter {
+public:
+    enum class Mode { PlayNow = 0, Scheduled = 1 };
+
+    // Creation: table is the runner's packed schedule (all unset for a specific play list).
+    PlayListShow(ShowServices services, const ShowScheduleTable& table, bool debugAtStart);
+    ~PlayListShow() override;
+
+    // The 1000 ms timer; posted advances run before it returns.
+    void tick();
+    // "SelectPlayList" after the picker chose fileName.
+    void selectPlayList(const std::string& fileName);
+    // The "Play Now" button.
+    void playNow();
+    void setMode(Mode mode);
+    // "Remote Control OverRide - Based on UDP Commands".
+    void setRemoteOverride(bool on);
+    // "Write Debug File of OutPut".
+    void setDebugOutput(bool on);
+    void setDontMuteVideo(bool on) { m_dontMute = on; }
+    // "Cancel": stops the song and the engine; the host closes the window afterwards.
+    void cancel();
+
+    // ShowErrorReporter
+    void reportError(std::optional<std::string_view> message) override;
+    void log(std::string_view line) override;
+    bool halted() const override { return m_halted; }
+
+    // What the window shows.
+    Mode mode() const { return m_mode; }
+    const std::deque<std::string>& logLines() const { return m_log; } // newest first
+    const std::vector<std::string>& songRows() const { return m_songRows; }
+    const std::string& playListName() const { return m_playListName; }
+    const std::string& showStarts() const { return m_startText; }
+    const std::string& showEnds() const { return m_endText; }
+    const std::string& currentSong() const { return m_currentSong; }
+    const std::string& rdsFolder() const { return m_rdsFolder; }
+    bool remoteOverride() const { return m_remoteOverride; }
+    bool debugOutput() const { return m_debug.isOpen(); }
+    bool dontMuteVideo() const { return m_dontMute; }
+    ShowDebugFile& debugFile() { return m_debug; }
+    const std::vector<PlayListEntry>& entries() const { return m_entries; }
+
+    // State, for the host and for tests.
+    int today() const { return m_today; }
+    int eventIndex() const { return m_eventIndex; }
+    bool eventStarted() const { return m_eventStarted; }
+    int entryIndex() const { return m_entryIndex; }
+    int songCount() const { return static_cast<int>(m_entries.size()); }
+    int countdown() const { return m_countdown; }
+    bool waitingForNextSong() const { return m_waiting; }
+    bool cancelled() const { return m_cancelled; }
+    // Songs started since creation (how often the list has come round is this over the count).
+    int songsStarted() const { return m_songsStarted; }
+
+    // Called on every change the window should redraw.
+    std::function<void()> onChanged;
+    // Called with each new line of the list (vxo-cli prints them).
+    std::function<void(const std::string&)> onLog;
+
+private:
+    int weekdayNow() const;
+    int secondsNow() const;
+    const ScheduleEvent& currentEvent() const;
+    void advance();
+    void findAndPrepareEvent(int now);
+    void prepareEvent(const ScheduleEvent& e);
+    void playNext();
+    void playSong(const PlayListEntry& entry);
+    void loadPlayList(const std::filesystem::path& file);
+    void releaseSongs();
+    void changed();
+
+    ShowServices m_s;
+    ShowScheduleTable m_table{};
+    int m_today = 0;
+    int m_eventIndex = 0;
+    bool m_eventStarted = false;
+    int m_entryIndex = 0;
+    int m_countdown = 0;
+    bool m_waiting = false;
+    bool m_playNowList = false;
+    bool m_loading = false;
+    bool m_selecting = false;
+    bool m_halted = false;
+    bool m_haltAfterList = false;
+    bool m_playOnce = false;
+    bool m_remoteOverride = false;
+    bool m_remoteChanging = false;
+    bool m_dontMute = false;
+    bool m_inTick = false;
+    bool m_advancePosted = false;
+    bool m_remotePlay = false;
+    bool m_cancelled = false;
+    int m_songsStarted = 0;
+    int m_lastEndedDelay = 1;
+    Mode m_mode = Mode::Scheduled;
+    std::string m_rdsFolder;
+    std::string m_playListName;
+    std::string m_currentSong;
+    std::string m_startText;
+    std::string m_endText;
+    std::vector<std::string> m_songRows;
+    std::deque<std::string> m_log;
+    std::vector<PlayListEntry> m_entries;
+    ShowDebugFile m_debug;
+};
+
+} // namespace vxo

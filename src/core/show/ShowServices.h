@@ -1,0 +1,81 @@
+#pragma once
+
+#include "show/PlayListEntry.h"
+
+#include <atomic>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace vxo {
+
+// Where the runner reports problems met while loading or playing a song; a report halts it.
+class ShowErrorReporter {
+public:
+    virtual ~ShowErrorReporter() = default;
+    // nullopt stands for a message that was never given.
+    virtual void reportError(std::optional<std::string_view> message) = 0;
+    // An informational line in the runner's list.
+    virtual void log(std::string_view line) = 0;
+    virtual bool halted() const = 0;
+};
+
+// The output engine's commands the show uses; each returns once acknowledged (false when not).
+class ShowEngine {
+public:
+    virtual ~ShowEngine() = default;
+    virtual bool haltOutput() = 0;
+    virtual bool finish() = 0;
+};
+
+// The audio player as the show sees it. ended() is set by the player's thread when the song's
+// audio has finished.
+class ShowAudio {
+public:
+    virtual ~ShowAudio() = default;
+    virtual void stop() = 0;
+    virtual bool ended() const = 0;
+    virtual void clearEnded() = 0;
+};
+
+// Reads a compiled song into its entry and cache; false after a reported failure.
+class SongLoader {
+public:
+    virtual ~SongLoader() = default;
+    virtual bool convert(PlayListEntry& entry, ShowErrorReporter& reporter) = 0;
+};
+
+// Fills the engine from a loaded song and starts its audio; false after a reported failure.
+class SongPlayer {
+public:
+    virtual ~SongPlayer() = default;
+    virtual bool play(const PlayListEntry& entry, ShowErrorReporter& reporter) = 0;
+};
+
+// The remote commands as the receiver thread leaves them for the runner: single words,
+// the pending selection written before the command.
+struct RemoteState {
+    std::atomic<char> lastCommand{0}; // 0 none, 'p', 'q', 'r'
+    std::atomic<int> pendingSelection{-1};
+    std::atomic<int> songCount{0};
+};
+
+inline constexpr std::uint16_t kRemotePlay = 112;
+inline constexpr std::uint16_t kRemoteStop = 113;
+inline constexpr std::uint16_t kRemoteReset = 114;
+inline constexpr std::uint16_t kRemoteSelect = 115;
+
+// What a good remote frame does to the remote words; other codes change nothing.
+void applyRemoteFrame(RemoteState& state, std::uint16_t command, std::span<const std::uint8_t> payload);
+
+// Starts and stops the remote-control receiver thread.
+class RemoteReceiverControl {
+public:
+    virtual ~RemoteReceiverControl() = default;
+    virtual bool start() = 0;
+    virtual void stop() = 0;
+    virtual bool running() const = 0;
+};
+
+} // namespace vxo

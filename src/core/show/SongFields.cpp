@@ -1,0 +1,127 @@
+#include "show/SongFields.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <string>
+
+namespace vxo {
+
+namespace {
+
+bool same(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+           });
+}
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
+        s.remove_prefix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
+        s.remove_suffix(1);
+    return s;
+}
+
+template <typename T> std::optional<T> number(std::string_view s) {
+    s = trimmed(s);
+    T v{};
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || end != s.data() + s.size())
+        return std::nullopt;
+    return v;
+}
+
+// Cuts the text up to the separator off the front.
+std::optional<std::string_view> take(std::string_view& s, char sep) {
+    const auto at = s.find(sep);
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    const std::string_view head = s.substr(0, at);
+    s.remove_prefix(at + 1);
+    return head;
+}
+
+} // namespace
+
+std::optional<std::uint32_t> showTransportCode(std::string_view k) {
+    k = trimmed(k);
+    if (same(k, "COM"))
+        return 1;
+    if (same(k, "ETHERNET"))
+        return 2;
+    if (same(k, "USB_DMX"))
+        return 3;
+    if (same(k, "CONTROL"))
+        return 0;
+    return std::nullopt;
+}
+
+std::uint32_t showProtocolCode(std::string_view k) {
+    k = trimmed(k);
+    static constexpr std::pair<std::string_view, std::uint32_t> table[] = {
+        {"RENARD", 1},         {"E131", 2},    {"Entec_Open", 4}, {"Entec_Pro", 5},      {"Non_Renard_DMX", 6},
+        {"FTDI_VC", 7},        {"PIXELNET", 8}, {"DIYBLINKY", 9}, {"RENARD_USB", 10}};
+    for (const auto& [name, code] : table)
+        if (same(k, name))
+            return code;
+    return 0;
+}
+
+std::uint32_t showParityCode(std::string_view k) { return same(trimmed(k), "MARKPARITY") ? 3 : 0; }
+
+std::uint32_t showStopCode(std::string_view k) { return same(trimmed(k), "TWOSTOPBITS") ? 2 : 0; }
+
+std::uint16_t showResolutionCode(std::string_view ms) {
+    ms = trimmed(ms);
+    if (ms == "25")
+        return 1;
+    if (ms == "100")
+        return 4;
+    return 2;
+}
+
+std::uint32_t showBaudCode(std::uint32_t baud) { return baud == 38400 ? 0 : baud == 57600 ? 1 : 2; }
+
+std::size_t showFrameBufferSize(std::uint32_t protocolCode) { return protocolCode == 8 ? 4097 : 1026; }
+
+std::optional<TriggerEvent> parseShowTrigger(std::string_view text) {
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    const auto num = take(text, ',');
+    const auto name = num ? take(text, ',') : std::nullopt;
+    const auto file = name ? take(text, ',') : std::nullopt;
+    const auto args = file ? take(text, '|') : std::nullopt;
+    const auto id = args ? take(text, ',') : std::nullopt;
+    const auto delay = id ? take(text, ',') : std::nullopt;
+    if (!delay)
+        return std::nullopt;
+    const auto n = number<int>(*num);
+    const auto player = number<std::uint32_t>(*id);
+    const auto wait = number<std::uint32_t>(*delay);
+    const auto stop = number<std::uint32_t>(text);
+    if (!n || !player || !wait || !stop)
+        return std::nullopt;
+    TriggerEvent t;
+    t.key = static_cast<GuidKey>(static_cast<std::uint32_t>(*n) & 0xFFu);
+    t.triggerNumber = *n;
+    t.eventName = std::string(*name);
+    t.file = std::string(*file);
+    t.commandArgs = std::string(*args);
+    t.playerId = *player;
+    t.playerDelay = *wait;
+    t.playerStop = *stop ? 1 : 0;
+    return t;
+}
+
+std::optional<std::pair<unsigned, std::string>> parseShowVideoStart(std::string_view text) {
+    const auto comma = text.find(',');
+    if (comma == std::string_view::npos)
+        return std::nullopt;
+    const auto player = number<unsigned>(text.substr(0, comma));
+    if (!player || !VideoStartData::validPlayer(*player))
+        return std::nullopt;
+    return std::pair{*player, std::string(text.substr(comma + 1))};
+}
+
+} // namespace vxo

@@ -1,0 +1,104 @@
+#include "show/Triggers.h"
+
+#include "show/ShowNetwork.h"
+
+#include <cerrno>
+#include <cstring>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+namespace vxo {
+
+std::vector<std::string> triggerArguments(const TriggerEvent& trigger) {
+    std::vector<std::string> args{trigger.file};
+    if (trigger.commandArgs.find_first_not_of(' ') != std::string::npos)
+        args.push_back(trigger.commandArgs);
+    return args;
+}
+
+bool executeTrigger(const TriggerEvent& trigger, NetworkLog& log) {
+    if (trigger.file.empty()) {
+        log.write("Trigger " + trigger.eventName + " Has No File to Execute");
+        return false;
+    }
+    std::vector<std::string> args = triggerArguments(trigger);
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    // The child is reaped by a detached thread so no zombie is left and nothing waits here.
+    pid_t pid = 0;
+    const int rc = ::posix_spawn(&pid, trigger.file.c_str(), nullptr, nullptr, argv.data(), environ);
+    if (rc != 0) {
+        log.write("Trigger " + trigger.eventName + " Failed to Start " + trigger.file + " - " + std::strerror(rc));
+        return false;
+    }
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return true;
+}
+
+std::optional<std::string> playerPayload(std::uint32_t number, bool dontMute, std::string_view text) {
+    std::string p = std::to_string(number) + "," + (dontMute ? "1" : "0") + "," + std::string(text);
+    if (p.size() > kMaxTextPayload)
+        return std::nullopt;
+    return p;
+}
+
+void fireShowTrigger(const TriggerEvent& trigger, bool dontMute, PlayerMessenger& players, NetworkLog& log,
+                     const std::function<bool(const TriggerEvent&)>& execute) {
+    if (trigger.playerId == 0) {
+        if (execute)
+            execute(trigger);
+        else
+            executeTrigger(trigger, log);
+        return;
+    }
+    if (trigger.playerStop) {
+        const unsigned to = trigger.playerId == 100 ? PlayerMessenger::kAllPlayers : trigger.playerId;
+        if (to == PlayerMessenger::kAllPlayers || to <= PlayerAddressTable::kPlayers)
+            players.send(to, kPlayerStop, "");
+        return;
+    }
+    if (trigger.playerId > PlayerAddressTable::kPlayers)
+        return;
+    const auto payload = playerPayload(trigger.playerDelay, dontMute, trigger.file);
+    if (!payload) {
+        log.write("Player Message 111 Refused - Video File Name Too Long: " + trigger.file);
+        return;
+    }
+    players.send(trigger.playerId, kPlayerTriggerPlay, *payload);
+}
+
+void sendSongStart(const VideoStartData& videos, bool dontMute, std::uint32_t timeOfDay, int loadDelayMs,
+                   int playDelayMs, PlayerMessenger& players, NetworkLog& log, const std::function<void(int)>& wait) {
+    players.send(PlayerMessenger::kAllPlayers, kPlayerSongStart, "");
+    bool any = false;
+    for (unsigned p = 1; p <= VideoStartData::kPlayers; ++p) {
+        const std::string& file = videos.forPlayer(p);
+        if (file.empty())
+            continue;
+        any = true;
+        const auto payload = playerPayload(timeOfDay, dontMute, file);
+        if (!payload) {
+            log.write("Player Message 109 Refused - Video File Name Too Long: " + file);
+            continue;
+        }
+        players.send(p, kPlayerVideoSlot, *payload);
+    }
+    if (!any)
+        return;
+    if (wait)
+        wait(loadDelayMs);
+    players.send(timeOfDay == 0 ? 1u : PlayerMessenger::kAllPlayers, kPlayerGo, std::to_string(timeOfDay));
+    if (wait)
+        wait(playDelayMs);
+}
+
+} // namespace vxo

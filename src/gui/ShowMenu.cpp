@@ -1,0 +1,78 @@
+// The show entries of the main menu: play lists, the schedule, video starts and the player test.
+#include "CMainFrame.h"
+#include "PlayerDialogs.h"
+#include "ShowDialogs.h"
+#include "ShowMenu.h"
+#include "session/Session.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QSettings>
+
+namespace vxo {
+
+std::optional<SenderAllowList> allowedSendersSetting() {
+    const QSettings settings("Varnel", "VXO");
+    const QString text = settings.value("Show/AllowedSenders").toString().trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    return SenderAllowList::parse(text.toStdString());
+}
+
+void CMainFrame::connectShowCommands() {
+    ShowUdpReceiver::Options discovery;
+    discovery.port = ShowNetworkPorts{}.discovery;
+    discovery.allow = allowedSendersSetting();
+    m_showDesk = std::make_unique<ShowDesk>(m_session.homeFolder(), m_session.clock(), discovery);
+    if (!m_showDesk->listener.start())
+        m_session.prompts().message("Unable to Allocate FindServer Thread");
+    const std::filesystem::path exportFolder = m_session.homeSubfolder(kExportFolderName);
+    ExportFilePicker pick = [this, exportFolder](SelectExportFile::Mode mode) -> std::optional<std::string> {
+        SelectExportFileDialog d(exportFolder, mode, m_session.prompts(), this);
+        if (d.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return d.chosen();
+    };
+    FolderPicker folder = [this]() -> std::optional<std::string> {
+        const QString f = QFileDialog::getExistingDirectory(this, "Folder To Store RDS.TXT");
+        if (f.isEmpty())
+            return std::nullopt;
+        return f.toStdString();
+    };
+    auto bind = [this](const char* text, std::function<void()> run) {
+        if (QAction* a = action(text)) {
+            a->setEnabled(true);
+            connect(a, &QAction::triggered, this, [this, run] {
+                // Nothing of the show's editors runs once a show has started.
+                if (!m_session.flags().showMode)
+                    run();
+            });
+        }
+    };
+    bind("Create a Play List", [this, pick, folder] {
+        PlayListDialog d(m_session.homeFolder(), m_session.prompts(), pick, folder, this);
+        d.exec();
+    });
+    bind("Modify Existing Play List", [this, pick, folder] {
+        PlayListDialog d(m_session.homeFolder(), m_session.prompts(), pick, folder, this);
+        d.loadExisting();
+        d.exec();
+    });
+    bind("Create/Modify Show Schedule", [this, pick] {
+        ShowScheduleDialog d(m_session.homeFolder(), m_session.prompts(), pick, {}, this);
+        d.exec();
+    });
+    bind("Manage Start of Sequence Video Player Trigger", [this] {
+        VideoStartShowDialog d(m_session.tables().videoStarts, m_session.document().DelayLoadPlay,
+                               m_session.document().DelayPlayBegin, this);
+        if (d.exec() == QDialog::Accepted && d.modified())
+            m_session.flags().modified = true;
+    });
+    bind("Test VXO Player", [this] {
+        PlayerMessenger messenger(m_showDesk->log, m_showDesk->players);
+        TestPlayerDialog d(m_showDesk->players, messenger, this);
+        d.exec();
+    });
+}
+
+} // namespace vxo

@@ -1,0 +1,205 @@
+#include "Transport.h"
+
+#include "audio/PcmFile.h"
+#include "audio/SdlAudioDevice.h"
+#include "audio/SongFiles.h"
+#include "editor/Renderer.h"
+#include "session/Session.h"
+
+#include <QMetaObject>
+
+namespace vxo {
+
+namespace {
+
+// Playback's start and resynchronise commands, until an output engine takes them.
+class NoOutputEngine final : public EngineMailbox {
+public:
+    void post(const EngineCommand&) override {}
+};
+
+// A transport command sets this while it runs: a second one arriving meanwhile is ignored.
+class BusyGuard {
+public:
+    explicit BusyGuard(bool& busy) : m_busy(busy) { m_busy = true; }
+    ~BusyGuard() { m_busy = false; }
+    BusyGuard(const BusyGuard&) = delete;
+    BusyGuard& operator=(const BusyGuard&) = delete;
+
+private:
+    bool& m_busy;
+};
+
+} // namespace
+
+Transport::Transport(Session& session, Renderer& renderer, AudioDevice* device, QObject* parent)
+    : QObject(parent), m_session(session), m_renderer(renderer),
+      m_ownDevice(device ? nullptr : std::make_unique<SdlAudioDevice>()), m_device(device ? *device : *m_ownDevice),
+      m_engine(std::make_unique<NoOutputEngine>()) {
+    m_timer.setInterval(20);
+    connect(&m_timer, &QTimer::timeout, this, &Transport::poll);
+}
+
+Transport::~Transport() {
+    shutDown();
+}
+
+void Transport::shutDown() {
+    m_timer.stop();
+    if (m_player) {
+        m_player->stop();
+        m_player->quit();
+        m_player.reset(); // joins the playback thread once it has closed the device
+    }
+    m_playing = false;
+}
+
+void Transport::setSpeed(int percent) {
+    m_speed = percent;
+    if (m_player)
+        m_player->setSpeed(percent);
+}
+
+bool Transport::ready() {
+    if (m_busy || m_session.channels().empty() || !m_session.document().songPresent || m_session.flags().showMode)
+        return false;
+    if (!m_player) {
+        m_player = std::make_unique<AudioPlayer>(m_device, *m_engine, *this,
+                                                 WorkCopies::in(m_session.workingFolder()).play);
+        m_player->setSpeed(m_speed);
+    }
+    return true;
+}
+
+std::uint32_t Transport::cellOf(std::uint64_t frames) const {
+    const double perCell = framesPerCell(m_session.document().resolution());
+    return static_cast<std::uint32_t>((static_cast<double>(frames) + perCell / 4) / perCell);
+}
+
+void Transport::start(const PlayRequest& request) {
+    m_player->play(request);
+    m_playing = true;
+    m_timer.start();
+    Q_EMIT playingChanged(true);
+}
+
+void Transport::playPause() {
+    if (m_playing)
+        return pause();
+    if (!ready())
+        return;
+    BusyGuard busy(m_busy);
+    m_beatTrack = m_beatTrack && m_session.document().h_BeatTrackGuid != 0;
+    PlayRequest r;
+    r.gridCode = m_session.document().resolution();
+    // A paused song resumes; a stopped one starts where the last stop left it.
+    r.fromMark = m_resumeCell > 0;
+    r.startMark = m_resumeCell;
+    start(r);
+}
+
+void Transport::pause() {
+    if (!m_playing || m_busy || !m_player)
+        return;
+    BusyGuard busy(m_busy);
+    m_player->pause();
+    m_playing = false;
+    rerenderBeatTrack();
+    Q_EMIT playingChanged(false);
+}
+
+void Transport::stop() {
+    if (m_busy || !m_player || m_session.channels().empty())
+        return;
+    BusyGuard busy(m_busy);
+    const std::optional<std::uint64_t> at = m_player->songPosition();
+    m_player->stop();
+    m_playing = false;
+    m_looping = false;
+    m_timer.stop();
+    rerenderBeatTrack();
+    switch (m_session.document().OnStopAudioGoesWhere) {
+    case 1:
+        m_resumeCell = m_session.document().h_AudioPlayMarkTimeUnitPos;
+        break;
+    case 2:
+        m_resumeCell = at ? cellOf(*at) : m_resumeCell;
+        break;
+    default:
+        m_resumeCell = 0;
+        break;
+    }
+    m_lastPosition.reset();
+    Q_EMIT position(std::nullopt);
+    Q_EMIT playingChanged(false);
+}
+
+void Transport::playFromMark() {
+    if (m_playing || !ready())
+        return;
+    BusyGuard busy(m_busy);
+    const MyDocument& doc = m_session.document();
+    PlayRequest r;
+    r.fromMark = true;
+    r.startMark = doc.h_AudioPlayMarkTimeUnitPos;
+    r.endMark = doc.h_AudioPlayMarkTimeUnitPosLoopEnd;
+    r.gridCode = doc.resolution();
+    m_looping = r.endMark > r.startMark;
+    start(r);
+}
+
+void Transport::rerenderBeatTrack() {
+    if (!m_beatTrack)
+        return;
+    if (RawChan* c = m_session.channels().findByKey(m_session.document().h_BeatTrackGuid))
+        m_renderer.renderChannel(*c);
+}
+
+void Transport::poll() {
+    if (!m_player)
+        return;
+    const std::optional<std::uint64_t> at = m_player->songPosition();
+    if (at != m_lastPosition) {
+        m_lastPosition = at;
+        Q_EMIT position(at);
+    }
+    // The loop end: stop, wait a quarter second, play from the mark again.
+    if (m_looping && m_playing && at) {
+        const auto end = m_player->endPosition();
+        if (end && *at >= m_player->startPosition() + *end) {
+            stop();
+            QTimer::singleShot(250, this, [this] { playFromMark(); });
+        }
+    }
+}
+
+// On the playback thread: handed over to the UI thread.
+void Transport::playStateChanged(bool playing) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, playing] {
+            if (playing || !m_playing)
+                return;
+            // The song ran to its end.
+            m_playing = false;
+            m_timer.stop();
+            m_lastPosition.reset();
+            Q_EMIT position(std::nullopt);
+            Q_EMIT playingChanged(false);
+        },
+        Qt::QueuedConnection);
+}
+
+void Transport::error(std::string_view text) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, message = std::string(text)] {
+            m_playing = false;
+            m_timer.stop();
+            Q_EMIT playingChanged(false);
+            m_session.prompts().message(message);
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace vxo

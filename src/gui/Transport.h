@@ -1,0 +1,76 @@
+#pragma once
+
+#include "audio/AudioPlayer.h"
+
+#include <QObject>
+#include <QTimer>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace vxo {
+
+class AudioDevice;
+class Renderer;
+class Session;
+
+// Play, Pause, Stop, Play From Mark and the loop restart over the song's playback thread. The
+// player is made at the first play, on the working folder's play copy; a timer on the UI
+// thread reads the song position (a short lock, never a wait on the playback thread) and
+// reports it.
+class Transport : public QObject, public AudioEvents {
+    Q_OBJECT
+public:
+    // device: the sound device (SDL when null).
+    Transport(Session& session, Renderer& renderer, AudioDevice* device = nullptr, QObject* parent = nullptr);
+    ~Transport() override;
+
+    bool playing() const { return m_playing; }
+    void setSpeed(int percent);
+    // The beat-track channel is remembered at play when asked.
+    void setBeatTrackActive(bool on) { m_beatTrack = on; }
+
+    void playPause();
+    void pause();
+    void stop();
+    void playFromMark();
+    // Stops the song and ends the playback thread (the window is closing).
+    void shutDown();
+    // The cell the next plain Play starts from.
+    std::uint32_t resumeCell() const { return m_resumeCell; }
+
+Q_SIGNALS:
+    // Frames from the song's start, while the song plays; nullopt when it stopped.
+    void position(std::optional<std::uint64_t> songFrames);
+    void playingChanged(bool playing);
+    void status(const QString& text);
+
+public:
+    // AudioEvents, on the playback thread: handed over to this object's thread.
+    void playStateChanged(bool playing) override;
+    void error(std::string_view text) override;
+
+private:
+    bool ready();
+    void start(const PlayRequest& request);
+    void poll();
+    void rerenderBeatTrack();
+    std::uint32_t cellOf(std::uint64_t frames) const;
+
+    Session& m_session;
+    Renderer& m_renderer;
+    std::unique_ptr<AudioDevice> m_ownDevice;
+    AudioDevice& m_device;
+    std::unique_ptr<EngineMailbox> m_engine;
+    std::unique_ptr<AudioPlayer> m_player;
+    QTimer m_timer;
+    int m_speed = 100;
+    bool m_playing = false;
+    bool m_busy = false;
+    bool m_beatTrack = false;
+    bool m_looping = false;
+    std::uint32_t m_resumeCell = 0;
+    std::optional<std::uint64_t> m_lastPosition;
+};
+
+} // namespace vxo

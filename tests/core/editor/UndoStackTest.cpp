@@ -1,0 +1,267 @@
+#include "editor/UndoStack.h"
+#include "EditorFixture.h"
+#include "editor/CustomGroups.h"
+#include "editor/EffectCommands.h"
+#include "editor/EffectEditor.h"
+#include "editor/Mirror.h"
+#include "editor/Ranmar.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace vxo {
+namespace {
+
+struct ChannelImage {
+    GuidKey key;
+    CellKeys keys;
+    std::vector<float> levels;
+    std::vector<std::uint32_t> colors;
+    std::uint32_t color;
+    bool operator==(const ChannelImage&) const = default;
+};
+
+struct State {
+    std::vector<EffectData> records;
+    std::vector<ChannelImage> channels;
+    bool operator==(const State&) const = default;
+};
+
+class UndoStackTest : public test::EditorFixture {
+protected:
+    std::vector<GuidKey> rows;
+    UndoStack undo{session, store, 1000};
+    EffectCommands cmds{session, store, renderer, rows};
+    Ranmar rng;
+    CustomGroupRunner groups{session, store, renderer, rows, rng};
+
+    RawChan& row(RawChan& c) {
+        rows.push_back(c.key);
+        return c;
+    }
+    State state() {
+        State s;
+        store.forEachEffect([&](const EffectData& e) {
+            s.records.push_back(e);
+            return true;
+        });
+        for (std::size_t i = 0; i < session.channels().size(); ++i) {
+            const RawChan& c = session.channels()[i];
+            s.channels.push_back({c.key, c.ChanEffects, c.levels, c.colors, c.color});
+        }
+        return s;
+    }
+};
+
+TEST_F(UndoStackTest, UndoAndRedoRestoreRecordsKeysMirrorsAndLevels) {
+    RawChan& m1 = channel("m1");
+    RawChan& m2 = channel("m2");
+    RawChan& p = row(parentOf("parent", {&m1, &m2}));
+    const State start = state();
+    const auto made = undo.perform("Add Level", {&p}, [&] {
+        auto e = newEffect(session, store, kLevel, p, 4, 6, 0);
+        mirrorAdd(session, store, p, 4, *e);
+        renderer.renderCell(p, 4);
+        return e.has_value();
+    });
+    ASSERT_TRUE(made);
+    const State added = state();
+    ASSERT_EQ(added.records.size(), 3u); // the parent's and one per member
+    EXPECT_EQ(m2.levels[5], 100.0f);
+    EXPECT_EQ(undo.undoDescription(), "Add Level");
+
+    ASSERT_TRUE(undo.undo());
+    EXPECT_EQ(state(), start);
+    EXPECT_TRUE(undo.canRedo());
+    ASSERT_TRUE(undo.redo());
+    EXPECT_EQ(state(), added);
+
+    // A recording that changes nothing keeps no step; a new edit drops what could be redone.
+    undo.perform("Nothing", {&p}, [] {});
+    EXPECT_EQ(undo.depth(), 1u);
+    ASSERT_TRUE(undo.undo());
+    undo.perform("Colour", {&p}, [&] { cmds.channelColor(0, 0x123456, std::nullopt); });
+    EXPECT_FALSE(undo.canRedo());
+    EXPECT_EQ(p.color, 0x123456u);
+    undo.clear();
+    EXPECT_FALSE(undo.canUndo());
+    EXPECT_EQ(undo.undo(), nullptr);
+}
+
+TEST_F(UndoStackTest, OldestStepsGoPastTheDepth) {
+    UndoStack shallow(session, store, 2);
+    RawChan& a = row(channel("a"));
+    for (std::uint32_t cell : {1u, 5u, 9u})
+        shallow.perform("Add", {&a}, [&] { newEffect(session, store, kLevel, a, cell, 2, 0); });
+    EXPECT_TRUE(shallow.undo());
+    EXPECT_TRUE(shallow.undo());
+    EXPECT_FALSE(shallow.undo());
+    EXPECT_EQ(starts(a).size(), 1u);
+}
+
+// A long random run of every editing command; undoing each step gives back the state before
+// it, undoing all gives the start, redoing all gives the end.
+TEST_F(UndoStackTest, RandomCommandRunUndoesToTheStartAndRedoesToTheEnd) {
+    RawChan& m1 = channel("m1", 1);
+    RawChan& m2 = channel("m2", 1);
+    row(channel("a"));
+    row(channel("b"));
+    row(channel("rgb1", 1));
+    row(channel("rgb2", 1));
+    row(parentOf("parent", {&m1, &m2}, 1));
+    row(channel("rgb3", 1));
+    {
+        ChannelSpec s;
+        s.key = session.newKey();
+        s.name = "short";
+        s.rgb = 1;
+        s.cellCount = 25;
+        row(*session.addChannel(s));
+    }
+    TemplateEditorModel group(session.tables().templates);
+    group.name = "Blink";
+    group.rows.resize(2);
+    group.rows[0].type = "Ramp_Up";
+    group.rows[0].length = 2;
+    group.rows[0].end = 100;
+    group.rows[1].type = "Level";
+    group.rows[1].length = 1;
+    group.rows[1].level = 100;
+    group.rows[1].reorder = 1;
+    ASSERT_EQ(group.apply(session.tables().templates, session.keys()), std::nullopt);
+
+    std::mt19937 gen(20261213);
+    auto pick = [&](std::uint32_t lo, std::uint32_t hi) {
+        return std::uniform_int_distribution<std::uint32_t>(lo, hi)(gen);
+    };
+    auto randomBox = [&] {
+        SelectionBox b;
+        b.firstRow = pick(0, 6);
+        b.lastRow = pick(b.firstRow, 6);
+        b.firstCell = pick(0, 39);
+        b.lastCell = pick(b.firstCell, std::min(39u, b.firstCell + 15));
+        return b;
+    };
+    auto color = [&] {
+        return pick(0, 0xFFFFFF);
+    };
+
+    std::vector<State> states{state()};
+    int recorded = 0;
+    for (int i = 0; i < 600; ++i) {
+        const SelectionBox box = randomBox();
+        const auto channels = cmds.boxChannels(box);
+        const std::span<RawChan* const> all(channels);
+        const std::size_t depth = undo.depth();
+        switch (pick(0, 16)) {
+        case 0:
+        case 1: {
+            RawChan* c = cmds.row(box.firstRow);
+            const std::uint32_t cell = box.firstCell;
+            const auto length = static_cast<std::uint16_t>(pick(1, 6));
+            undo.perform("Place", {c}, [&] {
+                if (cell + length > c->cellCount || renderer.effectCovering(*c, cell) ||
+                    (c->ChanEffects.after(cell) && c->ChanEffects.after(cell)->cell < cell + length))
+                    return;
+                const std::uint16_t kinds[] = {kRampUp, kRampDown, kLevel};
+                auto e = newEffect(session, store, kinds[pick(0, 2)], *c, cell, length, color());
+                if (e && c->h_SegmentChannel)
+                    mirrorAdd(session, store, *c, cell, *e);
+                renderer.renderCell(*c, cell);
+            });
+            break;
+        }
+        case 2: {
+            cmds.copy(box);
+            const std::uint32_t target = pick(0, 6);
+            const auto to = cmds.pasteChannels(target);
+            undo.perform("Paste", std::span<RawChan* const>(to), [&] { cmds.paste(target, pick(0, 39)); });
+            break;
+        }
+        case 3:
+            undo.perform("Delete", all, [&] { cmds.deleteBox(box, progress); });
+            break;
+        case 4:
+            undo.perform("Fast Delete", all, [&] { cmds.fastDelete(box, false); });
+            break;
+        case 5:
+            undo.perform("Effect Colour", all, [&] { cmds.effectColor(box, color()); });
+            break;
+        case 6:
+            undo.perform("Fill", all, [&] { cmds.fill(box, static_cast<float>(pick(0, 100)), color()); });
+            break;
+        case 7:
+            undo.perform("Chase V", all, [&] { cmds.chaseVertical(box, color(), color()); });
+            break;
+        case 8:
+            undo.perform("Chase H", all,
+                         [&] { cmds.chaseHorizontal(box, color(), color(), pick(0, 1), pick(0, 1)); });
+            break;
+        case 9:
+            undo.perform("Remove Chase", all, [&] { cmds.removeChase(box); });
+            break;
+        case 10:
+            undo.perform("Mirror V", all, [&] { cmds.mirrorVertical(box); });
+            break;
+        case 11:
+            undo.perform("Mirror H", all, [&] { cmds.mirrorHorizontal(box); });
+            break;
+        case 12:
+            undo.perform("Group", all, [&] { cmds.groupAction(static_cast<GroupAction>(pick(0, 3)), box); });
+            break;
+        case 13:
+            undo.perform("Move", all,
+                         [&] { cmds.moveGroup(box, static_cast<std::int64_t>(pick(0, 10)) - 5); });
+            break;
+        case 14:
+            undo.perform("Chase Group", all, [&] {
+                cmds.chaseGroup(box, static_cast<BoxCorner>(pick(0, 3)),
+                                static_cast<std::int64_t>(pick(0, 12)) - 6);
+            });
+            break;
+        case 15: {
+            ExecutionSettings s;
+            s.groupName = "Blink";
+            s.mode = static_cast<int>(pick(0, 1));
+            s.coverage = 30;
+            s.randomIntensity = pick(0, 1);
+            undo.perform("Custom Group", all, [&] { groups.execute(box, s); });
+            break;
+        }
+        case 16: {
+            RawChan* c = cmds.row(box.firstRow);
+            undo.perform("Modify", {c}, [&] {
+                auto cov = renderer.effectCovering(*c, box.firstCell);
+                EffectData e;
+                if (!cov || store.readEffect(cov->key, e) != kStoreOk)
+                    return;
+                e.E_LevelValue = static_cast<float>(pick(0, 100));
+                e.E_RGBcolor = color();
+                applyEffectEdit(session, store, renderer, *c, cov->first, e);
+            });
+            break;
+        }
+        }
+        if (undo.depth() > depth) {
+            states.push_back(state());
+            ++recorded;
+        } else {
+            ASSERT_EQ(state(), states.back())
+                << "an edit changed the sequence but recorded nothing, step " << i;
+        }
+    }
+    ASSERT_GT(recorded, 200);
+    const State end = states.back();
+    for (std::size_t k = states.size() - 1; k > 0; --k) {
+        ASSERT_TRUE(undo.undo());
+        ASSERT_EQ(state(), states[k - 1]) << "undo of step " << k;
+    }
+    EXPECT_FALSE(undo.canUndo());
+    while (undo.redo()) {
+    }
+    EXPECT_EQ(state(), end);
+}
+
+} // namespace
+} // namespace vxo

@@ -1,0 +1,269 @@
+#include "show/ShowNetwork.h"
+#include "show/Triggers.h"
+#include "support/Files.h"
+#include "support/TempDir.h"
+
+#include <asio.hpp>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <random>
+#include <thread>
+
+namespace vxo {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes frame(std::uint16_t command, std::string_view payload) { return *buildFrame(command, payload); }
+
+Bytes raw(std::initializer_list<int> v) {
+    Bytes b;
+    for (int x : v)
+        b.push_back(static_cast<std::uint8_t>(x));
+    return b;
+}
+
+Bytes cat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const auto& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+// Waits for a condition another thread makes true, giving up after a bounded number of looks.
+template <typename F> bool eventually(F&& f) {
+    for (int i = 0; i < 500; ++i) {
+        if (f())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return f();
+}
+
+TEST(ShowFrame, LayoutAndLimits) {
+    EXPECT_EQ(frame(112, ""), raw({'Q', 'Z', 'S', 12, 0, 112, 0, 0, 0, 'Q', 'Z', 'E'}));
+    EXPECT_EQ(frame(103, "10.0.0.7"),
+              cat({raw({'Q', 'Z', 'S', 20, 0, 103, 0, 8, 0}), Bytes{'1', '0', '.', '0', '.', '0', '.', '7'},
+                   raw({'Q', 'Z', 'E'})}));
+    EXPECT_TRUE(buildFrame(1, std::string(kMaxFramePayload, 'x')));
+    EXPECT_FALSE(buildFrame(1, std::string(kMaxFramePayload + 1, 'x')));
+    EXPECT_FALSE(buildFrame(116, ""));
+}
+
+TEST(ShowFrame, AssemblerResynchronisesAfterEveryKindOfDamage) {
+    const Bytes good = frame(115, "\x02");
+    const ShowFrame goodFrame{115, {2}};
+    struct Case {
+        const char* name;
+        std::vector<Bytes> datagrams;
+        std::size_t frames;
+        std::size_t logLines;
+    } cases[] = {
+        {"whole", {good}, 1, 0},
+        {"noise before", {cat({raw({1, 2, 'Q', 'Z', 9}), good})}, 1, 0},
+        {"total under 12", {cat({raw({'Q', 'Z', 'S', 5, 0, 112, 0, 0, 0}), good})}, 1, 1},
+        {"total 0", {cat({raw({'Q', 'Z', 'S', 0, 0, 0, 0}), good})}, 1, 1},
+        {"total over 5120", {cat({raw({'Q', 'Z', 'S', 0x01, 0x14, 112, 0, 0, 0}), good})}, 1, 1},
+        {"payload length disagrees", {cat({raw({'Q', 'Z', 'S', 12, 0, 112, 0, 9, 0, 'Q', 'Z', 'E'}), good})}, 1, 1},
+        {"bad end", {cat({raw({'Q', 'Z', 'S', 12, 0, 112, 0, 0, 0, 'Q', 'Z', 'X'}), good})}, 1, 1},
+        {"command 116", {cat({raw({'Q', 'Z', 'S', 12, 0, 116, 0, 0, 0, 'Q', 'Z', 'E'}), good})}, 1, 1},
+        {"split in the marker", {Bytes{9, 9, 9, 9, 9, 9, 'Q', 'Z'}, Bytes(good.begin() + 2, good.end())}, 1, 0},
+        {"two in one", {cat({good, good})}, 2, 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> log;
+        FrameAssembler a([&](const std::string& l) { log.push_back(l); });
+        std::vector<ShowFrame> got;
+        for (const auto& d : c.datagrams)
+            for (auto& f : a.add(d))
+                got.push_back(std::move(f));
+        EXPECT_EQ(got.size(), c.frames) << c.name;
+        for (const auto& f : got)
+            EXPECT_EQ(f, goodFrame) << c.name;
+        EXPECT_EQ(log.size(), c.logLines) << c.name;
+        EXPECT_EQ(a.held(), 0u) << c.name;
+    }
+
+    // Byte by byte, then a datagram larger than the room left is cut and logged.
+    std::vector<std::string> log;
+    FrameAssembler a([&](const std::string& l) { log.push_back(l); });
+    std::size_t n = 0;
+    for (std::uint8_t b : good)
+        n += a.add(std::span(&b, 1)).size();
+    EXPECT_EQ(n, 1u);
+    Bytes header = raw({'Q', 'Z', 'S', 0x00, 0x14, 112, 0, 0xF4, 0x13}); // waits for 5120 bytes
+    a.add(header);
+    for (int i = 0; i < 12; ++i)
+        a.add(Bytes(5000, 0));
+    EXPECT_LE(a.held(), kFrameBufferSize);
+    EXPECT_FALSE(log.empty());
+}
+
+struct NetFixture : ::testing::Test {
+    test::TempDir dir;
+    FixedClock clock{LocalTime{2026, 12, 13, 20, 0, 0, 0}};
+    NetworkLog log{dir.path(), clock};
+    asio::io_context io;
+    asio::ip::udp::socket sock{io, asio::ip::udp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0)};
+
+    void sendTo(std::uint16_t port, const Bytes& b) {
+        sock.send_to(asio::buffer(b), asio::ip::udp::endpoint(asio::ip::make_address_v4("127.0.0.1"), port));
+    }
+    std::uint16_t myPort() { return sock.local_endpoint().port(); }
+    // The next datagram for the test socket, if one comes within a bounded wait.
+    std::optional<Bytes> receive() {
+        sock.non_blocking(true);
+        for (int i = 0; i < 300; ++i) {
+            Bytes buf(6000);
+            asio::ip::udp::endpoint from;
+            asio::error_code ec;
+            const std::size_t n = sock.receive_from(asio::buffer(buf), from, 0, ec);
+            if (!ec) {
+                buf.resize(n);
+                return buf;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return std::nullopt;
+    }
+    std::string logText() { return readWholeFile(log.file()).value_or(""); }
+};
+
+TEST_F(NetFixture, RemoteReceiverSurvivesAFloodAndStillObeys) {
+    RemoteState state;
+    state.songCount = 5;
+    ShowUdpReceiver::Options o;
+    o.bindAddress = "127.0.0.1";
+    RemoteReceiver remote(log, state, o);
+    ASSERT_TRUE(remote.start());
+    ASSERT_TRUE(remote.running());
+
+    sendTo(remote.port(), frame(kRemotePlay, ""));
+    ASSERT_TRUE(eventually([&] { return state.lastCommand.load() == 'p'; }));
+
+    std::mt19937 rng(7);
+    const Bytes good = frame(kRemoteSelect, "\x03");
+    for (int i = 0; i < 2000; ++i) {
+        Bytes junk(rng() % 600);
+        for (auto& b : junk)
+            b = static_cast<std::uint8_t>(rng());
+        if (i % 3 == 0)
+            junk = Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(rng() % good.size()));
+        if (i % 7 == 0)
+            junk = raw({'Q', 'Z', 'S', static_cast<int>(rng() % 256), static_cast<int>(rng() % 256)});
+        sendTo(remote.port(), junk);
+    }
+    // Datagrams may be dropped under the flood; a filler completes whatever partial frame it
+    // left waiting, then the good frame follows.
+    EXPECT_TRUE(eventually([&] {
+        sendTo(remote.port(), Bytes(kMaxFrame, 0));
+        sendTo(remote.port(), good);
+        return state.pendingSelection.load() == 3;
+    }));
+    EXPECT_LE(remote.held(), kFrameBufferSize);
+    remote.stop();
+    EXPECT_FALSE(remote.running());
+    EXPECT_NE(logText().find("  12/13/26 - 8:00 PM - DataGram"), std::string::npos);
+}
+
+TEST_F(NetFixture, SendersOutsideTheAllowListAreLoggedAndIgnored) {
+    RemoteState state;
+    ShowUdpReceiver::Options o;
+    o.bindAddress = "127.0.0.1";
+    o.allow = SenderAllowList::parse("10.0.0.0/8");
+    RemoteReceiver remote(log, state, o);
+    ASSERT_TRUE(remote.start());
+    sendTo(remote.port(), frame(kRemotePlay, ""));
+    EXPECT_TRUE(eventually([&] { return logText().find("DataGram Refused from 127.0.0.1") != std::string::npos; }));
+    EXPECT_EQ(state.lastCommand.load(), 0);
+    remote.stop();
+
+    struct Case {
+        const char* text;
+        bool valid;
+        const char* address;
+        bool allowed;
+    } cases[] = {{"10.0.0.0/24, 192.168.1.7", true, "10.0.0.99", true},
+                 {"10.0.0.0/24, 192.168.1.7", true, "10.0.1.1", false},
+                 {"10.0.0.0/24, 192.168.1.7", true, "192.168.1.7", true},
+                 {"0.0.0.0/0", true, "8.8.8.8", true},
+                 {"10.0.0.0/33", false, "", false},
+                 {"10.0.0", false, "", false},
+                 {"", true, "127.0.0.1", false}};
+    for (const auto& c : cases) {
+        const auto l = SenderAllowList::parse(c.text);
+        ASSERT_EQ(l.has_value(), c.valid) << c.text;
+        if (l) {
+            EXPECT_EQ(l->allows(c.address), c.allowed) << c.text << " " << c.address;
+        }
+    }
+    EXPECT_TRUE(SenderAllowList::subnetOf("127.0.0.1").allows("127.0.0.5"));
+}
+
+TEST_F(NetFixture, DiscoveryKeepsAnnouncedPlayersAndAnswers) {
+    PlayerAddressTable players;
+    ShowUdpReceiver::Options o;
+    o.bindAddress = "127.0.0.1";
+    DiscoveryListener listener(log, players, o, myPort());
+    ASSERT_TRUE(listener.start());
+    for (const char* ignored : {"> 11", "3", ">11", ">0", ">3x"})
+        sendTo(listener.port(), frame(kPlayerAnnounce, ignored));
+    sendTo(listener.port(), frame(kPlayerPlay, ">4"));
+    sendTo(listener.port(), frame(kPlayerAnnounce, ">3"));
+    const auto answer = receive();
+    ASSERT_TRUE(answer);
+    FrameAssembler a([](const std::string&) {});
+    const auto frames = a.add(*answer);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].command, kPlayerAnswer);
+    EXPECT_EQ(std::string(frames[0].payload.begin(), frames[0].payload.end()), localAddressForSending());
+    listener.stop();
+    const auto table = players.snapshot();
+    for (unsigned p = 1; p <= 10; ++p)
+        EXPECT_EQ(table[p - 1], p == 3 ? "127.0.0.1" : "") << p;
+}
+
+TEST_F(NetFixture, PlayerMessagesGoToAnnouncedPlayersOnly) {
+    PlayerAddressTable players;
+    players.set(2, "127.0.0.1");
+    ShowNetworkPorts ports;
+    ports.playerFrom = 0;
+    ports.playerTo = myPort();
+    ports.broadcast = "127.0.0.1";
+    PlayerMessenger messenger(log, players, ports, "127.0.0.1");
+
+    auto next = [&]() -> std::optional<ShowFrame> {
+        const auto d = receive();
+        if (!d)
+            return std::nullopt;
+        FrameAssembler a([](const std::string&) {});
+        auto f = a.add(*d);
+        return f.size() == 1 ? std::optional(f[0]) : std::nullopt;
+    };
+    auto text = [](const ShowFrame& f) { return std::string(f.payload.begin(), f.payload.end()); };
+
+    EXPECT_FALSE(messenger.send(5, kPlayerLoadAndPlay, "film.mp4"));
+    EXPECT_NE(logText().find("Player 5 Not Announced - Message 104 Skipped"), std::string::npos);
+    EXPECT_FALSE(messenger.send(2, kPlayerLoadAndPlay, std::string(100, 'v')));
+    EXPECT_NE(logText().find("Refused"), std::string::npos);
+    EXPECT_TRUE(messenger.send(2, kPlayerLoadAndPlay, std::string(99, 'v')));
+    auto f = next();
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->command, kPlayerLoadAndPlay);
+
+    // The song start: 108 to all, 109 per video slot, the load delay, 110, the play delay.
+    VideoStartData videos;
+    videos.forPlayer(2) = "intro.mp4";
+    videos.forPlayer(7) = "nobody.mp4"; // player 7 never announced: skipped
+    std::vector<int> waits;
+    sendSongStart(videos, true, 72000, 300, 50, messenger, log, [&](int ms) { waits.push_back(ms); });
+    std::vector<std::pair<int, std::string>> got;
+    while (auto g = next())
+        got.emplace_back(g->command, text(*g));
+    EXPECT_EQ(got, (std::vector<std::pair<int, std::string>>{{108, ""}, {109, "72000,1,intro.mp4"}, {110, "72000"}}));
+    EXPECT_EQ(waits, (std::vector<int>{300, 50}));
+}
+
+} // namespace
+} // namespace vxo
