@@ -26,7 +26,7 @@ SelectionBox selectionOf(const GridBox& b) {
 class GridEditFilter : public QObject {
 public:
     GridEditFilter(MyRightView& view, EffectOperations& ops, const GridRows& rows)
-        : QObject(&view), m_view(view), m_ops(ops), m_rows(rows) {
+        : QObject(&view), m_view(view), m_viewport(view.viewport()), m_ops(ops), m_rows(rows) {
         view.installEventFilter(this);
         view.viewport()->installEventFilter(this);
         connect(&ops, &EffectOperations::changed, &view, &MyRightView::effectsChanged);
@@ -40,12 +40,14 @@ public:
     }
 
 protected:
+    // Events still arrive while the view is being destroyed, when it is no longer a scroll
+    // area: compare with the viewport kept from the start, never ask the view for it here.
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::KeyPress)
             return key(static_cast<QKeyEvent*>(event));
-        if (watched == m_view.viewport() && event->type() == QEvent::MouseButtonPress)
+        if (watched == m_viewport && event->type() == QEvent::MouseButtonPress)
             return press(static_cast<QMouseEvent*>(event));
-        if (watched == m_view.viewport() && event->type() == QEvent::MouseMove && m_gesture != Gesture::None)
+        if (watched == m_viewport && event->type() == QEvent::MouseMove && m_gesture != Gesture::None)
             return move(static_cast<QMouseEvent*>(event));
         return false;
     }
@@ -149,6 +151,7 @@ private:
     }
 
     MyRightView& m_view;
+    QObject* m_viewport;
     EffectOperations& m_ops;
     const GridRows& m_rows;
     std::unique_ptr<UndoStack::Recording> m_drag;
