@@ -6,6 +6,7 @@
 #include "output/SerialPort.h"
 
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -144,8 +145,10 @@ private:
     bool m_active = false;
 };
 
+// Error reports may come from any thread at once, as they do from the engine.
 struct RecordingEvents final : OutputEvents {
     void errorPosted(int slot, const std::string& text) override {
+        std::lock_guard lock(mutex);
         errors.push_back(text);
         slots.push_back(slot);
     }
@@ -155,6 +158,7 @@ struct RecordingEvents final : OutputEvents {
     std::vector<int> slots;
     int ends = 0;
     std::vector<std::uint64_t> positions;
+    std::mutex mutex;
 };
 
 // A song position the test sets; reads may be scripted to return a list of values first.
