@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,7 +71,7 @@ std::shared_ptr<OutputSnapshot> snapshot(int universes, std::vector<RawChan>& ch
     for (int u = 1; u <= universes; ++u) {
         UniversePlan p;
         p.universe = static_cast<std::uint32_t>(u);
-        p.transport = Transport::Ethernet;
+        p.transport = TransportCode::Ethernet;
         p.protocol = Protocol::E131;
         for (std::size_t k = 0; k < 512; ++k)
             p.slots.push_back({&channels[k % channels.size()], 0, nullptr});
@@ -98,14 +99,14 @@ void timing(int seconds) {
         channels[1].levels[c] = (static_cast<float>(c / 256) + 0.5f) * 100.0f / 255.0f;
     }
     SdlAudioDevice device;
+    // The device's own position: counted per callback and run on by the monotonic clock between.
     DeviceClock raw(device);
-    SmoothedClock smooth(raw, 44100);
     NoSerial serial;
     NoFtdi ftdi;
     auto udp = makeUdpSender();
     OutputDevices devices{serial, ftdi, *udp, {}, Cid{}, [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }};
     PrintEvents events;
-    OutputEngine engine(smooth, devices, events);
+    OutputEngine engine(raw, devices, events);
     engine.publish(snapshot(kUniverses, channels, 1, cells));
 
     // Receive the first and the last universe.
@@ -177,8 +178,8 @@ void timing(int seconds) {
     engine.quit();
     ::close(fd);
 
-    // When the audio position crossed each cell boundary: the device position moves once per
-    // buffer, so the crossing is placed between the two moves around it.
+    // When the audio position crossed each cell boundary, placed between the two samples of
+    // the position around it.
     std::vector<std::pair<Mono::time_point, std::uint64_t>> moves;
     for (const auto& sample : samples)
         if (moves.empty() || sample.second != moves.back().second)
@@ -195,8 +196,27 @@ void timing(int seconds) {
         return before.first + std::chrono::duration_cast<Mono::duration>(
                                   std::chrono::duration<double>(f * secondsSince(before.first, it->first)));
     };
-    std::printf("output timing: the dummy audio device played %.1f frames per second in steps of about %.0f frames\n",
+    std::printf("output timing: the dummy audio device played %.1f frames per second; the position moved in steps of "
+                "about %.0f frames between samples\n",
                 rate, static_cast<double>(moves.back().second - moves.front().second) / static_cast<double>(moves.size() - 1));
+    {
+        // How far the position strays from a straight line through the whole run (the device's
+        // steady rate): the error of the clock itself, apart from the engine's.
+        double st = 0, sp = 0, stt = 0, stp = 0;
+        const double n = static_cast<double>(moves.size());
+        for (const auto& m : moves) {
+            const double t = secondsSince(moves.front().first, m.first), p = static_cast<double>(m.second);
+            st += t, sp += p, stt += t * t, stp += t * p;
+        }
+        const double slope = (n * stp - st * sp) / (n * stt - st * st), icpt = (sp - slope * st) / n;
+        std::vector<double> off;
+        for (const auto& m : moves)
+            off.push_back(std::abs(static_cast<double>(m.second) - (icpt + slope * secondsSince(moves.front().first, m.first))) /
+                          slope * 1000.0);
+        std::printf("output timing: the position against a straight line through the run: median %.2f ms, p99 %.2f ms, "
+                    "max %.2f ms off\n",
+                    percentile(off, 0.5), percentile(off, 0.99), percentile(off, 1.0));
+    }
     const std::uint32_t lastCell = static_cast<std::uint32_t>(static_cast<double>(moves.back().second) / 1102.5) - 1;
     for (int u : {1, kUniverses}) {
         std::vector<double> late;

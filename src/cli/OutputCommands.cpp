@@ -7,6 +7,7 @@
 #include "audio/SongFiles.h"
 #include "editor/Renderer.h"
 #include "kit/MulticastSender.h"
+#include "output/CurveCache.h"
 #include "output/OutputEngine.h"
 #include "output/OutputSettings.h"
 #include "store/EffectStore.h"
@@ -109,8 +110,8 @@ std::shared_ptr<const OutputSnapshot> prepare(Context& ctx, EffectStore& store, 
         Renderer(ctx.session, store).rebuildAll(RebuildFor::Output, progress);
     }
     std::vector<std::string> refused;
-    auto snapshot = buildSnapshot(ctx.session.document(), ctx.session.channels(), ctx.session.tables(), identityCurves(),
-                                  &refused);
+    // Curves are read by the output thread when it opens the ports.
+    auto snapshot = buildSnapshot(ctx.session.document(), ctx.session.channels(), ctx.session.tables(), {}, &refused);
     for (const auto& r : refused)
         ctx.err << r << '\n';
     if (!snapshot->readyForTransmission || snapshot->universes.empty()) {
@@ -168,10 +169,12 @@ int runPlay(Context& ctx, const std::vector<std::string>& words) {
         std::optional<std::uint64_t> position() const override { return player ? player->position() : std::nullopt; }
         std::optional<std::uint64_t> endPosition() const override { return player ? player->endPosition() : std::nullopt; }
     } clock;
-    SmoothedClock smoothed(clock, AudioPlayer::rateForSpeed(speed));
     OutputEngine::Options options;
     options.resultWaitMs = 5000; // opening many ports can take longer than a window would wait
-    OutputEngine engine(smoothed, live.devices, live.events, nullptr, options);
+    options.curves = [folder = ctx.session.homeSubfolder("DimmingCurves")](auto report) {
+        return curvesFromFiles(folder, std::move(report));
+    };
+    OutputEngine engine(clock, live.devices, live.events, nullptr, options);
     live.events.attach(engine.errors());
     if (args.has("trace") && !engine.trace().open(ctx.session.workingFolder() / kOutputTraceFile)) {
         ctx.err << "Failed to Open Debug File\n";
@@ -233,7 +236,11 @@ int runSendTest(Context& ctx, const std::vector<std::string>& words) {
     struct NoClock final : PlaybackClock {
         std::optional<std::uint64_t> position() const override { return std::nullopt; }
     } clock;
-    OutputEngine engine(clock, live.devices, live.events, nullptr);
+    OutputEngine::Options options;
+    options.curves = [folder = ctx.session.homeSubfolder("DimmingCurves")](auto report) {
+        return curvesFromFiles(folder, std::move(report));
+    };
+    OutputEngine engine(clock, live.devices, live.events, nullptr, options);
     live.events.attach(engine.errors());
     TestState test;
     test.allOn = true;

@@ -8,6 +8,7 @@
 #include "ManageSavedFiles.h"
 #include "ManagerChannels.h"
 #include "ChannelPane.h"
+#include "LiveOutput.h"
 #include "MyRightView.h"
 #include "TimeRulerPane.h"
 #include "Transport.h"

@@ -28,6 +28,7 @@ class Audio;
 class EffectOperations;
 class ChannelPane;
 class FileChooser;
+class LiveOutput;
 class MyRightView;
 class TimeRulerPane;
 class Transport;
@@ -63,6 +64,8 @@ public:
     TimeRulerPane* timeRuler() const { return m_ruler; }
     ChannelPane* channelPane() const { return m_channelPane; }
     Transport& transport() { return *m_transport; }
+    // The output engine the "OutPut Sequence" switch drives.
+    LiveOutput& liveOutput() { return *m_live; }
     // Last run's size, position and pane splits; on the first run about 80 % of the screen.
     // Only a window that restored its state saves it again when it closes.
     void restoreWindowState();
@@ -167,6 +170,7 @@ private:
     ChannelPane* m_channelPane = nullptr;
     TimeRulerPane* m_ruler = nullptr;
     WorkPanel* m_panel = nullptr;
+    std::unique_ptr<LiveOutput> m_live; // made before the transport, which stops it
     std::unique_ptr<Transport> m_transport;
     QSplitter* m_outerSplit = nullptr;
     QSplitter* m_bodySplit = nullptr;

@@ -3,6 +3,7 @@
 #include "AudioPane.h"
 #include "CMainFrame.h"
 #include "ChannelPane.h"
+#include "LiveOutput.h"
 #include "MyRightView.h"
 #include "TimeRulerPane.h"
 #include "Transport.h"
@@ -89,7 +90,10 @@ void CMainFrame::buildPanes() {
     m_bodySplit->setStretchFactor(1, 1);
     m_rightSplit->setStretchFactor(2, 1);
     setCentralWidget(m_outerSplit);
+    // The output thread runs from the window's start to its end.
+    m_live = std::make_unique<LiveOutput>(m_session);
     m_transport = std::make_unique<Transport>(m_session, m_view->renderer());
+    m_transport->attachOutput(m_live.get());
 }
 
 void CMainFrame::connectEditorCommands() {
@@ -116,6 +120,10 @@ void CMainFrame::connectEditorCommands() {
         m_view->setFocus();
     });
     connect(m_panel, &WorkPanel::focusToGrid, m_view, [this] { m_view->setFocus(); });
+    connect(m_panel, &WorkPanel::outputClicked, this, [this](bool on) {
+        m_panel->setOutputSwitch(m_transport->setOutput(on));
+        m_view->setFocus();
+    });
     connect(m_transport.get(), &Transport::position, this, &CMainFrame::showPlayPosition);
     connect(m_transport.get(), &Transport::playingChanged, this, [this](bool playing) {
         m_panel->setStatus(playing ? "Playing" : "");

@@ -1,10 +1,12 @@
 #include "Transport.h"
 
+#include "LiveOutput.h"
 #include "audio/PcmFile.h"
 #include "audio/SdlAudioDevice.h"
 #include "audio/SongFiles.h"
 #include "editor/Renderer.h"
 #include "session/Session.h"
+#include "support/Progress.h"
 
 #include <QMetaObject>
 
@@ -12,7 +14,7 @@ namespace vxo {
 
 namespace {
 
-// Playback's start and resynchronise commands, until an output engine takes them.
+// Playback's start and resynchronise commands when no output engine takes them.
 class NoOutputEngine final : public EngineMailbox {
 public:
     void post(const EngineCommand&) override {}
@@ -46,8 +48,16 @@ Transport::~Transport() {
 
 void Transport::shutDown() {
     m_timer.stop();
-    if (m_player) {
+    if (m_player)
         m_player->stop();
+    // The output thread follows the player's position: it ends before the player does.
+    if (m_live) {
+        if (m_player)
+            (void)m_player->waitIdleFor(std::chrono::milliseconds(200));
+        m_live->shutDown();
+        m_live->followPlayer(nullptr);
+    }
+    if (m_player) {
         m_player->quit();
         m_player.reset(); // joins the playback thread once it has closed the device
     }
@@ -64,11 +74,56 @@ bool Transport::ready() {
     if (m_busy || m_session.channels().empty() || !m_session.document().songPresent || m_session.flags().showMode)
         return false;
     if (!m_player) {
-        m_player = std::make_unique<AudioPlayer>(m_device, *m_engine, *this,
-                                                 WorkCopies::in(m_session.workingFolder()).play);
+        EngineMailbox& engine = m_live ? static_cast<EngineMailbox&>(m_live->engine()) : *m_engine;
+        m_player = std::make_unique<AudioPlayer>(m_device, engine, *this, WorkCopies::in(m_session.workingFolder()).play);
         m_player->setSpeed(m_speed);
+        if (m_live)
+            m_live->followPlayer(m_player.get());
     }
     return true;
+}
+
+TransportState Transport::state() const {
+    TransportState s;
+    s.playing = m_playing;
+    s.busy = m_busy;
+    s.haveChannels = !m_session.channels().empty();
+    s.songPresent = m_session.document().songPresent;
+    s.showMode = m_session.flags().showMode;
+    return s;
+}
+
+void Transport::postAll(const std::vector<EngineCode>& codes) {
+    if (!m_live)
+        return;
+    for (EngineCode c : codes)
+        (void)m_live->post(c);
+}
+
+void Transport::prepare(const TransportSteps& steps) {
+    // The playback thread gets at most 40 ms to finish what it is doing.
+    if (steps.waitForPlayback && m_player)
+        (void)m_player->waitIdleFor(std::chrono::milliseconds(40));
+    postAll(steps.engineFirst);
+}
+
+bool Transport::setOutput(bool on) {
+    TransportState st = state();
+    if (on && m_live)
+        st.outputsReady = m_live->publishSequence();
+    const TransportSteps steps = transportSteps(st, on ? TransportInput::OutputOn : TransportInput::OutputOff);
+    if (steps.ignored || !m_live)
+        return m_live && m_live->engine().outputActive();
+    if (!steps.message.empty())
+        m_session.prompts().message(steps.message);
+    BusyGuard busy(m_busy);
+    prepare(steps);
+    if (steps.renderAll) {
+        NoProgress progress;
+        (void)m_renderer.rebuildAll(RebuildFor::Output, progress);
+    }
+    postAll(steps.engineAfter);
+    return steps.outputSwitch.value_or(on);
 }
 
 std::uint32_t Transport::cellOf(std::uint64_t frames) const {
@@ -84,9 +139,10 @@ void Transport::start(const PlayRequest& request) {
 }
 
 void Transport::playPause() {
-    if (m_playing)
+    const TransportSteps steps = transportSteps(state(), TransportInput::PlayPause);
+    if (steps.audio == AudioStep::Pause)
         return pause();
-    if (!ready())
+    if (steps.audio != AudioStep::Play || !ready())
         return;
     BusyGuard busy(m_busy);
     m_beatTrack = m_beatTrack && m_session.document().h_BeatTrackGuid != 0;
@@ -99,9 +155,11 @@ void Transport::playPause() {
 }
 
 void Transport::pause() {
-    if (!m_playing || m_busy || !m_player)
+    const TransportSteps steps = transportSteps(state(), TransportInput::Pause);
+    if (steps.ignored || !m_player)
         return;
     BusyGuard busy(m_busy);
+    prepare(steps);
     m_player->pause();
     m_playing = false;
     rerenderBeatTrack();
@@ -109,9 +167,11 @@ void Transport::pause() {
 }
 
 void Transport::stop() {
-    if (m_busy || !m_player || m_session.channels().empty())
+    const TransportSteps steps = transportSteps(state(), TransportInput::Stop);
+    if (steps.ignored || !m_player)
         return;
     BusyGuard busy(m_busy);
+    prepare(steps);
     const std::optional<std::uint64_t> at = m_player->songPosition();
     m_player->stop();
     m_playing = false;
@@ -135,7 +195,7 @@ void Transport::stop() {
 }
 
 void Transport::playFromMark() {
-    if (m_playing || !ready())
+    if (transportSteps(state(), TransportInput::PlayFromMark).audio != AudioStep::PlayFromMark || !ready())
         return;
     BusyGuard busy(m_busy);
     const MyDocument& doc = m_session.document();
@@ -180,8 +240,9 @@ void Transport::playStateChanged(bool playing) {
         [this, playing] {
             if (playing || !m_playing)
                 return;
-            // The song ran to its end.
+            // The song ran to its end: the engine goes idle as at Stop, so keep-alives resume.
             m_playing = false;
+            postAll({EngineCode::HaltOutput});
             m_timer.stop();
             m_lastPosition.reset();
             Q_EMIT position(std::nullopt);

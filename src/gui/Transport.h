@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/AudioPlayer.h"
+#include "desk/TransportRules.h"
 
 #include <QObject>
 #include <QTimer>
@@ -11,6 +12,7 @@
 namespace vxo {
 
 class AudioDevice;
+class LiveOutput;
 class Renderer;
 class Session;
 
@@ -34,7 +36,12 @@ public:
     void pause();
     void stop();
     void playFromMark();
-    // Stops the song and ends the playback thread (the window is closing).
+    // The "OutPut Sequence" box was clicked; returns what the box shows afterwards.
+    bool setOutput(bool on);
+    // The output engine playback drives and the switch commands (before the first play).
+    void attachOutput(LiveOutput* live) { m_live = live; }
+    // Stops the song, then the output thread, then ends the playback thread (the window is
+    // closing).
     void shutDown();
     // The cell the next plain Play starts from.
     std::uint32_t resumeCell() const { return m_resumeCell; }
@@ -52,6 +59,10 @@ public:
 
 private:
     bool ready();
+    TransportState state() const;
+    // Waits for playback and posts the engine commands that come before the audio step.
+    void prepare(const TransportSteps& steps);
+    void postAll(const std::vector<EngineCode>& codes);
     void start(const PlayRequest& request);
     void poll();
     void rerenderBeatTrack();
@@ -62,6 +73,7 @@ private:
     std::unique_ptr<AudioDevice> m_ownDevice;
     AudioDevice& m_device;
     std::unique_ptr<EngineMailbox> m_engine;
+    LiveOutput* m_live = nullptr;
     std::unique_ptr<AudioPlayer> m_player;
     QTimer m_timer;
     int m_speed = 100;

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 
 namespace vxo {
 
@@ -107,8 +108,7 @@ WorkPanel::WorkPanel(Session& session, QWidget* parent) : QFrame(parent), m_sess
     m_preview->setEnabled(false); // the preview has not been built yet
     m_disengage = check("DisengageAudioDisplay", "Disengage Audio Display", 1017);
     m_output = check("OutPutSequence", "OutPut Sequence", 1021);
-    m_output->setEnabled(false);
-    m_output->setToolTip("Sending the lights while playing needs the output engine");
+    connect(m_output, &QCheckBox::clicked, this, &WorkPanel::outputClicked);
     m_askLighting = check("AskToApplyMasterLighting", "Ask To Apply Master Lighting", 1016);
     grid->addWidget(m_beatTrack, 0, 8);
     grid->addWidget(m_disengage, 1, 8);
@@ -180,6 +180,11 @@ bool WorkPanel::beatTrackActive() const {
 
 bool WorkPanel::disengageAudioDisplay() const {
     return m_disengage->isChecked();
+}
+
+void WorkPanel::setOutputSwitch(bool on) {
+    const QSignalBlocker quiet(m_output);
+    m_output->setChecked(on);
 }
 
 bool WorkPanel::outputSequence() const {

@@ -31,8 +31,10 @@ public:
     bool beatTrackActive() const;
     bool disengageAudioDisplay() const;
     bool outputSequence() const;
-    // The switch that sends the lights while playing: greyed until an output engine drives it.
+    // The switch that sends the lights while playing.
     QCheckBox* outputSwitch() const { return m_output; }
+    // Shows the switch's state without reporting a click.
+    void setOutputSwitch(bool on);
 
 Q_SIGNALS:
     void playPause();
@@ -43,6 +45,8 @@ Q_SIGNALS:
     void place(std::uint16_t kind, bool chosenColor);
     void save();
     void focusToGrid();
+    // The user clicked "OutPut Sequence" (on: the box is now ticked).
+    void outputClicked(bool on);
 
 private:
     QPushButton* button(const char* name, const QString& text, int id);

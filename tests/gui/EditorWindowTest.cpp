@@ -173,11 +173,14 @@ TEST_F(EditorWindowTest, RulerMarksAndTheirRefusal) {
     EXPECT_EQ(session.document().h_AudioPlayMarkTimeUnitPosLoopEnd, 30u);
 }
 
-TEST_F(EditorWindowTest, PlayWithoutChannelsDoesNothingAndTheOutputSwitchIsGreyed) {
+TEST_F(EditorWindowTest, PlayWithoutChannelsDoesNothingAndOutputNeedsValidatedUniverses) {
     CMainFrame frame(session, &files);
     frame.workPanel()->findChild<QPushButton*>("PlayPause")->click();
     EXPECT_FALSE(frame.transport().playing());
-    EXPECT_FALSE(frame.workPanel()->outputSwitch()->isEnabled());
+    QCheckBox* output = frame.workPanel()->outputSwitch();
+    output->click();
+    EXPECT_EQ(prompts.messages().back(), "Unable to Transmit the Sequences - Output are Not Properly Configured");
+    EXPECT_FALSE(output->isChecked());
 }
 
 TEST_F(EditorWindowTest, WindowStateIsRememberedAcrossRuns) {

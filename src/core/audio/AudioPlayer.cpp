@@ -74,6 +74,11 @@ void AudioPlayer::waitIdle() {
     m_queueChanged.wait(lock, [&] { return m_handled >= m_posted; });
 }
 
+bool AudioPlayer::waitIdleFor(std::chrono::milliseconds limit) {
+    std::unique_lock lock(m_queueLock);
+    return m_queueChanged.wait_for(lock, limit, [&] { return m_handled >= m_posted; });
+}
+
 void AudioPlayer::post(Command c) {
     {
         std::lock_guard lock(m_queueLock);

@@ -3,6 +3,7 @@
 #include "audio/AudioDevice.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -63,6 +64,8 @@ public:
     std::optional<std::uint64_t> endPosition() const;
     // Blocks until every command posted so far has been handled.
     void waitIdle();
+    // The same, at most for `limit`; false when commands were still waiting then.
+    bool waitIdleFor(std::chrono::milliseconds limit);
 
 private:
     enum class Kind { Play, Pause, Stop, Done, Quit };

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <time.h>
 
 namespace vxo {
 
@@ -40,6 +41,9 @@ std::expected<void, std::string> SdlAudioDevice::open(int rate, std::function<vo
     m_consumed = 0;
     m_finished = false;
     m_doneSent = false;
+    m_paused = false;
+    setMark({});
+    m_lastGiven = 0;
     m_done = std::move(done);
     m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (m_device == 0)
@@ -57,18 +61,29 @@ void SdlAudioDevice::play(std::span<const std::uint8_t> buffer) {
     m_size = buffer.size() - buffer.size() % kPcmFrameBytes;
     m_consumed = 0;
     m_finished = false;
+    m_paused = false;
+    setMark({0, 0, nowNs()});
+    m_lastGiven = 0;
     SDL_UnlockAudioDevice(m_device);
     SDL_PauseAudioDevice(m_device, 0);
 }
 
 void SdlAudioDevice::pause() {
-    if (m_device)
-        SDL_PauseAudioDevice(m_device, 1);
+    if (!m_device)
+        return;
+    SDL_PauseAudioDevice(m_device, 1); // returns once no callback runs
+    m_pausedAt = extrapolated();
+    m_paused = true;
 }
 
 void SdlAudioDevice::resume() {
-    if (m_device)
-        SDL_PauseAudioDevice(m_device, 0);
+    if (!m_device)
+        return;
+    // Runs on from where the pause held it; the frames fed before the pause are still to come.
+    const std::uint64_t at = m_pausedAt.load();
+    setMark({at, std::max(at, mark().fed), nowNs()});
+    m_paused = false;
+    SDL_PauseAudioDevice(m_device, 0);
 }
 
 void SdlAudioDevice::reset() {
@@ -91,9 +106,47 @@ void SdlAudioDevice::close() {
     m_size = 0;
 }
 
+std::int64_t SdlAudioDevice::nowNs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<std::int64_t>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+void SdlAudioDevice::setMark(const Mark& m) {
+    m_markSeq.fetch_add(1, std::memory_order_acq_rel);
+    m_markHeard.store(m.heard, std::memory_order_relaxed);
+    m_markFed.store(m.fed, std::memory_order_relaxed);
+    m_markNs.store(m.atNs, std::memory_order_relaxed);
+    m_markSeq.fetch_add(1, std::memory_order_release);
+}
+
+SdlAudioDevice::Mark SdlAudioDevice::mark() const {
+    for (;;) {
+        const std::uint32_t before = m_markSeq.load(std::memory_order_acquire);
+        Mark m{m_markHeard.load(std::memory_order_relaxed), m_markFed.load(std::memory_order_relaxed),
+               m_markNs.load(std::memory_order_relaxed)};
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if ((before & 1) == 0 && m_markSeq.load(std::memory_order_relaxed) == before)
+            return m;
+    }
+}
+
+std::uint64_t SdlAudioDevice::extrapolated() const {
+    const Mark m = mark();
+    if (m.atNs == 0 || m_rate <= 0)
+        return m.heard;
+    const std::int64_t elapsed = std::max<std::int64_t>(0, nowNs() - m.atNs);
+    const auto ahead = static_cast<std::uint64_t>(static_cast<double>(elapsed) * m_rate / 1e9);
+    return std::min(m.heard + ahead, std::max(m.heard, m.fed));
+}
+
 std::uint64_t SdlAudioDevice::framesPlayed() const {
-    const std::uint64_t fed = m_consumed.load(std::memory_order_acquire) / kPcmFrameBytes;
-    return fed > m_deviceFrames ? fed - m_deviceFrames : 0;
+    const std::uint64_t now = m_paused.load() ? m_pausedAt.load() : extrapolated();
+    // Never backwards: a late callback's mark may sit below what was already given.
+    std::uint64_t given = m_lastGiven.load(std::memory_order_relaxed);
+    while (now > given && !m_lastGiven.compare_exchange_weak(given, now, std::memory_order_relaxed)) {
+    }
+    return std::max(now, given);
 }
 
 void SdlAudioDevice::callback(void* self, std::uint8_t* stream, int len) {
@@ -108,6 +161,9 @@ void SdlAudioDevice::fill(std::uint8_t* stream, int len) {
         given = std::min(want, m_size - at);
         std::memcpy(stream, m_data + at, given);
         m_consumed.store(at + given, std::memory_order_release);
+        // What was fed before this callback is heard while this callback's frames wait.
+        const std::uint64_t fed = (at + given) / kPcmFrameBytes;
+        setMark({fed > m_deviceFrames ? fed - m_deviceFrames : 0, fed, nowNs()});
     }
     std::memset(stream + given, 0, want - given);
     if (m_data && (m_finished || m_consumed.load(std::memory_order_relaxed) >= m_size)) {

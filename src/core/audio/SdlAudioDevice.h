@@ -28,6 +28,18 @@ public:
 private:
     static void callback(void* self, std::uint8_t* stream, int len);
     void fill(std::uint8_t* stream, int len);
+    // The device reports progress once per callback (about every 1,024 frames); between two
+    // callbacks the position runs on by the monotonic clock from what was heard at the last
+    // one, never past what has been fed, and never backwards.
+    struct Mark {
+        std::uint64_t heard = 0;    // frames heard when the mark was set
+        std::uint64_t fed = 0;      // frames handed to the device by then: the most heard before the next
+        std::int64_t atNs = 0;      // monotonic time of the mark
+    };
+    void setMark(const Mark& m);
+    Mark mark() const;
+    std::uint64_t extrapolated() const;
+    static std::int64_t nowNs();
 
     bool m_initialised = false;
     std::uint32_t m_device = 0;
@@ -40,6 +52,15 @@ private:
     std::atomic<std::size_t> m_consumed{0};
     std::atomic<bool> m_finished{false};
     std::atomic<bool> m_doneSent{false};
+    // The mark, written by the callback (or by resume while no callback runs) under a sequence
+    // counter: odd while it is being written, so a reader retries instead of waiting.
+    std::atomic<std::uint32_t> m_markSeq{0};
+    std::atomic<std::uint64_t> m_markHeard{0};
+    std::atomic<std::uint64_t> m_markFed{0};
+    std::atomic<std::int64_t> m_markNs{0};
+    std::atomic<bool> m_paused{false};
+    std::atomic<std::uint64_t> m_pausedAt{0};
+    mutable std::atomic<std::uint64_t> m_lastGiven{0};
 };
 
 } // namespace vxo

@@ -24,7 +24,7 @@ std::expected<std::shared_ptr<const OutputSnapshot>, std::string> buildSongSnaps
             return std::unexpected(std::string(kCacheBoundsError));
         UniversePlan plan;
         plan.universe = su.universeNumber;
-        plan.transport = static_cast<Transport>(su.transport);
+        plan.transport = static_cast<TransportCode>(su.transport);
         plan.protocol = static_cast<Protocol>(su.protocol);
         plan.comPort = su.comPort;
         plan.serialNumber = su.serialNumber;

@@ -11,24 +11,6 @@
 
 namespace vxo {
 
-// Protocol codes of a universe record, typed for the frame builders (same values as the
-// kProtocol* codes).
-enum class Protocol : std::uint32_t {
-    Renard = 1,
-    E131 = 2,
-    RS485 = 3,
-    EnttecOpen = 4,
-    EnttecPro = 5,
-    NonRenardDmx = 6,
-    Lynx = 7,
-    PixelNet = 8,
-    DIYBlinky = 9,
-    RenardUsb = 10,
-};
-
-// Transport codes of a universe record.
-enum class Transport : std::uint32_t { None = 0, Com = 1, Ethernet = 2, UsbDmx = 3 };
-
 inline constexpr std::size_t kDmxSlots = 512;
 inline constexpr std::size_t kPixelNetSlots = 4096;
 // E1.31 universes that may go on the wire (the rest of the 16-bit range is reserved).

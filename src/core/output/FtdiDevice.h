@@ -1,5 +1,6 @@
 #pragma once
 
+#include "output/FtdiDevices.h"
 #include "output/SerialPort.h"
 
 #include <cstdint>
@@ -29,12 +30,6 @@ public:
     virtual int setBreak(bool on) = 0;
     // Complete when ok() and written equals the count given.
     virtual SendResult write(std::span<const std::uint8_t> bytes) = 0;
-};
-
-struct FtdiDeviceInfo {
-    std::string serialNumber;
-    std::string description;
-    bool operator==(const FtdiDeviceInfo&) const = default;
 };
 
 class FtdiDriver {

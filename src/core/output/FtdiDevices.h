@@ -20,6 +20,8 @@ struct FtdiDeviceInfo {
     std::uint32_t locationId = 0;
     std::string serialNumber;
     std::string description;
+
+    bool operator==(const FtdiDeviceInfo&) const = default;
 };
 
 // A device text as the list holds it: up to its first NUL, cut to the field's width, and

@@ -90,8 +90,12 @@ std::expected<std::vector<FtdiDeviceInfo>, int> LibFtdiDriver::devices() {
     for (ftdi_device_list* d = list; d; d = d->next) {
         char description[64] = {};
         char serial[16] = {};
-        if (ftdi_usb_get_strings(c.ctx, d->dev, nullptr, 0, description, sizeof description, serial, sizeof serial) == 0)
-            out.push_back({serial, description});
+        if (ftdi_usb_get_strings(c.ctx, d->dev, nullptr, 0, description, sizeof description, serial, sizeof serial) == 0) {
+            FtdiDeviceInfo info;
+            info.serialNumber = serial;
+            info.description = description;
+            out.push_back(std::move(info));
+        }
     }
     ftdi_list_free(&list);
     return out;

@@ -10,21 +10,41 @@ namespace vxo {
 // The universe whose channels carry trigger numbers instead of light levels.
 inline constexpr std::uint32_t kControlUniverse = 64000;
 
-inline constexpr std::uint32_t kTransportNone = 0;
-inline constexpr std::uint32_t kTransportCom = 1;
-inline constexpr std::uint32_t kTransportEthernet = 2;
-inline constexpr std::uint32_t kTransportUsbDmx = 3;
+// Transport and protocol codes of a universe record, typed; the plain codes below are the same
+// values for the tables and files that hold them as numbers.
+enum class TransportCode : std::uint32_t { None = 0, Com = 1, Ethernet = 2, UsbDmx = 3 };
 
-inline constexpr std::uint32_t kProtocolRenard = 1;
-inline constexpr std::uint32_t kProtocolE131 = 2;
-inline constexpr std::uint32_t kProtocolRs485 = 3;
-inline constexpr std::uint32_t kProtocolEntecOpen = 4;
-inline constexpr std::uint32_t kProtocolEntecPro = 5;
-inline constexpr std::uint32_t kProtocolNonRenardDmx = 6;
-inline constexpr std::uint32_t kProtocolLynx = 7;
-inline constexpr std::uint32_t kProtocolPixelNet = 8;
-inline constexpr std::uint32_t kProtocolDiyBlinky = 9;
-inline constexpr std::uint32_t kProtocolRenardUsb = 10;
+enum class Protocol : std::uint32_t {
+    Renard = 1,
+    E131 = 2,
+    RS485 = 3,
+    EnttecOpen = 4,
+    EnttecPro = 5,
+    NonRenardDmx = 6,
+    Lynx = 7,
+    PixelNet = 8,
+    DIYBlinky = 9,
+    RenardUsb = 10,
+};
+
+constexpr std::uint32_t codeOf(TransportCode t) { return static_cast<std::uint32_t>(t); }
+constexpr std::uint32_t codeOf(Protocol p) { return static_cast<std::uint32_t>(p); }
+
+inline constexpr std::uint32_t kTransportNone = codeOf(TransportCode::None);
+inline constexpr std::uint32_t kTransportCom = codeOf(TransportCode::Com);
+inline constexpr std::uint32_t kTransportEthernet = codeOf(TransportCode::Ethernet);
+inline constexpr std::uint32_t kTransportUsbDmx = codeOf(TransportCode::UsbDmx);
+
+inline constexpr std::uint32_t kProtocolRenard = codeOf(Protocol::Renard);
+inline constexpr std::uint32_t kProtocolE131 = codeOf(Protocol::E131);
+inline constexpr std::uint32_t kProtocolRs485 = codeOf(Protocol::RS485);
+inline constexpr std::uint32_t kProtocolEntecOpen = codeOf(Protocol::EnttecOpen);
+inline constexpr std::uint32_t kProtocolEntecPro = codeOf(Protocol::EnttecPro);
+inline constexpr std::uint32_t kProtocolNonRenardDmx = codeOf(Protocol::NonRenardDmx);
+inline constexpr std::uint32_t kProtocolLynx = codeOf(Protocol::Lynx);
+inline constexpr std::uint32_t kProtocolPixelNet = codeOf(Protocol::PixelNet);
+inline constexpr std::uint32_t kProtocolDiyBlinky = codeOf(Protocol::DIYBlinky);
+inline constexpr std::uint32_t kProtocolRenardUsb = codeOf(Protocol::RenardUsb);
 
 // One protocol with the names it goes by: in the "Select Protocol" list, in the universe
 // grid and in the output sequence file.

@@ -40,35 +40,6 @@ void SpawnTriggers::launch(const TriggerEvent& trigger) {
     }
 }
 
-std::optional<std::uint64_t> SmoothedClock::position() const {
-    const auto raw = m_raw.position();
-    std::lock_guard lock(m_mutex);
-    const auto now = std::chrono::steady_clock::now();
-    if (!raw) {
-        m_lastRaw.reset();
-        m_largestStep = 0;
-        m_lastGiven = 0;
-        return std::nullopt;
-    }
-    if (!m_lastRaw || *raw < *m_lastRaw) {
-        // A new buffer (or a reset): start again from what the device says.
-        m_lastRaw = raw;
-        m_lastMove = now;
-        m_largestStep = 0;
-        m_lastGiven = *raw;
-        return raw;
-    }
-    if (*raw != *m_lastRaw) {
-        m_largestStep = std::max(m_largestStep, *raw - *m_lastRaw);
-        m_lastRaw = raw;
-        m_lastMove = now;
-    }
-    const double elapsed = std::chrono::duration<double>(now - m_lastMove).count();
-    const auto ahead = std::min<std::uint64_t>(static_cast<std::uint64_t>(elapsed * m_rate.load()), m_largestStep);
-    m_lastGiven = std::max(m_lastGiven, *raw + ahead);
-    return m_lastGiven;
-}
-
 std::optional<std::uint64_t> AudioPlayerClock::position() const { return m_player.position(); }
 std::optional<std::uint64_t> AudioPlayerClock::endPosition() const { return m_player.endPosition(); }
 
@@ -184,6 +155,9 @@ void OutputEngine::execute(EngineCode code) {
             std::lock_guard lock(m_snapshotLock);
             s = m_published;
         }
+        // The editor's channels get their dimming curves now, read on this thread.
+        if (s && !s->showData && m_options.curves)
+            s = withCurves(*s, m_options.curves([this](std::string_view message) { m_errors.post(message); }));
         result = m_ports.open(std::move(s)) ? 0 : 1;
         break;
     }
@@ -381,6 +355,7 @@ void OutputEngine::sendCell(std::uint64_t position, bool keepAlive, bool test, C
             o.universeTestOn = i < testState.universeOn.size() && testState.universeOn[i];
             o.zeroAll = e131 && showRunning;
             o.zeroRgb = e131 && keepAlive && !s->lightsOnWhenStopped;
+            o.tests = &testState.channels;
             editorChannelBytes(u, cell, o, bytes);
         }
         m_ports.send(i, bytes, cell, source);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 namespace vxo {
@@ -23,27 +24,6 @@ public:
     virtual std::optional<std::uint64_t> position() const = 0;
     // Frames at which the play range ends, if one is set.
     virtual std::optional<std::uint64_t> endPosition() const { return std::nullopt; }
-};
-
-// A device position that moves only once per audio buffer, smoothed: between two moves it runs
-// on at the playing rate from the last move, never past the size of the largest move seen and
-// never backwards, so the engine sees each cell boundary when it is crossed rather than at the
-// next buffer.
-class SmoothedClock final : public PlaybackClock {
-public:
-    SmoothedClock(const PlaybackClock& raw, double framesPerSecond) : m_raw(raw), m_rate(framesPerSecond) {}
-    std::optional<std::uint64_t> position() const override;
-    std::optional<std::uint64_t> endPosition() const override { return m_raw.endPosition(); }
-    void setRate(double framesPerSecond) { m_rate.store(framesPerSecond); }
-
-private:
-    const PlaybackClock& m_raw;
-    std::atomic<double> m_rate;
-    mutable std::mutex m_mutex; // the engine and a sampler may both read
-    mutable std::optional<std::uint64_t> m_lastRaw;
-    mutable std::chrono::steady_clock::time_point m_lastMove;
-    mutable std::uint64_t m_largestStep = 0;
-    mutable std::uint64_t m_lastGiven = 0;
 };
 
 // What the engine does with a trigger that names this computer or a player.
@@ -85,6 +65,9 @@ public:
         int placeWaitMs = 40;
         int resultWaitMs = 60;
         std::function<void()> compile; // writes the output sequence file (command 16)
+        // The curve lookup for one opening of the editor's outputs; its problems go to the
+        // report (an error slot). None: the snapshot's own tables are used.
+        std::function<CurveLookup(std::function<void(std::string_view)> report)> curves;
     };
 
     OutputEngine(const PlaybackClock& clock, OutputDevices& devices, OutputEvents& events,

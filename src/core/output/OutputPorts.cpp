@@ -7,12 +7,12 @@ namespace vxo {
 
 namespace {
 
-const char* transportName(Transport t) {
+const char* transportName(TransportCode t) {
     switch (t) {
-    case Transport::Com: return "COM";
-    case Transport::UsbDmx: return "USB";
-    case Transport::Ethernet: return "E131";
-    case Transport::None: break;
+    case TransportCode::Com: return "COM";
+    case TransportCode::UsbDmx: return "USB";
+    case TransportCode::Ethernet: return "E131";
+    case TransportCode::None: break;
     }
     return "NONE";
 }
@@ -59,7 +59,7 @@ bool OutputPorts::open(std::shared_ptr<const OutputSnapshot> snapshot) {
         run.frame.assign(frameCapacity(u.protocol, n), 0);
         if (u.isControl())
             continue;
-        if (u.transport == Transport::Com && (u.protocol == Protocol::Renard || u.protocol == Protocol::NonRenardDmx))
+        if (u.transport == TransportCode::Com && (u.protocol == Protocol::Renard || u.protocol == Protocol::NonRenardDmx))
             ok = openCom(u, run);
         else if (isFtdi(u.protocol))
             ok = openFtdi(u, run);

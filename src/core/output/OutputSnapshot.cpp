@@ -6,17 +6,29 @@
 
 namespace vxo {
 
-CurveLookup identityCurves() {
-    auto identity = std::make_shared<CurveTable>();
-    for (std::size_t i = 0; i < identity->size(); ++i)
-        (*identity)[i] = static_cast<std::uint8_t>(i);
-    return [identity](const RawChan& ch) {
-        ChannelCurves c;
-        if (!ch.h_DimmingCurve.empty())
-            c.tables = {identity, identity, identity};
-        return c;
-    };
+namespace {
+
+// Points every slot at its channel's curve table, each channel looked up once.
+void applyCurves(OutputSnapshot& s, const CurveLookup& curves) {
+    s.curveTables.clear();
+    std::map<const RawChan*, ChannelCurves> found;
+    for (UniversePlan& u : s.universes)
+        for (SlotSource& slot : u.slots) {
+            slot.curve = nullptr;
+            if (!slot.channel)
+                continue;
+            auto it = found.find(slot.channel);
+            if (it == found.end()) {
+                it = found.emplace(slot.channel, curves(*slot.channel)).first;
+                for (const auto& t : it->second.tables)
+                    if (t && std::find(s.curveTables.begin(), s.curveTables.end(), t) == s.curveTables.end())
+                        s.curveTables.push_back(t);
+            }
+            slot.curve = it->second.tables[slot.component].get();
+        }
 }
+
+} // namespace
 
 std::shared_ptr<const OutputSnapshot> buildSnapshot(const MyDocument& doc, const ChannelTable& channels,
                                                     const SequenceTables& tables, const CurveLookup& curves,
@@ -29,11 +41,10 @@ std::shared_ptr<const OutputSnapshot> buildSnapshot(const MyDocument& doc, const
     s->readyForTransmission = doc.OutPutsValidated_ReadyForTransmission != 0 && !tables.universes.records().empty();
     s->lightsOnWhenStopped = doc.LightStatusOnForStopOrPause != 0;
     s->nic = doc.NIC;
-    std::map<const RawChan*, ChannelCurves> curveCache;
     for (const UniverseRecord& r : tables.universes.records()) {
         UniversePlan u;
         u.universe = r.h_Universe;
-        u.transport = static_cast<Transport>(r.h_Transport);
+        u.transport = static_cast<TransportCode>(r.h_Transport);
         u.protocol = static_cast<Protocol>(r.h_Protocol);
         u.comPort = r.h_Comport;
         u.serialNumber = r.h_FTDI_SerialNumber;
@@ -54,17 +65,18 @@ std::shared_ptr<const OutputSnapshot> buildSnapshot(const MyDocument& doc, const
             if (ch->h_RGB)
                 for (std::size_t k = i; k > 0 && component < 2 && r.channelKeys[k - 1] == key; --k)
                     ++component;
-            auto it = curveCache.find(ch);
-            if (it == curveCache.end()) {
-                it = curveCache.emplace(ch, curves ? curves(*ch) : ChannelCurves{}).first;
-                for (const auto& t : it->second.tables)
-                    if (t && std::find(s->curveTables.begin(), s->curveTables.end(), t) == s->curveTables.end())
-                        s->curveTables.push_back(t);
-            }
-            u.slots[i] = {ch, component, it->second.tables[component].get()};
+            u.slots[i] = {ch, component, nullptr};
         }
         s->universes.push_back(std::move(u));
     }
+    if (curves)
+        applyCurves(*s, curves);
+    return s;
+}
+
+std::shared_ptr<const OutputSnapshot> withCurves(const OutputSnapshot& snapshot, const CurveLookup& curves) {
+    auto s = std::make_shared<OutputSnapshot>(snapshot);
+    applyCurves(*s, curves);
     return s;
 }
 
@@ -77,13 +89,20 @@ void editorChannelBytes(const UniversePlan& u, std::uint32_t cell, const ByteOpt
             const RawChan& ch = *s.channel;
             const bool on = o.test && (o.allOn || o.universeTestOn);
             float level = 0.0f;
-            if (!o.test && cell < ch.levels.size())
-                level = ch.levels[cell];
+            std::uint32_t colour = cell < ch.colors.size() ? ch.colors[cell] : ch.color;
+            if (!o.test) {
+                if (cell < ch.levels.size())
+                    level = ch.levels[cell];
+            } else if (o.tests) {
+                if (const auto t = o.tests->find(ch.key); t != o.tests->end()) {
+                    level = t->second.level;
+                    colour = t->second.color;
+                }
+            }
             level = std::clamp(level, 0.0f, 100.0f);
             if (!ch.h_RGB) {
                 v = on ? 255 : static_cast<std::uint8_t>(level * 255.0f / 100.0f);
             } else {
-                const std::uint32_t colour = cell < ch.colors.size() ? ch.colors[cell] : ch.color;
                 unsigned shift = 8u * s.component;
                 if (ch.h_GRB && s.component < 2)
                     shift = s.component == 0 ? 8u : 0u;

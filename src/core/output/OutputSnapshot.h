@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 namespace vxo {
@@ -24,8 +25,6 @@ struct ChannelCurves {
 
 // Finds a channel's dimming curve tables; an empty result means the channel has none.
 using CurveLookup = std::function<ChannelCurves(const RawChan&)>;
-// Until curve files are read, a channel that names a curve gets identity tables.
-CurveLookup identityCurves();
 
 // One channel slot of a universe: the channel that fills it and which of its bytes.
 struct SlotSource {
@@ -37,7 +36,7 @@ struct SlotSource {
 // A universe as the output thread sees it, fixed while output runs.
 struct UniversePlan {
     std::uint32_t universe = 0;
-    Transport transport = Transport::None;
+    TransportCode transport = TransportCode::None;
     Protocol protocol = Protocol::RS485;
     std::uint32_t comPort = 0;
     std::string serialNumber;
@@ -48,10 +47,18 @@ struct UniversePlan {
     bool isControl() const { return universe == kControlUniverse; }
 };
 
+// A channel's level and colour in a test send (the manual test sets them; never stored).
+struct ChannelTest {
+    float level = 0.0f;             // percent
+    std::uint32_t color = 0xFFFFFF; // 0x00BBGGRR, for RGB channels
+};
+using ChannelTests = std::unordered_map<GuidKey, ChannelTest>;
+
 // The manual test's switches read by a send with the test flag.
 struct TestState {
     bool allOn = false;
     std::bitset<UniverseTable::kMaxUniverses> universeOn;
+    ChannelTests channels; // a channel not listed is at level 0
 };
 
 // Everything the output thread reads, published before output starts and never changed after:
@@ -76,6 +83,10 @@ std::shared_ptr<const OutputSnapshot> buildSnapshot(const MyDocument& doc, const
                                                     const SequenceTables& tables, const CurveLookup& curves,
                                                     std::vector<std::string>* refused = nullptr);
 
+// A copy of the snapshot whose slots use the curve tables `curves` finds for their channels
+// (done by the output thread when it opens the ports, where a curve that fails is reported).
+std::shared_ptr<const OutputSnapshot> withCurves(const OutputSnapshot& snapshot, const CurveLookup& curves);
+
 // Channel bytes of one cell of a universe, editor source, in slot order.
 struct ByteOptions {
     bool test = false;
@@ -83,6 +94,7 @@ struct ByteOptions {
     bool allOn = false;
     bool zeroAll = false;  // E1.31 while a show runs
     bool zeroRgb = false;  // E1.31 keep-alive while stopped lights go off
+    const ChannelTests* tests = nullptr; // the channels' test levels and colours
 };
 void editorChannelBytes(const UniversePlan& u, std::uint32_t cell, const ByteOptions& o, std::span<std::uint8_t> out);
 

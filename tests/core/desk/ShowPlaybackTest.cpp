@@ -26,7 +26,7 @@ TEST(ShowPlayback, SongSnapshotPointsIntoTheLevelsItOwns) {
     EXPECT_EQ(s.nic, "eth0");
     ASSERT_EQ(s.universes.size(), 2u);
     EXPECT_EQ(s.universes[0].universe, 7u);
-    EXPECT_EQ(s.universes[0].transport, Transport::Com);
+    EXPECT_EQ(s.universes[0].transport, TransportCode::Com);
     EXPECT_EQ(s.universes[0].protocol, Protocol::NonRenardDmx);
     ASSERT_EQ(s.universes[0].showSlots.size(), 2u);
     EXPECT_EQ(s.universes[0].showSlots[1][0], 9);

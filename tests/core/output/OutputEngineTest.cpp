@@ -1,9 +1,13 @@
 #include "RecordingDevices.h"
 
+#include "output/CurveCache.h"
+#include "output/DimmingCurves.h"
 #include "output/OutputEngine.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 #include <thread>
 
@@ -37,13 +41,13 @@ struct EngineRig {
         s->comPorts.add({1, 0, 0, 0, 1});
         UniversePlan e;
         e.universe = 1;
-        e.transport = Transport::Ethernet;
+        e.transport = TransportCode::Ethernet;
         e.protocol = Protocol::E131;
         e.slots.resize(1);
         e.showSlots = {showBytes};
         UniversePlan com = e;
         com.universe = 2;
-        com.transport = Transport::Com;
+        com.transport = TransportCode::Com;
         com.protocol = Protocol::NonRenardDmx;
         com.comPort = 1;
         s->universes = {e, com};
@@ -171,12 +175,12 @@ TEST(OutputEngine, KeepAliveGoesToE131OnlyAndLightsOffBlanksRgb) {
         s->comPorts.add({1, 0, 0, 0, 1});
         UniversePlan e;
         e.universe = 5;
-        e.transport = Transport::Ethernet;
+        e.transport = TransportCode::Ethernet;
         e.protocol = Protocol::E131;
         e.slots = {{&rgb, 0, nullptr}, {&rgb, 1, nullptr}, {&rgb, 2, nullptr}};
         UniversePlan com = e;
         com.universe = 6;
-        com.transport = Transport::Com;
+        com.transport = TransportCode::Com;
         com.protocol = Protocol::Renard;
         com.comPort = 1;
         s->universes = {e, com};
@@ -231,6 +235,20 @@ TEST(OutputEngine, ChannelBytesFromLevelsColoursCurvesAndTheTestFlag) {
         editorChannelBytes(u, 0, c.o, out);
         EXPECT_EQ(out, c.expected);
     }
+    // With the test flag a channel sends its own test level and colour unless its universe (or
+    // everything) is switched on; a channel the test does not list stays dark.
+    single.key = 1;
+    grb.key = 2;
+    const ChannelTests tests{{1, {40.0f, 0xFFFFFF}}, {2, {50.0f, 0x0000FF}}};
+    ByteOptions t;
+    t.test = true;
+    t.tests = &tests;
+    Bytes out(6, 0xCC);
+    editorChannelBytes(u, 0, t, out);
+    EXPECT_EQ(out, (Bytes{102, 51, 0, 127, 0, 0})) << "40 % through no curve and the halving one; red only, GRB order";
+    t.universeTestOn = true;
+    editorChannelBytes(u, 0, t, out);
+    EXPECT_EQ(out, (Bytes{255, 127, 255, 255, 255, 0}));
     EXPECT_EQ(cellOfPosition(0, 1), 0u);
     EXPECT_EQ(cellOfPosition(918, 1), 0u);
     EXPECT_EQ(cellOfPosition(919, 1), 1u); // (919 + 183.75) / 1102.5
@@ -273,4 +291,70 @@ TEST(OutputEngine, ErrorSlotsAreClaimedOnceEachAndDroppedWhenFull) {
     EXPECT_EQ(slots.post(std::string(300, 'x')), 4);
     EXPECT_EQ(slots.text(4).size(), ErrorSlots::kTextSize - 1);
     EXPECT_EQ(slots.post("dropped"), -1);
+}
+
+TEST(OutputEngine, CurvesAreReadWhenThePortsOpenAndAFailedOneIsToldThroughASlot) {
+    test::TempDir dir;
+    std::ofstream(dir / "Half.vxoDC") << "<VXO_DimmingData>\n<DimmingData>\n"
+                                         "<Sequence-Controller>255-128</Sequence-Controller>\n"
+                                         "</DimmingData>\n</VXO_DimmingData>\n";
+    std::ofstream(dir / "Broken.vxoDC") << "<x/>";
+    RawChan curved, broken, plain;
+    curved.h_DimmingCurve = "Half.vxoDC";
+    broken.h_DimmingCurve = "Broken.vxoDC";
+    plain.h_DimmingCurve = "None";
+    for (RawChan* c : {&curved, &broken, &plain})
+        c->levels = {100.0f, 100.0f};
+
+    CallLog log;
+    RecordingSerialPorts serial{log};
+    RecordingFtdiDriver ftdi{log};
+    RecordingSender udp;
+    RecordingEvents events;
+    SimulatedClock clock;
+    OutputDevices devices{serial, ftdi, udp, {}, Cid{}, [](int) {}};
+    OutputEngine::Options options;
+    std::thread::id readOn;
+    options.curves = [&](std::function<void(std::string_view)> report) {
+        readOn = std::this_thread::get_id();
+        return curvesFromFiles(dir.path(), std::move(report));
+    };
+    OutputEngine engine(clock, devices, events, nullptr, options);
+    auto s = std::make_shared<OutputSnapshot>();
+    s->gridCode = 2;
+    s->numberOfTimeCells = 2;
+    s->readyForTransmission = true;
+    UniversePlan u;
+    u.universe = 1;
+    u.transport = TransportCode::Ethernet;
+    u.protocol = Protocol::E131;
+    u.slots = {{&curved, 0, nullptr}, {&broken, 0, nullptr}, {&plain, 0, nullptr}};
+    s->universes = {u};
+    engine.publish(s);
+    engine.start();
+    ASSERT_EQ(engine.post(EngineCode::InitialiseOutputs, 0, 100, true), 0);
+    EXPECT_NE(readOn, std::this_thread::get_id()) << "read by the output thread";
+    engine.quit();
+    {
+        std::lock_guard lock(events.mutex);
+        EXPECT_EQ(events.errors, std::vector<std::string>{std::string(kNotACurveFile)});
+    }
+    // The published snapshot is left as it was; the copy the ports use has the tables.
+    EXPECT_EQ(s->universes[0].slots[0].curve, nullptr);
+    OutputEngine again(clock, devices, events, nullptr, options);
+    again.publish(s);
+    (void)again.post(EngineCode::InitialiseOutputs);
+    again.pass();
+    (void)again.post(EngineCode::ResumeOutput);
+    again.pass();
+    udp.sent.clear();
+    again.sendTestCell(); // test flag off for every universe: 0 before the curve
+    TestState on;
+    on.allOn = true;
+    again.setTestState(on);
+    again.sendTestCell();
+    ASSERT_EQ(udp.sent.size(), 2u);
+    const auto& lit = udp.sent[1].bytes;
+    EXPECT_EQ((std::vector<std::uint8_t>(lit.begin() + 126, lit.end())), (std::vector<std::uint8_t>{128, 255, 255}))
+        << "the curve maps 255 to 128; a failed curve and no curve leave the byte";
 }

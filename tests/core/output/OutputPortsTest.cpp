@@ -24,7 +24,7 @@ struct Rig {
     OutputPorts ports{devices, slots, trace};
 };
 
-UniversePlan plan(std::uint32_t universe, Transport t, Protocol p, std::size_t channels, std::uint32_t com = 0,
+UniversePlan plan(std::uint32_t universe, TransportCode t, Protocol p, std::size_t channels, std::uint32_t com = 0,
                   std::string serial = {}, bool multi = false) {
     UniversePlan u;
     u.universe = universe;
@@ -61,7 +61,7 @@ TEST(OutputPorts, SerialSettingsAreWrittenBackOnlyWhenTheyDiffer) {
         Rig r;
         if (alreadyRight)
             r.serial.current = {57600, 8, true, true};
-        ASSERT_TRUE(r.ports.open(snapshotOf({plan(1, Transport::Com, Protocol::Renard, 3, 3)})));
+        ASSERT_TRUE(r.ports.open(snapshotOf({plan(1, TransportCode::Com, Protocol::Renard, 3, 3)})));
         std::vector<std::string> expected = {"open /dev/fake3"};
         if (!alreadyRight)
             expected.push_back("apply /dev/fake3 57600 mark 2");
@@ -77,13 +77,13 @@ TEST(OutputPorts, OpeningFailuresPostTheirMessageAndStopTheOpening) {
         std::vector<UniversePlan> universes;
         std::string expected;
     } cases[] = {
-        {"unknown COM port", {plan(1, Transport::Com, Protocol::Renard, 3, 9), plan(2, Transport::UsbDmx, Protocol::Lynx, 3, 0, "ABC")},
+        {"unknown COM port", {plan(1, TransportCode::Com, Protocol::Renard, 3, 9), plan(2, TransportCode::UsbDmx, Protocol::Lynx, 3, 0, "ABC")},
          "Failed Acquiring COM Port 9 Pointer"},
-        {"device missing", {plan(1, Transport::Com, Protocol::NonRenardDmx, 3, 3)}, "Opening COM Port 3 failed with error 2"},
-        {"usb serial short", {plan(1, Transport::UsbDmx, Protocol::EnttecPro, 3, 0, "AB")}, "USB DMX Serial Number Missing - AB"},
-        {"usb absent", {plan(1, Transport::UsbDmx, Protocol::PixelNet, 3, 0, "GONE")},
+        {"device missing", {plan(1, TransportCode::Com, Protocol::NonRenardDmx, 3, 3)}, "Opening COM Port 3 failed with error 2"},
+        {"usb serial short", {plan(1, TransportCode::UsbDmx, Protocol::EnttecPro, 3, 0, "AB")}, "USB DMX Serial Number Missing - AB"},
+        {"usb absent", {plan(1, TransportCode::UsbDmx, Protocol::PixelNet, 3, 0, "GONE")},
          "Opening DMX Device - Serial Number GONE - failed with error 2"},
-        {"renard usb short", {plan(1, Transport::Com, Protocol::RenardUsb, 3, 3, "X")}, "RENARD USB Serial Number Missing - X"},
+        {"renard usb short", {plan(1, TransportCode::Com, Protocol::RenardUsb, 3, 3, "X")}, "RENARD USB Serial Number Missing - X"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -97,7 +97,7 @@ TEST(OutputPorts, OpeningFailuresPostTheirMessageAndStopTheOpening) {
             EXPECT_EQ(call.find("ABC"), std::string::npos) << "a universe after the failure was opened";
     }
     Rig notReady;
-    auto s = snapshotOf({plan(1, Transport::Ethernet, Protocol::E131, 3)});
+    auto s = snapshotOf({plan(1, TransportCode::Ethernet, Protocol::E131, 3)});
     s->readyForTransmission = false;
     EXPECT_FALSE(notReady.ports.open(s));
     EXPECT_TRUE(notReady.log.calls.empty());
@@ -105,10 +105,10 @@ TEST(OutputPorts, OpeningFailuresPostTheirMessageAndStopTheOpening) {
 
 TEST(OutputPorts, FtdiConversationsPerProtocol) {
     Rig r;
-    ASSERT_TRUE(r.ports.open(snapshotOf({plan(1, Transport::UsbDmx, Protocol::EnttecOpen, 2, 0, "OPEN"),
-                                         plan(2, Transport::UsbDmx, Protocol::EnttecPro, 2, 0, "PRO"),
-                                         plan(3, Transport::UsbDmx, Protocol::DIYBlinky, 2, 0, "DIY"),
-                                         plan(4, Transport::Com, Protocol::RenardUsb, 2, 3, "REN")})));
+    ASSERT_TRUE(r.ports.open(snapshotOf({plan(1, TransportCode::UsbDmx, Protocol::EnttecOpen, 2, 0, "OPEN"),
+                                         plan(2, TransportCode::UsbDmx, Protocol::EnttecPro, 2, 0, "PRO"),
+                                         plan(3, TransportCode::UsbDmx, Protocol::DIYBlinky, 2, 0, "DIY"),
+                                         plan(4, TransportCode::Com, Protocol::RenardUsb, 2, 3, "REN")})));
     r.log.calls.clear();
     sendAll(r, 5, CellSource::Editor, 9);
     const std::vector<std::string> expected = {
@@ -127,8 +127,8 @@ TEST(OutputPorts, FtdiFailuresAreReportedOncePerRunInAShowAndOutputGoesOn) {
     for (CellSource src : {CellSource::Show, CellSource::Editor}) {
         Rig r;
         r.ftdi.failing["write 4"] = 4; // the Pro header write
-        ASSERT_TRUE(r.ports.open(snapshotOf({plan(1, Transport::UsbDmx, Protocol::EnttecPro, 3, 0, "PRO"),
-                                             plan(2, Transport::Ethernet, Protocol::E131, 3)})));
+        ASSERT_TRUE(r.ports.open(snapshotOf({plan(1, TransportCode::UsbDmx, Protocol::EnttecPro, 3, 0, "PRO"),
+                                             plan(2, TransportCode::Ethernet, Protocol::E131, 3)})));
         for (std::uint32_t cell = 0; cell < 3; ++cell)
             sendAll(r, cell, src);
         const std::vector<std::string> once = {"FTDI DLL PRO Error Header - Rest Ignored"};
@@ -136,7 +136,7 @@ TEST(OutputPorts, FtdiFailuresAreReportedOncePerRunInAShowAndOutputGoesOn) {
         EXPECT_EQ(r.udp.sent.size(), 3u);
         // A new run reports again.
         r.ports.close();
-        ASSERT_TRUE(r.ports.open(snapshotOf({plan(1, Transport::UsbDmx, Protocol::EnttecPro, 3, 0, "PRO")})));
+        ASSERT_TRUE(r.ports.open(snapshotOf({plan(1, TransportCode::UsbDmx, Protocol::EnttecPro, 3, 0, "PRO")})));
         sendAll(r, 0, src);
         EXPECT_EQ(r.events.errors.size(), src == CellSource::Show ? 2u : 0u);
     }
@@ -144,8 +144,8 @@ TEST(OutputPorts, FtdiFailuresAreReportedOncePerRunInAShowAndOutputGoesOn) {
 
 TEST(OutputPorts, E131SubUniversesSequenceNumbersAndStreamTermination) {
     Rig r;
-    ASSERT_TRUE(r.ports.open(snapshotOf({plan(258, Transport::Ethernet, Protocol::E131, 1100, 0, {}, true),
-                                         plan(7, Transport::Ethernet, Protocol::E131, 3)})));
+    ASSERT_TRUE(r.ports.open(snapshotOf({plan(258, TransportCode::Ethernet, Protocol::E131, 1100, 0, {}, true),
+                                         plan(7, TransportCode::Ethernet, Protocol::E131, 3)})));
     for (std::uint32_t cell = 0; cell < 2; ++cell)
         sendAll(r, cell, CellSource::Editor, static_cast<std::uint8_t>(cell + 1));
     r.ports.close();
@@ -177,8 +177,8 @@ TEST(OutputPorts, E131SubUniversesSequenceNumbersAndStreamTermination) {
 
 TEST(OutputPorts, MulticastErrorsReportedOnceWouldBlockOnlyCounted) {
     Rig r;
-    ASSERT_TRUE(r.ports.open(snapshotOf({plan(1, Transport::Ethernet, Protocol::E131, 3),
-                                         plan(2, Transport::Ethernet, Protocol::E131, 3)})));
+    ASSERT_TRUE(r.ports.open(snapshotOf({plan(1, TransportCode::Ethernet, Protocol::E131, 3),
+                                         plan(2, TransportCode::Ethernet, Protocol::E131, 3)})));
     r.udp.failStatus = SendResult::WouldBlock;
     r.udp.failures = 1;
     sendAll(r, 0, CellSource::Editor);
@@ -195,7 +195,7 @@ TEST(OutputPorts, MulticastErrorsReportedOnceWouldBlockOnlyCounted) {
 
     Rig noSocket;
     noSocket.udp.activateError = 13;
-    auto s = snapshotOf({plan(1, Transport::Ethernet, Protocol::E131, 3)});
+    auto s = snapshotOf({plan(1, TransportCode::Ethernet, Protocol::E131, 3)});
     s->nic = "192.168.7.7";
     EXPECT_TRUE(noSocket.ports.open(s)) << "sender failures do not fail the opening";
     EXPECT_EQ(noSocket.udp.localAddress, "192.168.7.7");

@@ -174,7 +174,7 @@ TEST(UdpSender, MulticastReachesGroupMembersInOwnNetworkNamespace) {
     s->readyForTransmission = true;
     UniversePlan u;
     u.universe = 258;
-    u.transport = Transport::Ethernet;
+    u.transport = TransportCode::Ethernet;
     u.protocol = Protocol::E131;
     u.slots.resize(512);
     s->universes = {u};

@@ -1,0 +1,183 @@
+// The window's "OutPut Sequence" switch over the real output engine: the lights go out over
+// E1.31 while the song plays (inside a network namespace of the test's own), and a port that
+// cannot be opened is told in a message box.
+#include "FrameFixture.h"
+#include "LiveOutput.h"
+#include "Transport.h"
+#include "WorkPanel.h"
+#include "desk/DemoSequence.h"
+#include "output/OutputSettings.h"
+#include "output/OutputSnapshot.h"
+#include "support/NetNamespace.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <set>
+
+namespace vxo::test {
+namespace {
+
+class LiveOutputTest : public FrameFixture {
+protected:
+    void SetUp() override {
+        QStandardPaths::setTestModeEnabled(true);
+        QSettings().clear();
+    }
+    std::filesystem::path makeDemo() {
+        const std::filesystem::path path = dir / "Demo" / "Demo.vxo";
+        App maker(dir / "home");
+        EXPECT_TRUE(makeDemoSequence(maker.session, maker.store, maker.progress, path));
+        return path;
+    }
+    // Runs the event loop until `done` or about `ms` milliseconds.
+    template <typename F> static bool spin(int ms, F done) {
+        for (int i = 0; i < ms / 10; ++i) {
+            if (done())
+                return true;
+            QTest::qWait(10);
+        }
+        return done();
+    }
+};
+
+// A receiver of one E1.31 universe's group on the loopback.
+class Receiver {
+public:
+    explicit Receiver(std::uint16_t universe) {
+        m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+        int one = 1;
+        setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(kE131Port);
+        bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ip_mreq m{};
+        inet_pton(AF_INET, e131GroupText(universe).c_str(), &m.imr_multiaddr);
+        m.imr_interface.s_addr = htonl(INADDR_LOOPBACK);
+        m_joined = setsockopt(m_fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &m, sizeof m) == 0;
+    }
+    ~Receiver() { ::close(m_fd); }
+    bool joined() const { return m_joined; }
+    void drain() {
+        std::vector<std::uint8_t> buf(1024);
+        for (;;) {
+            const ssize_t n = ::recv(m_fd, buf.data(), buf.size(), 0);
+            if (n <= 0)
+                return;
+            packets.emplace_back(buf.begin(), buf.begin() + n);
+        }
+    }
+    std::vector<std::vector<std::uint8_t>> packets;
+
+private:
+    int m_fd = -1;
+    bool m_joined = false;
+};
+
+std::string selfPath() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
+
+} // namespace
+
+TEST_F(LiveOutputTest, SwitchSendsTheSongsCellsOverE131) {
+    if (!insideOwnNetNamespace()) {
+        if (!namespacesAllowed())
+            GTEST_SKIP() << "cannot make a network namespace here (unshare -n not permitted): multicast not tested";
+        const auto inner = runInNetNamespace(selfPath(), "LiveOutputTest.SwitchSendsTheSongsCellsOverE131");
+        if (inner.skipped())
+            GTEST_SKIP() << inner.output;
+        EXPECT_EQ(inner.status, 0) << inner.output;
+        return;
+    }
+    Receiver rx(1);
+    ASSERT_TRUE(rx.joined());
+    CMainFrame frame(session, &files);
+    openInFrame(frame, makeDemo());
+    QCheckBox* box = frame.workPanel()->outputSwitch();
+    ASSERT_TRUE(box->isEnabled());
+    box->click();
+    EXPECT_TRUE(box->isChecked());
+    ASSERT_TRUE(spin(2000, [&] { return frame.liveOutput().engine().outputActive(); }));
+
+    frame.workPanel()->findChild<QPushButton*>("PlayPause")->click();
+    ASSERT_TRUE(frame.transport().playing());
+    spin(1500, [&] {
+        rx.drain();
+        return false;
+    });
+    box->click(); // refused while the song plays
+    EXPECT_TRUE(box->isChecked());
+    frame.workPanel()->findChild<QPushButton*>("Stop")->click();
+    box->click();
+    EXPECT_FALSE(box->isChecked());
+    spin(1000, [&] {
+        rx.drain();
+        return rx.packets.size() >= 3 && rx.packets.back()[kE131OptionsOffset] == kE131StreamTerminated &&
+               rx.packets[rx.packets.size() - 3][kE131OptionsOffset] == kE131StreamTerminated;
+    });
+    EXPECT_FALSE(frame.liveOutput().engine().outputActive());
+
+    // Every cell's bytes as the rendered levels give them; each datagram carries one of them.
+    auto plan = buildSnapshot(session.document(), session.channels(), session.tables(), {});
+    ASSERT_EQ(plan->universes.size(), 1u);
+    const UniversePlan& u = plan->universes[0];
+    std::set<std::vector<std::uint8_t>> cells;
+    for (std::uint32_t c = 0; c < plan->numberOfTimeCells; ++c) {
+        std::vector<std::uint8_t> bytes(u.slots.size());
+        editorChannelBytes(u, c, {}, bytes);
+        cells.insert(bytes);
+    }
+    ASSERT_GT(rx.packets.size(), 20u) << "about 30 cells of 50 ms in 1.5 s, then 3 closing packets";
+    const std::size_t data = rx.packets.size() - 3;
+    std::size_t lit = 0;
+    for (std::size_t i = 0; i < rx.packets.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto& p = rx.packets[i];
+        ASSERT_EQ(p.size(), kE131HeaderSize + u.slots.size());
+        EXPECT_EQ(p[113] << 8 | p[114], 1);
+        EXPECT_EQ(p[kE131SequenceOffset], static_cast<std::uint8_t>(i)) << "one stream from the opening on";
+        EXPECT_EQ(p[kE131OptionsOffset], i < data ? 0 : kE131StreamTerminated);
+        const std::vector<std::uint8_t> slots(p.begin() + kE131HeaderSize, p.end());
+        if (i < data) {
+            EXPECT_TRUE(cells.contains(slots)) << "slot values of no cell of the sequence";
+            lit += std::any_of(slots.begin(), slots.end(), [](auto b) { return b != 0; });
+        }
+    }
+    EXPECT_GT(lit, 0u) << "the demo lights something in its first seconds";
+}
+
+TEST_F(LiveOutputTest, APortThatCannotOpenIsToldInAMessageBox) {
+    CMainFrame frame(session, &files);
+    openInFrame(frame, makeDemo());
+    // Only a serial universe, on a COM port whose device is not there (no multicast here).
+    setComDevicePath(frame.liveOutput().settings(), 7, (dir / "no-such-tty").string());
+    UniverseRecord r;
+    r.h_Universe = 2;
+    r.h_Transport = kTransportCom;
+    r.h_Protocol = kProtocolRenard;
+    r.h_Comport = 7;
+    r.channelKeys.push_back(session.channels()[0].key);
+    session.tables().universes.clear();
+    session.tables().universes.append(std::move(r));
+    ComPort port;
+    port.portNumber = 7;
+    session.tables().comPorts.add(port);
+
+    frame.workPanel()->outputSwitch()->click();
+    const std::string expected = "Opening COM Port 7 failed with error 2";
+    EXPECT_TRUE(spin(3000, [&] { return asked(expected); })) << "the engine's message, shown on the UI thread";
+    // The slot was freed after the box.
+    for (int i = 0; i < ErrorSlots::kSlots; ++i)
+        EXPECT_EQ(frame.liveOutput().engine().errors().text(i), "") << i;
+}
+
+} // namespace vxo::test
