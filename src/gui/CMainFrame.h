@@ -152,6 +152,7 @@ private:
     void manageComPorts();
     void selectNic();
     void manageUniverses();
+    void lightsAtStop();
     void connectShowCommands();
     std::unique_ptr<ShowDesk> m_showDesk;
 

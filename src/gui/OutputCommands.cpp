@@ -4,6 +4,7 @@
 #include "CMainFrame.h"
 #include "ComPortDialogs.h"
 #include "Universes.h"
+#include "desk/TransportRules.h"
 #include "session/Session.h"
 
 #include <QAction>
@@ -14,6 +15,11 @@ void CMainFrame::connectOutputCommands() {
     command("SetUp COM Ports", &CMainFrame::manageComPorts);
     command("Select Specific NIC Card", &CMainFrame::selectNic);
     command("Select OutPut Method and Compile for Show", &CMainFrame::manageUniverses);
+    command("Status Of Lights During Pause or Stop", &CMainFrame::lightsAtStop);
+}
+
+void CMainFrame::lightsAtStop() {
+    askLightsAtStop(m_session);
 }
 
 void CMainFrame::manageComPorts() {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -30,6 +31,37 @@ std::vector<std::vector<std::string>> rowsOf(const std::string& text) {
         rows.push_back(fields);
     }
     return rows;
+}
+
+// The numbers of a JSON array that follows `"key":[`.
+std::vector<double> jsonNumbers(const std::string& json, const std::string& key) {
+    std::vector<double> out;
+    const auto at = json.find("\"" + key + "\":[");
+    if (at == std::string::npos)
+        return out;
+    std::istringstream in(json.substr(at + key.size() + 4, json.find(']', at) - at - key.size() - 4));
+    std::string item;
+    while (std::getline(in, item, ','))
+        out.push_back(std::stod(item));
+    return out;
+}
+
+// Slot values from the dissector's DMX data lines ("001-020: 241   0 ... |   0 ...", decimal).
+std::vector<int> slotValues(const std::string& field) {
+    std::vector<int> out;
+    std::istringstream lines(field);
+    std::string line;
+    while (std::getline(lines, line, ',')) {
+        const auto colon = line.find(':');
+        if (colon == std::string::npos || line.find('-') > colon)
+            continue; // the column header
+        std::istringstream words(line.substr(colon + 1));
+        std::string w;
+        while (words >> w)
+            if (w != "|")
+                out.push_back(std::stoi(w));
+    }
+    return out;
 }
 
 } // namespace
@@ -91,6 +123,48 @@ TEST(OutputCli, WiresharkDecodesThePlayedE131Stream) {
         EXPECT_TRUE(r.size() < 8 || r[7].empty()) << "expert info: " << r[7];
         ++expectedSeq;
     }
+    // The slot values against the rendered levels: each data packet carries the trees' bytes of
+    // one cell (the integer part of level x 255 / 100), cells in order, about one per packet.
+    std::vector<std::vector<double>> trees;
+    for (int t = 1; t <= 8; ++t) {
+        const auto levels = run(VXO_CLI_PATH, {"--home", home.path().string(), "levels", seq, "--channel",
+                                               "Mini Tree " + std::to_string(t), "--to", "200"},
+                                home.path());
+        ASSERT_EQ(levels.exitCode, 0) << levels.err;
+        trees.push_back(jsonNumbers(levels.out, "levels"));
+        ASSERT_GT(trees.back().size(), 100u);
+    }
+    const auto data = run("/usr/bin/tshark",
+                          {"-r", pcap, "--enable-heuristic", "acn", "-o", "acn.dmx_enable:TRUE", "-o",
+                           "acn.dmx_display_view:Decimal", "-o", "acn.dmx_display_zeros:TRUE", "-Y",
+                           "acn.dmx.options == 0", "-T", "fields", "-e", "acn.dmx.data"},
+                          home.path());
+    ASSERT_EQ(data.exitCode, 0) << data.err;
+    std::istringstream packets(data.out);
+    std::string line;
+    std::size_t matched = 0, lit = 0;
+    for (std::size_t i = 0; std::getline(packets, line); ++i) {
+        SCOPED_TRACE(i);
+        const std::vector<int> slots = slotValues(line);
+        ASSERT_EQ(slots.size(), 11u) << line;
+        const auto bytesOf = [&](std::size_t c) {
+            std::vector<int> b;
+            for (const auto& t : trees)
+                b.push_back(static_cast<int>(std::clamp(t[c], 0.0, 100.0) * 255.0 / 100.0));
+            return b;
+        };
+        const std::vector<int> sent(slots.begin(), slots.begin() + 8);
+        // Packet i carries about cell i + 1 (the first boundary after the start).
+        bool found = false;
+        for (std::size_t c = i >= 2 ? i - 2 : 0; c <= i + 4 && c < trees[0].size() && !found; ++c)
+            found = bytesOf(c) == sent;
+        EXPECT_TRUE(found) << "no cell near " << i + 1 << " has the trees' bytes of packet " << i;
+        matched += found;
+        lit += std::any_of(sent.begin(), sent.end(), [](int v) { return v != 0; });
+    }
+    EXPECT_GT(matched, 30u);
+    EXPECT_GT(lit, 0u) << "the demo's trees are lit in its first seconds";
+
     const auto expert = run("/usr/bin/tshark", {"-r", pcap, "--enable-heuristic", "acn", "-o", "acn.dmx_enable:TRUE", "-q", "-z", "expert"}, home.path());
     EXPECT_EQ(expert.out.find("Warning"), std::string::npos) << expert.out;
     EXPECT_EQ(expert.out.find("Error"), std::string::npos) << expert.out;

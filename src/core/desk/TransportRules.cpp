@@ -1,5 +1,9 @@
 #include "desk/TransportRules.h"
 
+#include "session/Session.h"
+
+#include <string>
+
 namespace vxo {
 
 namespace {
@@ -72,6 +76,19 @@ TransportSteps transportSteps(const TransportState& st, TransportInput input) {
         return s;
     }
     return s;
+}
+
+void askLightsAtStop(Session& session) {
+    if (session.flags().showMode)
+        return;
+    MyDocument& doc = session.document();
+    const std::string text = std::string("Currently the Lights Stay ") + (doc.LightStatusOnForStopOrPause ? "ON" : "OFF") +
+                             " when Paused or Stop\r\n\r\nYES to Keep Lights ON\r\n\r\nNO to make all Lights OFF";
+    const std::uint16_t on = session.prompts().askYesNo(text) == Answer::Yes ? 1 : 0;
+    if (on != doc.LightStatusOnForStopOrPause) {
+        doc.LightStatusOnForStopOrPause = on;
+        session.flags().modified = true;
+    }
 }
 
 } // namespace vxo

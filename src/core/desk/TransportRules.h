@@ -42,4 +42,10 @@ struct TransportSteps {
 
 TransportSteps transportSteps(const TransportState& state, TransportInput input);
 
+class Session;
+// "Status Of Lights During Pause or Stop": says what the lights do now and stores the answer
+// (Yes: they stay on). Read by the output engine at the next opening of the ports. Nothing
+// in show mode.
+void askLightsAtStop(Session& session);
+
 } // namespace vxo

@@ -1,4 +1,6 @@
 #include "desk/TransportRules.h"
+#include "session/Session.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -81,4 +83,24 @@ TEST(TransportRules, EveryCommandInEveryState) {
         EXPECT_EQ(s.message, c.message);
         EXPECT_EQ(s.outputSwitch, c.box);
     }
+}
+
+TEST(TransportRules, LightsAtStopAsksWithTheCurrentStateAndStoresYesAsOn) {
+    test::TempDir dir;
+    FixedClock clock{{2021, 12, 1, 18, 0, 0}};
+    ScriptedPrompts prompts;
+    Session session{dir / "home", clock, prompts};
+    prompts.queueAnswer(Answer::Yes);
+    askLightsAtStop(session);
+    EXPECT_EQ(prompts.entries().back().text,
+              "Currently the Lights Stay OFF when Paused or Stop\r\n\r\nYES to Keep Lights ON\r\n\r\nNO to make all Lights OFF");
+    EXPECT_EQ(session.document().LightStatusOnForStopOrPause, 1);
+    EXPECT_TRUE(session.flags().modified);
+    prompts.queueAnswer(Answer::No);
+    askLightsAtStop(session);
+    EXPECT_EQ(prompts.entries().back().text.substr(0, 33), "Currently the Lights Stay ON when");
+    EXPECT_EQ(session.document().LightStatusOnForStopOrPause, 0);
+    session.flags().showMode = true;
+    askLightsAtStop(session);
+    EXPECT_EQ(prompts.entries().size(), 2u) << "nothing in show mode";
 }
