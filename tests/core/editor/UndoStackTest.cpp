@@ -186,7 +186,7 @@ TEST_F(UndoStackTest, RandomCommandRunUndoesToTheStartAndRedoesToTheEnd) {
         const auto channels = cmds.boxChannels(box);
         const std::span<RawChan* const> all(channels);
         const std::size_t depth = undo.depth();
-        switch (pick(0, 16)) {
+        switch (pick(0, 18)) {
         case 0:
         case 1: {
             RawChan* c = cmds.row(box.firstRow);
@@ -274,6 +274,17 @@ TEST_F(UndoStackTest, RandomCommandRunUndoesToTheStartAndRedoesToTheEnd) {
             });
             break;
         }
+        case 17: {
+            const std::uint32_t target = pick(0, 6);
+            const auto to = cmds.wholeChannelTargets(box.firstRow, box.lastRow, target);
+            undo.perform("Paste Whole Channels", std::span<RawChan* const>(to),
+                         [&] { cmds.pasteWholeChannels(box.firstRow, box.lastRow, target); });
+            break;
+        }
+        case 18:
+            undo.perform("Remove All Effects", {cmds.row(box.firstRow)},
+                         [&] { cmds.removeAllEffects(box.firstRow); });
+            break;
         }
         if (undo.depth() > depth) {
             states.push_back(state());
