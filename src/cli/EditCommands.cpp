@@ -148,23 +148,16 @@ void writeChanges(JsonWriter& j, Session& session, const UndoStep* step) {
         for (const RowChange& rc : step->rows) {
             const RawChan* c = session.channels().findByKey(rc.channel);
             j.beginObject().member("channel", c ? c->name : std::string()).key("key").guid(rc.channel);
-            if (rc.keys) {
-                auto entries = [](const CellKeys& k) {
-                    std::vector<CellKeys::Entry> v;
-                    k.forEach([&](std::uint32_t cell, GuidKey key) { v.push_back({cell, key}); });
-                    return v;
-                };
-                const auto before = entries(rc.keys->first);
-                const auto after = entries(rc.keys->second);
-                auto list = [&](std::string_view name, const auto& from, const auto& without) {
+            if (!rc.keys.empty()) {
+                auto list = [&](std::string_view name, bool placed) {
                     j.key(name).beginArray();
-                    for (const auto& e : from)
-                        if (std::find(without.begin(), without.end(), e) == without.end())
-                            j.beginObject().member("cell", e.cell).key("key").guid(e.key).endObject();
+                    for (const KeyChange& k : rc.keys)
+                        if (const GuidKey key = placed ? k.after : k.before; key != 0)
+                            j.beginObject().member("cell", k.cell).key("key").guid(key).endObject();
                     j.endArray();
                 };
-                list("placed", after, before);
-                list("cleared", before, after);
+                list("placed", true);
+                list("cleared", false);
             }
             if (rc.color)
                 j.member("color", rgbText(rc.color->second));

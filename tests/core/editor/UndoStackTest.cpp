@@ -121,6 +121,19 @@ TEST_F(UndoStackTest, WrapsTheGridsPlaceMoveAndResize) {
     EXPECT_EQ(state(), states.back());
 }
 
+// Work outside the history (a display group's refresh of its segment parents) between an edit
+// and its undo keeps what it did to other cells.
+TEST_F(UndoStackTest, UndoPutsBackOnlyTheCellsTheStepChanged) {
+    RawChan& a = row(channel("a"));
+    undo.perform("Add", {&a}, [&] { newEffect(session, store, kLevel, a, 3, 2, 0); });
+    const GuidKey added = a.ChanEffects.at(3);
+    const GuidKey outside = place(a, 20, kLevel, 2);
+    ASSERT_TRUE(undo.undo());
+    EXPECT_EQ(starts(a), (std::vector<std::pair<std::uint32_t, GuidKey>>{{20, outside}}));
+    ASSERT_TRUE(undo.redo());
+    EXPECT_EQ(starts(a), (std::vector<std::pair<std::uint32_t, GuidKey>>{{3, added}, {20, outside}}));
+}
+
 TEST_F(UndoStackTest, OldestStepsGoPastTheDepth) {
     UndoStack shallow(session, store, 2);
     RawChan& a = row(channel("a"));
