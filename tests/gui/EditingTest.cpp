@@ -249,6 +249,48 @@ TEST_F(EditingFrameTest, GridEditsAreUndoneFromTheKeys) {
     EXPECT_NE(b.ChanEffects.at(6), 0u);
 }
 
+// "Move Group Click Upper Left" driven by the mouse: the box travels with its effects and the
+// gesture is one step.
+TEST_F(EditingFrameTest, GroupMoveCarriesTheBox) {
+    const auto path = makeSequence({"A", "B"});
+    CMainFrame frame(session, &files);
+    frame.resize(1200, 800);
+    frame.show();
+    openInFrame(frame, path);
+    auto& rows = const_cast<GridRows&>(frame.gridRows()).rows;
+    rows = {session.channels().findByName("A")->key, session.channels().findByName("B")->key};
+    MyRightView& view = *frame.gridView();
+    view.contentChanged();
+    auto pixel = [&](std::uint32_t cell, std::size_t row) {
+        const GridGeometry& g = view.view();
+        return QPoint(static_cast<int>(g.cellX(cell)) + g.cellWidth() / 2,
+                      static_cast<int>(g.rowY(row)) + g.rowHeight() / 2);
+    };
+    auto move = [&](std::uint32_t cell, std::size_t row) {
+        const QPoint at = pixel(cell, row);
+        QMouseEvent e(QEvent::MouseMove, at, view.viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                      {});
+        QApplication::sendEvent(view.viewport(), &e);
+    };
+    RawChan& a = *session.channels().findByName("A");
+    view.showBox({0, 5, 0, 1});
+    Q_EMIT frame.editing().moveGroupRequested(SelectionBox{0, 1, 0, 5});
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, pixel(0, 0));
+    move(3, 0);
+    ASSERT_TRUE(view.box());
+    EXPECT_EQ(view.box()->firstCell, 3u);
+    EXPECT_EQ(view.box()->lastCell, 8u);
+    EXPECT_NE(a.ChanEffects.at(3), 0u);
+    move(5, 0);
+    EXPECT_EQ(view.box()->firstCell, 5u);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, pixel(5, 0));
+    EXPECT_FALSE(view.box());
+    ASSERT_EQ(frame.editing().history().depth(), 1u);
+    frame.action("Undo")->trigger();
+    EXPECT_NE(a.ChanEffects.at(0), 0u);
+    EXPECT_EQ(a.ChanEffects.count(), 1u);
+}
+
 // The corner chase follows the mouse: each pull takes the last one back, and the gesture
 // leaves one step.
 TEST_F(EditingFrameTest, CornerChaseFollowsThePullAndLeavesOneStep) {
