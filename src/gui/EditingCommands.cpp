@@ -39,10 +39,14 @@ public:
         connect(&ops, &EffectOperations::chaseCornerRequested, this,
                 [this](const SelectionBox& b) { startGesture(Gesture::Corner, b); });
         connect(&ops, &EffectOperations::modifyRequested, &view,
-                [this](std::uint32_t row, std::uint32_t cell) { m_view.modifyEffectAt({cell, row}); });
+                [this](std::uint32_t row, std::uint32_t cell) {
+                    m_view.modifyEffectAt({cell, row});
+                });
         // The view's own placing and effect editor go into the history too.
         view.recordEdit = [&ops](std::string_view description, const std::vector<RawChan*>& channels,
-                                 const std::function<void()>& edit) { ops.record(description, channels, edit); };
+                                 const std::function<void()>& edit) {
+            ops.record(description, channels, edit);
+        };
     }
 
 protected:

@@ -349,9 +349,9 @@ void MyRightView::modifyEffectAt(GridPoint point) {
         ModifyEffectDialog dialog(model, m_session.prompts(), this);
         if (dialog.exec() == QDialog::Accepted)
             recorded(dialog.deleteRequested() ? "Delete Effect" : "Modify Effect", {c}, [&] {
-                changedAny = dialog.deleteRequested()
-                                 ? deleteEffectAt(m_session, *c, hit->first)
-                                 : applyEffectEdit(m_session, m_store, m_renderer, *c, hit->first, model.result());
+                changedAny = dialog.deleteRequested() ? deleteEffectAt(m_session, *c, hit->first)
+                                                      : applyEffectEdit(m_session, m_store, m_renderer, *c,
+                                                                        hit->first, model.result());
                 // A shorter or deleted effect leaves levels behind; the channel is rendered whole.
                 if (changedAny)
                     m_renderer.renderChannel(*c);

@@ -110,9 +110,9 @@ TEST_F(EditCli, BadInputLeavesTheSequenceAlone) {
         {{"place", "--channel", "A", "--cell", "1", "--length", "5"}, 2},
         {{"chase", "--rows", "0-0", "--cells", "0-3", "--colors", "red,blue"}, 2},
         {{"mirror"}, 2},
-        {{"copy-channels", "--rows", "0-1"}, 2},                     // no target row
-        {{"copy-channels", "--rows", "0-5", "--to-row", "0"}, 1},    // past the last row
-        {{"remove-all", "--rows", "2-3"}, 1},                        // past the last row
+        {{"copy-channels", "--rows", "0-1"}, 2},                  // no target row
+        {{"copy-channels", "--rows", "0-5", "--to-row", "0"}, 1}, // past the last row
+        {{"remove-all", "--rows", "2-3"}, 1},                     // past the last row
     };
     for (const auto& k : cases) {
         const auto r = edit(k.words);

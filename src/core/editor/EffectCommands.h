@@ -36,10 +36,12 @@ inline constexpr std::string_view kRemoveOcNotFound = "Applying OC - Effect not 
 inline constexpr std::string_view kBoxOutside = "The Selection Box is outside the Sequence";
 inline constexpr std::string_view kPasteToWhich = "Click on the Channel to Paste To";
 inline constexpr std::string_view kPasteHere = "Are you Sure you want to Paste Here";
-inline constexpr std::string_view kActionPending = "Can't comply right now - you have another action in process";
+inline constexpr std::string_view kActionPending =
+    "Can't comply right now - you have another action in process";
 inline constexpr std::string_view kRemoveAllFirst =
     "Click on the Channel Name in the Left Panel to delete it\r\n\r\nContinue to Delete Channel";
-inline constexpr std::string_view kRemoveAllSure = "Are you Sure you want to Remove ALL Effects from this Channel";
+inline constexpr std::string_view kRemoveAllSure =
+    "Are you Sure you want to Remove ALL Effects from this Channel";
 inline constexpr std::string_view kPickChannelsFirst =
     "Pick the Channels to Copy in the Left Panel First - Click the First and then the Last";
 

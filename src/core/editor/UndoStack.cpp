@@ -149,8 +149,8 @@ const UndoStep* UndoStack::finishRecording() {
         }
         if (before.color != c->color)
             rc.color.emplace(before.color, c->color);
-        if (!rc.keys.empty() || !rc.levelsBefore.empty() || !rc.levelsAfter.empty() || !rc.colorsBefore.empty() ||
-            !rc.colorsAfter.empty() || rc.color)
+        if (!rc.keys.empty() || !rc.levelsBefore.empty() || !rc.levelsAfter.empty() ||
+            !rc.colorsBefore.empty() || !rc.colorsAfter.empty() || rc.color)
             step.rows.push_back(std::move(rc));
     }
     for (auto& [key, before] : m_records) {

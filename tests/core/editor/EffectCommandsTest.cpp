@@ -237,29 +237,78 @@ TEST_F(EffectCommandsTest, EveryBoxCommandRefusesABoxOutsideTheSequence) {
         put(*r.back(), 32, kRampUp, 3, 0, 100);
     }
     const std::pair<const char*, std::function<void(const SelectionBox&)>> commands[] = {
-        {"copy", [&](const SelectionBox& b) { cmds.copy(b); }},
-        {"mirror vertical", [&](const SelectionBox& b) { cmds.mirrorVertical(b); }},
-        {"mirror horizontal", [&](const SelectionBox& b) { cmds.mirrorHorizontal(b); }},
-        {"delete", [&](const SelectionBox& b) { cmds.deleteBox(b, progress); }},
-        {"fast delete", [&](const SelectionBox& b) { cmds.fastDelete(b, false); }},
-        {"effect colour", [&](const SelectionBox& b) { cmds.effectColor(b, kBlue); }},
-        {"fill", [&](const SelectionBox& b) { cmds.fill(b, 50, kBlue); }},
-        {"chase vertical", [&](const SelectionBox& b) { cmds.chaseVertical(b, kRed, kBlue); }},
-        {"chase horizontal", [&](const SelectionBox& b) { cmds.chaseHorizontal(b, kRed, kBlue, true, false); }},
-        {"remove chase", [&](const SelectionBox& b) { cmds.removeChase(b); }},
-        {"clip right", [&](const SelectionBox& b) { cmds.groupAction(GroupAction::ClipRight, b); }},
-        {"fill right", [&](const SelectionBox& b) { cmds.groupAction(GroupAction::FillRight, b); }},
-        {"clip left", [&](const SelectionBox& b) { cmds.groupAction(GroupAction::ClipLeft, b); }},
-        {"fill left", [&](const SelectionBox& b) { cmds.groupAction(GroupAction::FillLeft, b); }},
-        {"move group", [&](const SelectionBox& b) { cmds.moveGroup(b, 2); }},
-        {"chase group", [&](const SelectionBox& b) { cmds.chaseGroup(b, BoxCorner::BottomRight, 2); }},
+        {"copy",
+         [&](const SelectionBox& b) {
+             cmds.copy(b);
+         }},
+        {"mirror vertical",
+         [&](const SelectionBox& b) {
+             cmds.mirrorVertical(b);
+         }},
+        {"mirror horizontal",
+         [&](const SelectionBox& b) {
+             cmds.mirrorHorizontal(b);
+         }},
+        {"delete",
+         [&](const SelectionBox& b) {
+             cmds.deleteBox(b, progress);
+         }},
+        {"fast delete",
+         [&](const SelectionBox& b) {
+             cmds.fastDelete(b, false);
+         }},
+        {"effect colour",
+         [&](const SelectionBox& b) {
+             cmds.effectColor(b, kBlue);
+         }},
+        {"fill",
+         [&](const SelectionBox& b) {
+             cmds.fill(b, 50, kBlue);
+         }},
+        {"chase vertical",
+         [&](const SelectionBox& b) {
+             cmds.chaseVertical(b, kRed, kBlue);
+         }},
+        {"chase horizontal",
+         [&](const SelectionBox& b) {
+             cmds.chaseHorizontal(b, kRed, kBlue, true, false);
+         }},
+        {"remove chase",
+         [&](const SelectionBox& b) {
+             cmds.removeChase(b);
+         }},
+        {"clip right",
+         [&](const SelectionBox& b) {
+             cmds.groupAction(GroupAction::ClipRight, b);
+         }},
+        {"fill right",
+         [&](const SelectionBox& b) {
+             cmds.groupAction(GroupAction::FillRight, b);
+         }},
+        {"clip left",
+         [&](const SelectionBox& b) {
+             cmds.groupAction(GroupAction::ClipLeft, b);
+         }},
+        {"fill left",
+         [&](const SelectionBox& b) {
+             cmds.groupAction(GroupAction::FillLeft, b);
+         }},
+        {"move group",
+         [&](const SelectionBox& b) {
+             cmds.moveGroup(b, 2);
+         }},
+        {"chase group",
+         [&](const SelectionBox& b) {
+             cmds.chaseGroup(b, BoxCorner::BottomRight, 2);
+         }},
     };
     const test::StoreDigest store0 = test::digestOf(store);
     std::vector<CellKeys> keys0;
     for (RawChan* c : r)
         keys0.push_back(c->ChanEffects);
     // Past the last row, past the last cell (the sequence has 40), and drawn backwards.
-    for (const SelectionBox box : {SelectionBox{0, 3, 0, 5}, SelectionBox{0, 2, 30, 45}, SelectionBox{2, 0, 0, 5}})
+    for (const SelectionBox box :
+         {SelectionBox{0, 3, 0, 5}, SelectionBox{0, 2, 30, 45}, SelectionBox{2, 0, 0, 5}})
         for (const auto& [name, run] : commands) {
             prompts.clear();
             run(box);
