@@ -14,6 +14,15 @@
 
 namespace vxo {
 
+QString channelPaneText(const RawChan& c, bool inCopyRange) {
+    QString text = inCopyRange ? "****" : "";
+    if (c.h_RGB != 0)
+        text += "RGB-";
+    else if (isPixelPlane(c))
+        text += "PixelPlane-";
+    return text + QString::fromStdString(c.name);
+}
+
 ChannelPane::ChannelPane(Session& session, const GridRows& rows, const GridGeometry& view, QWidget* parent)
     : QWidget(parent), m_session(session), m_rows(rows), m_view(view) {
     setObjectName("ChannelNamePane");
@@ -51,12 +60,7 @@ void ChannelPane::paintEvent(QPaintEvent*) {
         const int y = origin + static_cast<int>(m_view.rowY(r));
         if (y < stickyLines * lineHeight)
             continue;
-        QString text = marked(r) ? "****" : "";
-        if (c->h_RGB != 0)
-            text = "RGB-";
-        else if (isPixelPlane(*c))
-            text = "PixelPlane-";
-        text += QString::fromStdString(c->name);
+        const QString text = channelPaneText(*c, marked(r));
         const std::uint32_t colour = (c->color & 0xFFFFFF) == 0xFFFFFF ? 0 : c->color;
         p.setPen(fromBgr(colour));
         p.drawText(QRect(2, y, width() - 4, m_view.rowHeight()), Qt::AlignVCenter | Qt::TextSingleLine, text);

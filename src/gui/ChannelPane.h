@@ -10,6 +10,11 @@ namespace vxo {
 class GridGeometry;
 class Session;
 struct GridRows;
+struct RawChan;
+
+// A row's line in the pane: "****" while the row lies in a whole-channel copy range, then
+// "RGB-" or "PixelPlane-", then the channel's name.
+QString channelPaneText(const RawChan& c, bool inCopyRange);
 
 // The channel pane left of the grid: the name of each row's channel at the row's height, on
 // the document's grey, following the grid's first row and zoom. Clicks pick the rows of the

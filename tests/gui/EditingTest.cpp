@@ -392,6 +392,9 @@ TEST_F(EditingFrameTest, PanelPlacingEditorsAndChannelCommandsAreUndoneExactly) 
 
     // Row A pasted whole onto row C, then B cleared, both through the channel pane.
     ChannelPane& pane = *frame.channelPane();
+    c.h_RGB = 1;
+    EXPECT_EQ(channelPaneText(c, true), "****RGB-C");
+    c.h_RGB = 0;
     ASSERT_TRUE(frame.action("Copy - Paste Whole Channels")->isEnabled());
     frame.action("Copy - Paste Whole Channels")->trigger();
     EXPECT_EQ(prompts.messages().back(), kPickChannelsFirst);
