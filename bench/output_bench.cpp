@@ -10,6 +10,9 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
+#include <time.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -133,14 +136,37 @@ void timing(int seconds) {
     std::vector<Arrival> arrivals;
     arrivals.reserve(static_cast<std::size_t>(cells) * 4);
     std::atomic<bool> stop{false};
+    // Arrival is the kernel's receive time stamp (real-time clock, moved onto the monotonic
+    // one), so a receiving thread that is scheduled late does not count as a late packet.
+    setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &one, sizeof one);
+    const auto realToMono = [] {
+        timespec r{}, m{};
+        clock_gettime(CLOCK_REALTIME, &r);
+        clock_gettime(CLOCK_MONOTONIC, &m);
+        return (r.tv_sec - m.tv_sec) * 1000000000LL + (r.tv_nsec - m.tv_nsec);
+    }();
     std::thread rx([&] {
         std::uint8_t buf[1024];
+        alignas(cmsghdr) char control[256];
         while (!stop) {
             pollfd p{fd, POLLIN, 0};
             if (::poll(&p, 1, 50) <= 0)
                 continue;
-            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-            const auto t = Mono::now();
+            iovec io{buf, sizeof buf};
+            msghdr msg{};
+            msg.msg_iov = &io;
+            msg.msg_iovlen = 1;
+            msg.msg_control = control;
+            msg.msg_controllen = sizeof control;
+            const ssize_t n = ::recvmsg(fd, &msg, 0);
+            auto t = Mono::now();
+            for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c))
+                if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+                    timespec k{};
+                    std::memcpy(&k, CMSG_DATA(c), sizeof k);
+                    const long long ns = k.tv_sec * 1000000000LL + k.tv_nsec - realToMono;
+                    t = Mono::time_point(std::chrono::duration_cast<Mono::duration>(std::chrono::nanoseconds(ns)));
+                }
             if (n >= 128 && buf[112] == 0)
                 arrivals.push_back({buf[113] << 8 | buf[114], static_cast<std::uint32_t>(buf[126] | buf[127] << 8), t});
         }
@@ -148,9 +174,17 @@ void timing(int seconds) {
     // The audio position against the monotonic clock, to place each ideal cell boundary.
     std::vector<std::pair<Mono::time_point, std::uint64_t>> samples;
     std::thread sampler([&] {
+        // The samples place the ideal boundaries: taken at real-time priority where allowed,
+        // each stamped halfway between the clock reads around it.
+        sched_param param{};
+        param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 5;
+        pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
         while (!stop) {
-            if (auto p = raw.position(); p && *p > 0)
-                samples.emplace_back(Mono::now(), *p);
+            const auto before = Mono::now();
+            const auto p = raw.position();
+            const auto after = Mono::now();
+            if (p && *p > 0)
+                samples.emplace_back(before + (after - before) / 2, *p);
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });

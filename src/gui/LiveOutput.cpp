@@ -28,7 +28,7 @@ LiveOutput::LiveOutput(Session& session, std::unique_ptr<Settings> settings, QOb
       m_settings(settings ? std::move(settings) : std::make_unique<QtSettings>()), m_udp(makeUdpSender()) {
     Settings& s = *m_settings;
     m_devices = std::make_unique<OutputDevices>(OutputDevices{
-        m_serial, m_ftdi, *m_udp, [&s](std::uint32_t n) { return comDevicePath(s, n); }, installationCid(s),
+        m_serial, m_ftdi, *m_udp, [&s](std::uint32_t n) { return comDevicePath(s, n); }, Cid{},
         [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }});
     OutputEngine::Options options;
     options.curves = [folder = session.homeSubfolder("DimmingCurves")](auto report) {
@@ -43,6 +43,12 @@ LiveOutput::~LiveOutput() {
 }
 
 bool LiveOutput::publishSequence() {
+    // Made (and kept in the settings) the first time output is asked for; the thread reads it
+    // only after the opening command this precedes.
+    if (!m_haveCid) {
+        m_devices->cid = installationCid(*m_settings);
+        m_haveCid = true;
+    }
     std::vector<std::string> refused;
     auto snapshot = buildSnapshot(m_session.document(), m_session.channels(), m_session.tables(), {}, &refused);
     for (const auto& r : refused)

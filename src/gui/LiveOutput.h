@@ -58,6 +58,7 @@ private:
     PlayerClock m_clock;
     std::unique_ptr<OutputEngine> m_engine;
     bool m_down = false;
+    bool m_haveCid = false;
 };
 
 } // namespace vxo

@@ -138,12 +138,18 @@ TEST_F(LiveOutputTest, SwitchSendsTheSongsCellsOverE131) {
     }
     ASSERT_GT(rx.packets.size(), 20u) << "about 30 cells of 50 ms in 1.5 s, then 3 closing packets";
     const std::size_t data = rx.packets.size() - 3;
+    // The source identifier is the one kept in the window's settings.
+    const auto stored = frame.liveOutput().settings().value("Output/E131Cid");
+    ASSERT_TRUE(stored.has_value());
+    const auto cid = parseCid(*stored);
+    ASSERT_TRUE(cid.has_value());
     std::size_t lit = 0;
     for (std::size_t i = 0; i < rx.packets.size(); ++i) {
         SCOPED_TRACE(i);
         const auto& p = rx.packets[i];
         ASSERT_EQ(p.size(), kE131HeaderSize + u.slots.size());
         EXPECT_EQ(p[113] << 8 | p[114], 1);
+        EXPECT_TRUE(std::equal(cid->begin(), cid->end(), p.begin() + 22));
         EXPECT_EQ(p[kE131SequenceOffset], static_cast<std::uint8_t>(i)) << "one stream from the opening on";
         EXPECT_EQ(p[kE131OptionsOffset], i < data ? 0 : kE131StreamTerminated);
         const std::vector<std::uint8_t> slots(p.begin() + kE131HeaderSize, p.end());

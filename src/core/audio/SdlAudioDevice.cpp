@@ -113,22 +113,13 @@ std::int64_t SdlAudioDevice::nowNs() {
 }
 
 void SdlAudioDevice::setMark(const Mark& m) {
-    m_markSeq.fetch_add(1, std::memory_order_acq_rel);
-    m_markHeard.store(m.heard, std::memory_order_relaxed);
-    m_markFed.store(m.fed, std::memory_order_relaxed);
-    m_markNs.store(m.atNs, std::memory_order_relaxed);
-    m_markSeq.fetch_add(1, std::memory_order_release);
+    std::lock_guard lock(m_markLock);
+    m_mark = m;
 }
 
 SdlAudioDevice::Mark SdlAudioDevice::mark() const {
-    for (;;) {
-        const std::uint32_t before = m_markSeq.load(std::memory_order_acquire);
-        Mark m{m_markHeard.load(std::memory_order_relaxed), m_markFed.load(std::memory_order_relaxed),
-               m_markNs.load(std::memory_order_relaxed)};
-        std::atomic_thread_fence(std::memory_order_acquire);
-        if ((before & 1) == 0 && m_markSeq.load(std::memory_order_relaxed) == before)
-            return m;
-    }
+    std::lock_guard lock(m_markLock);
+    return m_mark;
 }
 
 std::uint64_t SdlAudioDevice::extrapolated() const {

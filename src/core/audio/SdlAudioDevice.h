@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 namespace vxo {
 
@@ -52,12 +53,11 @@ private:
     std::atomic<std::size_t> m_consumed{0};
     std::atomic<bool> m_finished{false};
     std::atomic<bool> m_doneSent{false};
-    // The mark, written by the callback (or by resume while no callback runs) under a sequence
-    // counter: odd while it is being written, so a reader retries instead of waiting.
-    std::atomic<std::uint32_t> m_markSeq{0};
-    std::atomic<std::uint64_t> m_markHeard{0};
-    std::atomic<std::uint64_t> m_markFed{0};
-    std::atomic<std::int64_t> m_markNs{0};
+    // The mark, written by the callback (or by play and resume) and read by the output thread.
+    // A lock held for a copy: a spinning reader at real-time priority could keep a preempted
+    // writer from ever finishing.
+    mutable std::mutex m_markLock;
+    Mark m_mark;
     std::atomic<bool> m_paused{false};
     std::atomic<std::uint64_t> m_pausedAt{0};
     mutable std::atomic<std::uint64_t> m_lastGiven{0};
