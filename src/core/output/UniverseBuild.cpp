@@ -1,5 +1,7 @@
 #include "output/UniverseBuild.h"
 
+#include "output/Frames.h"
+
 #include "output/OutputCodes.h"
 #include "session/Session.h"
 
@@ -103,6 +105,13 @@ bool buildUniverseRecords(Session& session, UserPrompts& prompts, const std::vec
         }
         if (!fillSlots(*record, row.channels, session.channels())) {
             prompts.message(kSyncErrorChannelToWork);
+            return finish(false);
+        }
+        // A frame carries only so many channels: more would never reach the lights.
+        if (auto fits = checkChannelCount(record->h_Universe, static_cast<Protocol>(record->h_Protocol),
+                                          record->h_MultiDmxGroup != 0, record->channelKeys.size());
+            !fits) {
+            prompts.message(fits.error());
             return finish(false);
         }
         if (!table.append(std::move(*record)))

@@ -111,6 +111,39 @@ TEST_F(UniverseBuildTest, InactiveRowsGetNoRecordAndAFailedRowKeepsThoseBefore) 
     EXPECT_EQ(session.document().OutPutsValidated_ReadyForTransmission, 1);
 }
 
+TEST_F(UniverseBuildTest, ChannelCountsBeyondWhatTheProtocolCarriesAreRefused) {
+    const struct {
+        const char* transport;
+        const char* protocol;
+        std::uint16_t group;
+        std::uint16_t last; // the universe's highest channel number
+        std::string_view message;
+    } cases[] = {
+        {"ETHERNET", "E131", 0, 512, ""},
+        {"ETHERNET", "E131", 1, 1024, ""}, // two sub-universes
+        {"USB_DMX", "FTDI(DLL)-Entec_Pro", 0, 512, ""},
+        {"USB_DMX", "FTDI(DLL)-Entec_Pro", 1, 513, "Universe 3 - Entec_Pro carries at most 512 Channels - It has 513"},
+        {"USB_DMX", "FTDI(DLL)-PixelNet", 1, 4096, ""},
+        {"USB_DMX", "FTDI(DLL)-PixelNet", 1, 4097, "Universe 3 - PIXELNET carries at most 4096 Channels - It has 4097"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.protocol) + " " + std::to_string(c.last));
+        session.channels().clear();
+        prompts.clear();
+        for (std::uint32_t n = 1; n <= c.last; ++n)
+            channel(3, static_cast<std::uint16_t>(n), 0, static_cast<std::uint8_t>(c.group));
+        std::vector<UniverseRow> r = rows();
+        ASSERT_EQ(r.size(), 1u);
+        r[0].transport = c.transport;
+        r[0].protocol = c.protocol;
+        r[0].serial = "FT123";
+        r[0].active = true;
+        EXPECT_EQ(buildUniverseRecords(session, prompts, r, ""), c.message.empty());
+        EXPECT_EQ(prompts.messages(), c.message.empty() ? std::vector<std::string>{}
+                                                         : std::vector<std::string>{std::string(c.message)});
+    }
+}
+
 TEST_F(UniverseBuildTest, ChannelsThatNoLongerMatchTheRowAreRefusedNotWrittenPastTheSlots) {
     // The channels change after the rows were built: one more channel, one past the end, one
     // at zero. Each must fail the count, and none may land outside the slots.
