@@ -236,5 +236,33 @@ TEST_F(SdlPlayback, PlaysToTheEndAndThePositionAdvancesAtTheSpeedsRate) {
     EXPECT_FALSE(device.isOpen());
 }
 
+TEST_F(SdlPlayback, PositionRunsOnBetweenCallbacksNeverBackwardsAndHoldsWhilePaused) {
+    // The device hands out its frames 1,024 at a time; the position between two callbacks is
+    // run on by the clock, so values between the callbacks' steps appear.
+    SdlAudioDevice device;
+    ASSERT_TRUE(device.open(44100, [] {}).has_value());
+    std::vector<std::uint8_t> silence(44100 * 4, 0); // 1 s
+    device.play(silence);
+    std::uint64_t last = 0;
+    bool between = false;
+    for (int i = 0; i < 150; ++i) {
+        const std::uint64_t p = device.framesPlayed();
+        EXPECT_GE(p, last);
+        EXPECT_LE(p, 44100u);
+        between = between || p % 1024 != 0;
+        last = p;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(between) << "the position only ever moved in whole callbacks";
+    device.pause();
+    const std::uint64_t held = device.framesPlayed();
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_EQ(device.framesPlayed(), held) << "paused: the position stays";
+    device.resume();
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_GE(device.framesPlayed(), held);
+    device.close();
+}
+
 } // namespace
 } // namespace vxo
