@@ -12,8 +12,8 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sched.h>
-#include <time.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -165,7 +165,8 @@ void timing(int seconds) {
                     timespec k{};
                     std::memcpy(&k, CMSG_DATA(c), sizeof k);
                     const long long ns = k.tv_sec * 1000000000LL + k.tv_nsec - realToMono;
-                    t = Mono::time_point(std::chrono::duration_cast<Mono::duration>(std::chrono::nanoseconds(ns)));
+                    t = Mono::time_point(
+                        std::chrono::duration_cast<Mono::duration>(std::chrono::nanoseconds(ns)));
                 }
             if (n >= 128 && buf[112] == 0)
                 arrivals.push_back({buf[113] << 8 | buf[114], static_cast<std::uint32_t>(buf[126] | buf[127] << 8), t});
@@ -230,9 +231,12 @@ void timing(int seconds) {
         return before.first + std::chrono::duration_cast<Mono::duration>(
                                   std::chrono::duration<double>(f * secondsSince(before.first, it->first)));
     };
-    std::printf("output timing: the dummy audio device played %.1f frames per second; the position moved in steps of "
-                "about %.0f frames between samples\n",
-                rate, static_cast<double>(moves.back().second - moves.front().second) / static_cast<double>(moves.size() - 1));
+    std::printf(
+        "output timing: the dummy audio device played %.1f frames per second; the position moved in steps of "
+        "about %.0f frames between samples\n",
+        rate,
+        static_cast<double>(moves.back().second - moves.front().second) /
+            static_cast<double>(moves.size() - 1));
     {
         // How far the position strays from a straight line through the whole run (the device's
         // steady rate): the error of the clock itself, apart from the engine's.
@@ -245,9 +249,11 @@ void timing(int seconds) {
         const double slope = (n * stp - st * sp) / (n * stt - st * st), icpt = (sp - slope * st) / n;
         std::vector<double> off;
         for (const auto& m : moves)
-            off.push_back(std::abs(static_cast<double>(m.second) - (icpt + slope * secondsSince(moves.front().first, m.first))) /
+            off.push_back(std::abs(static_cast<double>(m.second) -
+                                   (icpt + slope * secondsSince(moves.front().first, m.first))) /
                           slope * 1000.0);
-        std::printf("output timing: the position against a straight line through the run: median %.2f ms, p99 %.2f ms, "
+        std::printf("output timing: the position against a straight line through the run: median %.2f ms, "
+                    "p99 %.2f ms, "
                     "max %.2f ms off\n",
                     percentile(off, 0.5), percentile(off, 0.99), percentile(off, 1.0));
     }

@@ -111,7 +111,8 @@ std::shared_ptr<const OutputSnapshot> prepare(Context& ctx, EffectStore& store, 
     }
     std::vector<std::string> refused;
     // Curves are read by the output thread when it opens the ports.
-    auto snapshot = buildSnapshot(ctx.session.document(), ctx.session.channels(), ctx.session.tables(), {}, &refused);
+    auto snapshot =
+        buildSnapshot(ctx.session.document(), ctx.session.channels(), ctx.session.tables(), {}, &refused);
     for (const auto& r : refused)
         ctx.err << r << '\n';
     if (!snapshot->readyForTransmission || snapshot->universes.empty()) {

@@ -27,9 +27,11 @@ LiveOutput::LiveOutput(Session& session, std::unique_ptr<Settings> settings, QOb
     : QObject(parent), m_session(session),
       m_settings(settings ? std::move(settings) : std::make_unique<QtSettings>()), m_udp(makeUdpSender()) {
     Settings& s = *m_settings;
-    m_devices = std::make_unique<OutputDevices>(OutputDevices{
-        m_serial, m_ftdi, *m_udp, [&s](std::uint32_t n) { return comDevicePath(s, n); }, Cid{},
-        [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }});
+    m_devices = std::make_unique<OutputDevices>(
+        OutputDevices{m_serial, m_ftdi, *m_udp, [&s](std::uint32_t n) { return comDevicePath(s, n); }, Cid{},
+                      [](int ms) {
+                          std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+                      }});
     OutputEngine::Options options;
     options.curves = [folder = session.homeSubfolder("DimmingCurves")](auto report) {
         return curvesFromFiles(folder, std::move(report));
@@ -50,7 +52,8 @@ bool LiveOutput::publishSequence() {
         m_haveCid = true;
     }
     std::vector<std::string> refused;
-    auto snapshot = buildSnapshot(m_session.document(), m_session.channels(), m_session.tables(), {}, &refused);
+    auto snapshot =
+        buildSnapshot(m_session.document(), m_session.channels(), m_session.tables(), {}, &refused);
     for (const auto& r : refused)
         m_session.prompts().message(r);
     const bool ready = snapshot->readyForTransmission && !snapshot->universes.empty();

@@ -22,7 +22,8 @@ class LiveOutput final : public QObject, public OutputEvents {
     Q_OBJECT
 public:
     // settings: where the COM paths and the CID are kept (QSettings when null).
-    explicit LiveOutput(Session& session, std::unique_ptr<Settings> settings = nullptr, QObject* parent = nullptr);
+    explicit LiveOutput(Session& session, std::unique_ptr<Settings> settings = nullptr,
+                        QObject* parent = nullptr);
     ~LiveOutput() override;
 
     OutputEngine& engine() { return *m_engine; }

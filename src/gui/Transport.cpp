@@ -75,7 +75,8 @@ bool Transport::ready() {
         return false;
     if (!m_player) {
         EngineMailbox& engine = m_live ? static_cast<EngineMailbox&>(m_live->engine()) : *m_engine;
-        m_player = std::make_unique<AudioPlayer>(m_device, engine, *this, WorkCopies::in(m_session.workingFolder()).play);
+        m_player = std::make_unique<AudioPlayer>(m_device, engine, *this,
+                                                 WorkCopies::in(m_session.workingFolder()).play);
         m_player->setSpeed(m_speed);
         if (m_live)
             m_live->followPlayer(m_player.get());
@@ -111,7 +112,8 @@ bool Transport::setOutput(bool on) {
     TransportState st = state();
     if (on && m_live)
         st.outputsReady = m_live->publishSequence();
-    const TransportSteps steps = transportSteps(st, on ? TransportInput::OutputOn : TransportInput::OutputOff);
+    const TransportSteps steps =
+        transportSteps(st, on ? TransportInput::OutputOn : TransportInput::OutputOff);
     if (steps.ignored || !m_live)
         return m_live && m_live->engine().outputActive();
     if (!steps.message.empty())

@@ -127,8 +127,9 @@ TEST(OutputCli, WiresharkDecodesThePlayedE131Stream) {
     // one cell (the integer part of level x 255 / 100), cells in order, about one per packet.
     std::vector<std::vector<double>> trees;
     for (int t = 1; t <= 8; ++t) {
-        const auto levels = run(VXO_CLI_PATH, {"--home", home.path().string(), "levels", seq, "--channel",
-                                               "Mini Tree " + std::to_string(t), "--to", "200"},
+        const auto levels = run(VXO_CLI_PATH,
+                                {"--home", home.path().string(), "levels", seq, "--channel",
+                                 "Mini Tree " + std::to_string(t), "--to", "200"},
                                 home.path());
         ASSERT_EQ(levels.exitCode, 0) << levels.err;
         trees.push_back(jsonNumbers(levels.out, "levels"));

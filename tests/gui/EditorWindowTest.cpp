@@ -179,7 +179,8 @@ TEST_F(EditorWindowTest, PlayWithoutChannelsDoesNothingAndOutputNeedsValidatedUn
     EXPECT_FALSE(frame.transport().playing());
     QCheckBox* output = frame.workPanel()->outputSwitch();
     output->click();
-    EXPECT_EQ(prompts.messages().back(), "Unable to Transmit the Sequences - Output are Not Properly Configured");
+    EXPECT_EQ(prompts.messages().back(),
+              "Unable to Transmit the Sequences - Output are Not Properly Configured");
     EXPECT_FALSE(output->isChecked());
 }
 

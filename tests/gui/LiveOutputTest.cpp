@@ -1,8 +1,8 @@
 // The window's "OutPut Sequence" switch over the real output engine: the lights go out over
 // E1.31 while the song plays (inside a network namespace of the test's own), and a port that
 // cannot be opened is told in a message box.
-#include "FrameFixture.h"
 #include "LiveOutput.h"
+#include "FrameFixture.h"
 #include "Transport.h"
 #include "WorkPanel.h"
 #include "desk/DemoSequence.h"
@@ -84,14 +84,17 @@ private:
     bool m_joined = false;
 };
 
-std::string selfPath() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
+std::string selfPath() {
+    return std::filesystem::read_symlink("/proc/self/exe").string();
+}
 
 } // namespace
 
 TEST_F(LiveOutputTest, SwitchSendsTheSongsCellsOverE131) {
     if (!insideOwnNetNamespace()) {
         if (!namespacesAllowed())
-            GTEST_SKIP() << "cannot make a network namespace here (unshare -n not permitted): multicast not tested";
+            GTEST_SKIP()
+                << "cannot make a network namespace here (unshare -n not permitted): multicast not tested";
         const auto inner = runInNetNamespace(selfPath(), "LiveOutputTest.SwitchSendsTheSongsCellsOverE131");
         if (inner.skipped())
             GTEST_SKIP() << inner.output;
@@ -180,7 +183,8 @@ TEST_F(LiveOutputTest, APortThatCannotOpenIsToldInAMessageBox) {
 
     frame.workPanel()->outputSwitch()->click();
     const std::string expected = "Opening COM Port 7 failed with error 2";
-    EXPECT_TRUE(spin(3000, [&] { return asked(expected); })) << "the engine's message, shown on the UI thread";
+    EXPECT_TRUE(spin(3000, [&] { return asked(expected); }))
+        << "the engine's message, shown on the UI thread";
     // The slot was freed after the box.
     for (int i = 0; i < ErrorSlots::kSlots; ++i)
         EXPECT_EQ(frame.liveOutput().engine().errors().text(i), "") << i;

@@ -33,9 +33,9 @@ private:
     // callbacks the position runs on by the monotonic clock from what was heard at the last
     // one, never past what has been fed, and never backwards.
     struct Mark {
-        std::uint64_t heard = 0;    // frames heard when the mark was set
-        std::uint64_t fed = 0;      // frames handed to the device by then: the most heard before the next
-        std::int64_t atNs = 0;      // monotonic time of the mark
+        std::uint64_t heard = 0; // frames heard when the mark was set
+        std::uint64_t fed = 0;   // frames handed to the device by then: the most heard before the next
+        std::int64_t atNs = 0;   // monotonic time of the mark
     };
     void setMark(const Mark& m);
     Mark mark() const;

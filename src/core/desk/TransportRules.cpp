@@ -82,8 +82,9 @@ void askLightsAtStop(Session& session) {
     if (session.flags().showMode)
         return;
     MyDocument& doc = session.document();
-    const std::string text = std::string("Currently the Lights Stay ") + (doc.LightStatusOnForStopOrPause ? "ON" : "OFF") +
-                             " when Paused or Stop\r\n\r\nYES to Keep Lights ON\r\n\r\nNO to make all Lights OFF";
+    const std::string text =
+        std::string("Currently the Lights Stay ") + (doc.LightStatusOnForStopOrPause ? "ON" : "OFF") +
+        " when Paused or Stop\r\n\r\nYES to Keep Lights ON\r\n\r\nNO to make all Lights OFF";
     const std::uint16_t on = session.prompts().askYesNo(text) == Answer::Yes ? 1 : 0;
     if (on != doc.LightStatusOnForStopOrPause) {
         doc.LightStatusOnForStopOrPause = on;

@@ -14,7 +14,7 @@ inline constexpr std::string_view kOutputsNotConfigured =
 // What the transport panel knows when one of its commands arrives.
 struct TransportState {
     bool playing = false;
-    bool busy = false;         // another transport command is still running
+    bool busy = false; // another transport command is still running
     bool haveChannels = false;
     bool songPresent = false;
     bool showMode = false;

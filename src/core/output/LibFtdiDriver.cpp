@@ -90,7 +90,8 @@ std::expected<std::vector<FtdiDeviceInfo>, int> LibFtdiDriver::devices() {
     for (ftdi_device_list* d = list; d; d = d->next) {
         char description[64] = {};
         char serial[16] = {};
-        if (ftdi_usb_get_strings(c.ctx, d->dev, nullptr, 0, description, sizeof description, serial, sizeof serial) == 0) {
+        if (ftdi_usb_get_strings(c.ctx, d->dev, nullptr, 0, description, sizeof description, serial,
+                                 sizeof serial) == 0) {
             FtdiDeviceInfo info;
             info.serialNumber = serial;
             info.description = description;

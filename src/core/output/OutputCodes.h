@@ -27,8 +27,12 @@ enum class Protocol : std::uint32_t {
     RenardUsb = 10,
 };
 
-constexpr std::uint32_t codeOf(TransportCode t) { return static_cast<std::uint32_t>(t); }
-constexpr std::uint32_t codeOf(Protocol p) { return static_cast<std::uint32_t>(p); }
+constexpr std::uint32_t codeOf(TransportCode t) {
+    return static_cast<std::uint32_t>(t);
+}
+constexpr std::uint32_t codeOf(Protocol p) {
+    return static_cast<std::uint32_t>(p);
+}
 
 inline constexpr std::uint32_t kTransportNone = codeOf(TransportCode::None);
 inline constexpr std::uint32_t kTransportCom = codeOf(TransportCode::Com);

@@ -157,7 +157,8 @@ void OutputEngine::execute(EngineCode code) {
         }
         // The editor's channels get their dimming curves now, read on this thread.
         if (s && !s->showData && m_options.curves)
-            s = withCurves(*s, m_options.curves([this](std::string_view message) { m_errors.post(message); }));
+            s = withCurves(*s,
+                           m_options.curves([this](std::string_view message) { m_errors.post(message); }));
         result = m_ports.open(std::move(s)) ? 0 : 1;
         break;
     }

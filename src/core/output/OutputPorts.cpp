@@ -9,10 +9,14 @@ namespace {
 
 const char* transportName(TransportCode t) {
     switch (t) {
-    case TransportCode::Com: return "COM";
-    case TransportCode::UsbDmx: return "USB";
-    case TransportCode::Ethernet: return "E131";
-    case TransportCode::None: break;
+    case TransportCode::Com:
+        return "COM";
+    case TransportCode::UsbDmx:
+        return "USB";
+    case TransportCode::Ethernet:
+        return "E131";
+    case TransportCode::None:
+        break;
     }
     return "NONE";
 }
@@ -59,7 +63,8 @@ bool OutputPorts::open(std::shared_ptr<const OutputSnapshot> snapshot) {
         run.frame.assign(frameCapacity(u.protocol, n), 0);
         if (u.isControl())
             continue;
-        if (u.transport == TransportCode::Com && (u.protocol == Protocol::Renard || u.protocol == Protocol::NonRenardDmx))
+        if (u.transport == TransportCode::Com &&
+            (u.protocol == Protocol::Renard || u.protocol == Protocol::NonRenardDmx))
             ok = openCom(u, run);
         else if (isFtdi(u.protocol))
             ok = openFtdi(u, run);

@@ -245,7 +245,8 @@ TEST(OutputEngine, ChannelBytesFromLevelsColoursCurvesAndTheTestFlag) {
     t.tests = &tests;
     Bytes out(6, 0xCC);
     editorChannelBytes(u, 0, t, out);
-    EXPECT_EQ(out, (Bytes{102, 51, 0, 127, 0, 0})) << "40 % through no curve and the halving one; red only, GRB order";
+    EXPECT_EQ(out, (Bytes{102, 51, 0, 127, 0, 0}))
+        << "40 % through no curve and the halving one; red only, GRB order";
     t.universeTestOn = true;
     editorChannelBytes(u, 0, t, out);
     EXPECT_EQ(out, (Bytes{255, 127, 255, 255, 255, 0}));
@@ -312,7 +313,8 @@ TEST(OutputEngine, CurvesAreReadWhenThePortsOpenAndAFailedOneIsToldThroughASlot)
     RecordingSender udp;
     RecordingEvents events;
     SimulatedClock clock;
-    OutputDevices devices{serial, ftdi, udp, {}, Cid{}, [](int) {}};
+    OutputDevices devices{serial, ftdi, udp, {}, Cid{}, [](int) {
+                          }};
     OutputEngine::Options options;
     std::thread::id readOn;
     options.curves = [&](std::function<void(std::string_view)> report) {
@@ -355,6 +357,7 @@ TEST(OutputEngine, CurvesAreReadWhenThePortsOpenAndAFailedOneIsToldThroughASlot)
     again.sendTestCell();
     ASSERT_EQ(udp.sent.size(), 2u);
     const auto& lit = udp.sent[1].bytes;
-    EXPECT_EQ((std::vector<std::uint8_t>(lit.begin() + 126, lit.end())), (std::vector<std::uint8_t>{128, 255, 255}))
+    EXPECT_EQ((std::vector<std::uint8_t>(lit.begin() + 126, lit.end())),
+              (std::vector<std::uint8_t>{128, 255, 255}))
         << "the curve maps 255 to 128; a failed curve and no curve leave the byte";
 }

@@ -24,8 +24,8 @@ struct Rig {
     OutputPorts ports{devices, slots, trace};
 };
 
-UniversePlan plan(std::uint32_t universe, TransportCode t, Protocol p, std::size_t channels, std::uint32_t com = 0,
-                  std::string serial = {}, bool multi = false) {
+UniversePlan plan(std::uint32_t universe, TransportCode t, Protocol p, std::size_t channels,
+                  std::uint32_t com = 0, std::string serial = {}, bool multi = false) {
     UniversePlan u;
     u.universe = universe;
     u.transport = t;
@@ -77,13 +77,22 @@ TEST(OutputPorts, OpeningFailuresPostTheirMessageAndStopTheOpening) {
         std::vector<UniversePlan> universes;
         std::string expected;
     } cases[] = {
-        {"unknown COM port", {plan(1, TransportCode::Com, Protocol::Renard, 3, 9), plan(2, TransportCode::UsbDmx, Protocol::Lynx, 3, 0, "ABC")},
+        {"unknown COM port",
+         {plan(1, TransportCode::Com, Protocol::Renard, 3, 9),
+          plan(2, TransportCode::UsbDmx, Protocol::Lynx, 3, 0, "ABC")},
          "Failed Acquiring COM Port 9 Pointer"},
-        {"device missing", {plan(1, TransportCode::Com, Protocol::NonRenardDmx, 3, 3)}, "Opening COM Port 3 failed with error 2"},
-        {"usb serial short", {plan(1, TransportCode::UsbDmx, Protocol::EnttecPro, 3, 0, "AB")}, "USB DMX Serial Number Missing - AB"},
-        {"usb absent", {plan(1, TransportCode::UsbDmx, Protocol::PixelNet, 3, 0, "GONE")},
+        {"device missing",
+         {plan(1, TransportCode::Com, Protocol::NonRenardDmx, 3, 3)},
+         "Opening COM Port 3 failed with error 2"},
+        {"usb serial short",
+         {plan(1, TransportCode::UsbDmx, Protocol::EnttecPro, 3, 0, "AB")},
+         "USB DMX Serial Number Missing - AB"},
+        {"usb absent",
+         {plan(1, TransportCode::UsbDmx, Protocol::PixelNet, 3, 0, "GONE")},
          "Opening DMX Device - Serial Number GONE - failed with error 2"},
-        {"renard usb short", {plan(1, TransportCode::Com, Protocol::RenardUsb, 3, 3, "X")}, "RENARD USB Serial Number Missing - X"},
+        {"renard usb short",
+         {plan(1, TransportCode::Com, Protocol::RenardUsb, 3, 3, "X")},
+         "RENARD USB Serial Number Missing - X"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,7 +145,8 @@ TEST(OutputPorts, FtdiFailuresAreReportedOncePerRunInAShowAndOutputGoesOn) {
         EXPECT_EQ(r.udp.sent.size(), 3u);
         // A new run reports again.
         r.ports.close();
-        ASSERT_TRUE(r.ports.open(snapshotOf({plan(1, TransportCode::UsbDmx, Protocol::EnttecPro, 3, 0, "PRO")})));
+        ASSERT_TRUE(
+            r.ports.open(snapshotOf({plan(1, TransportCode::UsbDmx, Protocol::EnttecPro, 3, 0, "PRO")})));
         sendAll(r, 0, src);
         EXPECT_EQ(r.events.errors.size(), src == CellSource::Show ? 2u : 0u);
     }
@@ -144,8 +154,9 @@ TEST(OutputPorts, FtdiFailuresAreReportedOncePerRunInAShowAndOutputGoesOn) {
 
 TEST(OutputPorts, E131SubUniversesSequenceNumbersAndStreamTermination) {
     Rig r;
-    ASSERT_TRUE(r.ports.open(snapshotOf({plan(258, TransportCode::Ethernet, Protocol::E131, 1100, 0, {}, true),
-                                         plan(7, TransportCode::Ethernet, Protocol::E131, 3)})));
+    ASSERT_TRUE(
+        r.ports.open(snapshotOf({plan(258, TransportCode::Ethernet, Protocol::E131, 1100, 0, {}, true),
+                                 plan(7, TransportCode::Ethernet, Protocol::E131, 3)})));
     for (std::uint32_t cell = 0; cell < 2; ++cell)
         sendAll(r, cell, CellSource::Editor, static_cast<std::uint8_t>(cell + 1));
     r.ports.close();

@@ -122,9 +122,11 @@ TEST_F(UniverseBuildTest, ChannelCountsBeyondWhatTheProtocolCarriesAreRefused) {
         {"ETHERNET", "E131", 0, 512, ""},
         {"ETHERNET", "E131", 1, 1024, ""}, // two sub-universes
         {"USB_DMX", "FTDI(DLL)-Entec_Pro", 0, 512, ""},
-        {"USB_DMX", "FTDI(DLL)-Entec_Pro", 1, 513, "Universe 3 - Entec_Pro carries at most 512 Channels - It has 513"},
+        {"USB_DMX", "FTDI(DLL)-Entec_Pro", 1, 513,
+         "Universe 3 - Entec_Pro carries at most 512 Channels - It has 513"},
         {"USB_DMX", "FTDI(DLL)-PixelNet", 1, 4096, ""},
-        {"USB_DMX", "FTDI(DLL)-PixelNet", 1, 4097, "Universe 3 - PIXELNET carries at most 4096 Channels - It has 4097"},
+        {"USB_DMX", "FTDI(DLL)-PixelNet", 1, 4097,
+         "Universe 3 - PIXELNET carries at most 4096 Channels - It has 4097"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.protocol) + " " + std::to_string(c.last));
@@ -140,7 +142,7 @@ TEST_F(UniverseBuildTest, ChannelCountsBeyondWhatTheProtocolCarriesAreRefused) {
         r[0].active = true;
         EXPECT_EQ(buildUniverseRecords(session, prompts, r, ""), c.message.empty());
         EXPECT_EQ(prompts.messages(), c.message.empty() ? std::vector<std::string>{}
-                                                         : std::vector<std::string>{std::string(c.message)});
+                                                        : std::vector<std::string>{std::string(c.message)});
     }
 }
 
