@@ -112,6 +112,18 @@ std::int64_t SdlAudioDevice::nowNs() {
     return static_cast<std::int64_t>(t.tv_sec) * 1000000000LL + t.tv_nsec;
 }
 
+SdlAudioDevice::PiMutex::PiMutex() {
+    pthread_mutexattr_t a;
+    pthread_mutexattr_init(&a);
+    pthread_mutexattr_setprotocol(&a, PTHREAD_PRIO_INHERIT);
+    pthread_mutex_init(&m_mutex, &a);
+    pthread_mutexattr_destroy(&a);
+}
+
+SdlAudioDevice::PiMutex::~PiMutex() { pthread_mutex_destroy(&m_mutex); }
+void SdlAudioDevice::PiMutex::lock() { pthread_mutex_lock(&m_mutex); }
+void SdlAudioDevice::PiMutex::unlock() { pthread_mutex_unlock(&m_mutex); }
+
 void SdlAudioDevice::setMark(const Mark& m) {
     std::lock_guard lock(m_markLock);
     m_mark = m;

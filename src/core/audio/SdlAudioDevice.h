@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <pthread.h>
 
 namespace vxo {
 
@@ -54,9 +55,22 @@ private:
     std::atomic<bool> m_finished{false};
     std::atomic<bool> m_doneSent{false};
     // The mark, written by the callback (or by play and resume) and read by the output thread.
-    // A lock held for a copy: a spinning reader at real-time priority could keep a preempted
-    // writer from ever finishing.
-    mutable std::mutex m_markLock;
+    // A lock held for a copy, with priority inheritance: a spinning reader at real-time
+    // priority could keep a preempted writer from ever finishing, and a plain lock would let
+    // the real-time reader wait behind a writer that other threads keep off the processor.
+    class PiMutex {
+    public:
+        PiMutex();
+        ~PiMutex();
+        PiMutex(const PiMutex&) = delete;
+        PiMutex& operator=(const PiMutex&) = delete;
+        void lock();
+        void unlock();
+
+    private:
+        pthread_mutex_t m_mutex;
+    };
+    mutable PiMutex m_markLock;
     Mark m_mark;
     std::atomic<bool> m_paused{false};
     std::atomic<std::uint64_t> m_pausedAt{0};
