@@ -279,10 +279,7 @@ TEST_F(GridPainterTest, PaintsTheSamePictureAsOneCallPerCell) {
         QImage painted(k.width, k.height, k.format);
         painted.fill(Qt::green); // nothing of the old picture may show through
         GridPainter painter(app.store);
-        {
-            QPainter p(&painted);
-            painter.paint(p, app.session, rows, view);
-        }
+        painter.paint(painted, app.session, rows, view);
         const std::string difference = firstDifference(painted, expected);
         EXPECT_EQ(difference, "");
         if (!difference.empty()) {
@@ -306,10 +303,7 @@ TEST_F(GridPainterTest, AfterAChannelDeletionTheGridStaysBlack) {
     view.setContent(kCells, rows.rows.size());
     QImage painted(300, 200, QImage::Format_RGB32);
     painted.fill(Qt::green);
-    {
-        QPainter p(&painted);
-        GridPainter(app.store).paint(p, app.session, rows, view);
-    }
+    GridPainter(app.store).paint(painted, app.session, rows, view);
     QImage black(300, 200, QImage::Format_RGB32);
     black.fill(Qt::black);
     EXPECT_EQ(firstDifference(painted, black), "");
