@@ -148,8 +148,10 @@ void GridPainter::composeRow(const RawChan& c, const GridGeometry& view, int y) 
         const std::int64_t x1 = view.cellX(e.last + 1);
         const std::uint16_t cmd = e.look->cmd;
         const bool pixelPlane = cmd == kPixelPlane || cmd == kPixelPlaneAllOff;
+        // Pixel planes on a black channel show white.
+        const std::uint32_t flat = pixelPlane && (c.color & 0xFFFFFF) == 0 ? 0xFFFFFF : c.color;
         if (trigger || control || pixelPlane) {
-            const QRgb colour = pixelOf(pixelPlane && (c.color & 0xFFFFFF) == 0 ? 0xFFFFFF : c.color);
+            const QRgb colour = pixelOf(flat);
             fillSpan(m_inner, x0, x1, colour);
             if (e.look->fade && x0 + 1 < std::min(x1 - 1, width))
                 m_dottedSpans.push_back({static_cast<int>(x0 + 1), static_cast<int>(std::min(x1 - 1, width)), colour});
@@ -164,6 +166,7 @@ void GridPainter::composeRow(const RawChan& c, const GridGeometry& view, int y) 
         setPixel(m_inner, x0, kWhite);
         setPixel(m_inner, x1 - 1, kWhite);
         fillSpan(m_edge, x0, x1, kWhite);
+        // The texts sit on the effect's own colour, so a file name stays readable on white.
         if (!e.look->label.empty() && (pixelPlane || control)) {
             const int left = static_cast<int>(x0);
             const int right = static_cast<int>(std::min(x1, width + 1)) - 1;
@@ -172,7 +175,7 @@ void GridPainter::composeRow(const RawChan& c, const GridGeometry& view, int y) 
             const QRect inside(QPoint(left + 1, y + 1), QPoint(right - 1, y + rh - 2));
             if (!inside.isEmpty())
                 m_texts.push_back({QRect(left + indent, y, static_cast<int>(x1 - x0) - indent, rh), inside,
-                                   Qt::AlignVCenter | Qt::TextSingleLine, fromBgr(c.color), QColor(Qt::black),
+                                   Qt::AlignVCenter | Qt::TextSingleLine, fromBgr(flat), QColor(Qt::black),
                                    QString::fromStdString(e.look->label)});
         }
         next = e.last + 1;

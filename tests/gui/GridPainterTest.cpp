@@ -87,7 +87,7 @@ public:
                     const int indent = isTriggerRow(*c) ? 10 : 1;
                     p.setPen(Qt::black);
                     p.setBackgroundMode(Qt::OpaqueMode);
-                    p.setBackground(fromBgr(c->color));
+                    p.setBackground(fromBgr(pixelPlane && (c->color & 0xFFFFFF) == 0 ? 0xFFFFFF : c->color));
                     p.drawText(QRect(x0 + indent, y, x1 + 1 - x0 - indent, rh), Qt::AlignVCenter | Qt::TextSingleLine,
                                QString::fromStdString(e.look->label));
                     p.setBackgroundMode(Qt::TransparentMode);
@@ -152,7 +152,8 @@ protected:
             put(rgb, cell, e);
         }
 
-        // Pixel planes: a channel colour of 0 draws white; a fade draws dots; names are labels.
+        // Pixel planes: a channel colour of 0 draws white, also under the name; a fade draws
+        // dots; names are labels.
         RawChan& plane = channel({.name = "Plane", .color = 0});
         put(plane, 2, pixelPlane("Snow.vxoPP", 12, true));
         put(plane, 14, pixelPlane("", 6, false));
@@ -293,6 +294,25 @@ TEST_F(GridPainterTest, PaintsTheSamePictureAsOneCallPerCell) {
             EXPECT_EQ(missing[0].cell, 5u);
         }
     }
+}
+
+// Black text on the black of the channel colour would hide the name.
+TEST_F(GridPainterTest, APixelPlaneNameOnABlackChannelIsReadable) {
+    GridGeometry view;
+    view.setZoom(kFineGrid);
+    view.setClientSize(700, 300);
+    view.setContent(kCells, rows.rows.size());
+    QImage painted(700, 300, QImage::Format_RGB32);
+    GridPainter(app.store).paint(painted, app.session, rows, view);
+    // Around the start of "Stars" (cell 30 of the third row), at mid-row.
+    const int x0 = 30 * 10 + 2;
+    const int mid = 2 * 20 + 10;
+    int black = 0;
+    int all = 0;
+    for (int y = mid - 3; y <= mid + 3; ++y)
+        for (int x = x0; x < x0 + 20; ++x, ++all)
+            black += painted.pixel(x, y) == qRgb(0, 0, 0);
+    EXPECT_LT(black * 2, all);
 }
 
 TEST_F(GridPainterTest, AfterAChannelDeletionTheGridStaysBlack) {
