@@ -27,7 +27,7 @@ struct Loads final : SongLoader {
 };
 struct Plays final : SongPlayer {
     std::vector<std::string> played;
-    bool play(const PlayListEntry& e, ShowErrorReporter&) override {
+    bool play(const PlayListEntry& e, const SongStartContext&, ShowErrorReporter&) override {
         played.push_back(e.exportFile.filename().string());
         return true;
     }

@@ -433,7 +433,11 @@ void PlayListShow::playSong(const PlayListEntry& entry) {
     m_currentSong = entry.exportFile.string();
     m_lastEndedDelay = entry.delay;
     ++m_songsStarted;
-    m_s.player.play(entry, *this);
+    SongStartContext context;
+    context.dontMuteVideo = m_dontMute;
+    context.rdsFolder = m_rdsFolder;
+    context.debug = &m_debug;
+    m_s.player.play(entry, context, *this);
 }
 
 void PlayListShow::loadPlayList(const std::filesystem::path& file) {

@@ -30,7 +30,7 @@ struct Player final : SongPlayer {
     Audio& audio;
     std::vector<std::string> played;
     explicit Player(Audio& a) : audio(a) {}
-    bool play(const PlayListEntry& e, ShowErrorReporter&) override {
+    bool play(const PlayListEntry& e, const SongStartContext&, ShowErrorReporter&) override {
         played.push_back(e.exportFile.stem().string());
         audio.remaining = 30;
         return true;

@@ -55,7 +55,7 @@ struct FakePlayer final : SongPlayer {
     std::vector<std::string> played;
     std::map<std::string, int> seconds; // song length, 60 unless given
     explicit FakePlayer(FakeAudio& a) : audio(a) {}
-    bool play(const PlayListEntry& e, ShowErrorReporter&) override {
+    bool play(const PlayListEntry& e, const SongStartContext&, ShowErrorReporter&) override {
         const std::string name = e.exportFile.stem().string();
         played.push_back(name);
         audio.remaining = seconds.contains(name) ? seconds[name] : 60;

@@ -1,0 +1,70 @@
+#include "desk/ShowStation.h"
+
+#include "audio/SongFiles.h"
+
+namespace vxo {
+
+namespace {
+
+ShowUdpReceiver::Options remoteOptions(const ShowStation::Options& o) {
+    ShowUdpReceiver::Options r;
+    r.port = o.ports.remote;
+    r.allow = o.remoteSenders;
+    return r;
+}
+
+} // namespace
+
+std::optional<std::uint64_t> ShowStation::PlayerClock::position() const {
+    const AudioPlayer* p = m_player.load();
+    return p ? p->position() : std::nullopt;
+}
+
+std::optional<std::uint64_t> ShowStation::PlayerClock::endPosition() const {
+    const AudioPlayer* p = m_player.load();
+    return p ? p->endPosition() : std::nullopt;
+}
+
+ShowStation::ShowStation(const Clock& clock, OutputDevices& devices, OutputEvents& outputEvents, AudioDevice& sound,
+                         AudioEvents& audioEvents, NetworkLog& log, PlayerAddressTable& players, Options options)
+    : m_clock(clock), m_o(std::move(options)), m_log(log), m_smoothed(m_raw, AudioPlayer::rateForSpeed(100)),
+      m_messenger(log, players, m_o.ports, m_o.localAddress), m_triggers(m_messenger, log),
+      m_engine(m_smoothed, devices, outputEvents, &m_triggers),
+      m_player(sound, m_engine, audioEvents, WorkCopies::in(m_o.workingFolder).play), m_showEngine(m_engine),
+      m_audio(m_player),
+      m_loader(ShowSongLoader::Options{m_o.dataFolder, m_o.workingFolder, nullptr, m_o.prompts, m_o.files}),
+      m_wait([](int) {}),
+      m_songPlayer(EngineSongPlayer::Parts{m_showEngine, m_audio, m_messenger, log, m_triggers, clock,
+                                           m_o.workingFolder, [this](int ms) { m_wait(ms); }}),
+      m_remote(log, m_remoteState, remoteOptions(m_o)) {
+    m_raw.bind(&m_player);
+    m_engine.setShowRunning(true);
+    m_engine.start();
+}
+
+ShowStation::~ShowStation() {
+    m_remote.stop();
+    m_audio.stop();
+    m_showEngine.haltOutput();
+    m_showEngine.finish();
+    // The engine thread stops reading the player's position before the player goes.
+    m_engine.quit();
+    m_raw.bind(nullptr);
+}
+
+ShowServices ShowStation::services(UserPrompts& prompts, std::function<void(int)> wait) {
+    m_wait = wait;
+    return ShowServices{m_clock,
+                        prompts,
+                        m_showEngine,
+                        m_audio,
+                        m_loader,
+                        m_songPlayer,
+                        m_remote,
+                        m_remoteState,
+                        m_o.dataFolder,
+                        m_o.workingFolder,
+                        std::move(wait)};
+}
+
+} // namespace vxo
