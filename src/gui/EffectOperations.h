@@ -112,6 +112,8 @@ private:
     void groupAction(const SelectionBox& box);
     void deleteBox(const SelectionBox& box);
     void deleteOne(const GridTarget& t);
+    // "Add/Modify Trigger Event" on a Trigger channel.
+    void triggerEvent(const GridTarget& t);
     void paste(const GridTarget& t);
     void modifyEffect(const GridTarget& t);
     void pixelPanel(const GridTarget& t);
