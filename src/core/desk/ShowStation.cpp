@@ -27,19 +27,37 @@ std::optional<std::uint64_t> ShowStation::PlayerClock::endPosition() const {
 
 ShowStation::ShowStation(const Clock& clock, OutputDevices& devices, OutputEvents& outputEvents, AudioDevice& sound,
                          AudioEvents& audioEvents, NetworkLog& log, PlayerAddressTable& players, Options options)
-    : m_clock(clock), m_o(std::move(options)), m_log(log), m_smoothed(m_raw, AudioPlayer::rateForSpeed(100)),
-      m_messenger(log, players, m_o.ports, m_o.localAddress), m_triggers(m_messenger, log),
-      m_engine(m_smoothed, devices, outputEvents, &m_triggers),
-      m_player(sound, m_engine, audioEvents, WorkCopies::in(m_o.workingFolder).play), m_showEngine(m_engine),
+    : ShowStation(clock, nullptr, devices, outputEvents, {}, sound, audioEvents, log, players, std::move(options)) {}
+
+ShowStation::ShowStation(const Clock& clock, OutputEngine& engine, FollowPlayer follow, AudioDevice& sound,
+                         AudioEvents& audioEvents, NetworkLog& log, PlayerAddressTable& players, Options options)
+    : ShowStation(clock, &engine, std::nullopt, std::nullopt, std::move(follow), sound, audioEvents, log, players,
+                  std::move(options)) {}
+
+ShowStation::ShowStation(const Clock& clock, OutputEngine* shared, OptionalRef<OutputDevices> devices,
+                         OptionalRef<OutputEvents> outputEvents, FollowPlayer follow, AudioDevice& sound,
+                         AudioEvents& audioEvents, NetworkLog& log, PlayerAddressTable& players, Options options)
+    : m_clock(clock), m_o(std::move(options)), m_log(log), m_messenger(log, players, m_o.ports, m_o.localAddress),
+      m_triggers(m_messenger, log),
+      m_ownEngine(shared ? nullptr
+                         : std::make_unique<OutputEngine>(m_raw, devices->get(), outputEvents->get(), &m_triggers)),
+      m_engine(shared ? shared : m_ownEngine.get()), m_follow(std::move(follow)),
+      m_player(sound, *m_engine, audioEvents, WorkCopies::in(m_o.workingFolder).play), m_showEngine(*m_engine),
       m_audio(m_player),
       m_loader(ShowSongLoader::Options{m_o.dataFolder, m_o.workingFolder, nullptr, m_o.prompts, m_o.files}),
       m_wait([](int) {}),
       m_songPlayer(EngineSongPlayer::Parts{m_showEngine, m_audio, m_messenger, log, m_triggers, clock,
                                            m_o.workingFolder, [this](int ms) { m_wait(ms); }}),
       m_remote(log, m_remoteState, remoteOptions(m_o)) {
-    m_raw.bind(&m_player);
-    m_engine.setShowRunning(true);
-    m_engine.start();
+    if (m_ownEngine) {
+        m_raw.bind(&m_player);
+        m_ownEngine->start();
+    } else {
+        m_engine->setTriggerActions(&m_triggers);
+        if (m_follow)
+            m_follow(&m_player);
+    }
+    m_engine->setShowRunning(true);
 }
 
 ShowStation::~ShowStation() {
@@ -47,9 +65,16 @@ ShowStation::~ShowStation() {
     m_audio.stop();
     m_showEngine.haltOutput();
     m_showEngine.finish();
-    // The engine thread stops reading the player's position before the player goes.
-    m_engine.quit();
-    m_raw.bind(nullptr);
+    // The engine stops reading the player's position and firing the show's triggers before
+    // either goes.
+    if (m_ownEngine) {
+        m_ownEngine->quit();
+        m_raw.bind(nullptr);
+    } else {
+        if (m_follow)
+            m_follow(nullptr);
+        m_engine->setTriggerActions(nullptr);
+    }
 }
 
 ShowServices ShowStation::services(UserPrompts& prompts, std::function<void(int)> wait) {

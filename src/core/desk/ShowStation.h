@@ -11,6 +11,7 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace vxo {
@@ -31,7 +32,13 @@ public:
         FileChooser* files = nullptr;
     };
 
+    // With an engine of its own over the devices, its clock the show's player.
     ShowStation(const Clock& clock, OutputDevices& devices, OutputEvents& outputEvents, AudioDevice& sound,
+                AudioEvents& audioEvents, NetworkLog& log, PlayerAddressTable& players, Options options);
+    // Over the program's running engine: follow points the engine's clock at the show's player
+    // (nullptr when the station goes); the show's trigger actions are the engine's meanwhile.
+    using FollowPlayer = std::function<void(const AudioPlayer*)>;
+    ShowStation(const Clock& clock, OutputEngine& engine, FollowPlayer follow, AudioDevice& sound,
                 AudioEvents& audioEvents, NetworkLog& log, PlayerAddressTable& players, Options options);
     ~ShowStation();
     ShowStation(const ShowStation&) = delete;
@@ -40,12 +47,17 @@ public:
     // The runner's services; wait sleeps the milliseconds the runner pauses.
     ShowServices services(UserPrompts& prompts, std::function<void(int)> wait);
 
-    OutputEngine& engine() { return m_engine; }
+    OutputEngine& engine() { return *m_engine; }
     AudioPlayer& player() { return m_player; }
     RemoteState& remoteState() { return m_remoteState; }
     RemoteReceiver& remote() { return m_remote; }
 
 private:
+    template <typename T> using OptionalRef = std::optional<std::reference_wrapper<T>>;
+    ShowStation(const Clock& clock, OutputEngine* shared, OptionalRef<OutputDevices> devices,
+                OptionalRef<OutputEvents> outputEvents, FollowPlayer follow, AudioDevice& sound,
+                AudioEvents& audioEvents, NetworkLog& log, PlayerAddressTable& players, Options options);
+
     // The player's device position, read by the engine thread; unbound before the player goes.
     class PlayerClock final : public PlaybackClock {
     public:
@@ -61,10 +73,11 @@ private:
     Options m_o;
     NetworkLog& m_log;
     PlayerClock m_raw;
-    SmoothedClock m_smoothed;
     PlayerMessenger m_messenger;
     ShowTriggerActions m_triggers;
-    OutputEngine m_engine;
+    std::unique_ptr<OutputEngine> m_ownEngine;
+    OutputEngine* m_engine;
+    FollowPlayer m_follow;
     AudioPlayer m_player;
     EngineShowEngine m_showEngine;
     PlayerShowAudio m_audio;

@@ -395,7 +395,8 @@ void OutputEngine::sendCell(std::uint64_t position, bool keepAlive, bool test, C
 }
 
 void OutputEngine::controlUniverse(const UniversePlan& u, std::uint32_t cell, CellSource source) {
-    if (!m_triggers)
+    TriggerActions* actions = m_triggers.load();
+    if (!actions)
         return;
     const OutputSnapshot* s = m_ports.snapshot();
     for (std::size_t k = 0; k < u.slots.size(); ++k) {
@@ -405,7 +406,7 @@ void OutputEngine::controlUniverse(const UniversePlan& u, std::uint32_t cell, Ce
             const GuidKey key = ch ? ch->ChanEffects.at(cell) : 0;
             t = key ? s->triggers.find(key) : nullptr;
             if (t && t->playerId == 0)
-                m_triggers->launch(*t);
+                actions->launch(*t);
             continue;
         }
         const int number = k < u.showSlots.size() && cell < u.showSlots[k].size() ? u.showSlots[k][cell] : 0;
@@ -415,7 +416,7 @@ void OutputEngine::controlUniverse(const UniversePlan& u, std::uint32_t cell, Ce
             if (candidate.triggerNumber == number)
                 t = &candidate;
         if (t)
-            m_triggers->showTrigger(*t);
+            actions->showTrigger(*t);
     }
 }
 

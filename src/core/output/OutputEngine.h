@@ -111,6 +111,9 @@ public:
     // Replaces the data the thread reads; takes effect at the next opening of the ports.
     void publish(std::shared_ptr<const OutputSnapshot> snapshot);
     void setShowRunning(bool on) { m_showRunning.store(on); }
+    // What fired triggers do from now on (none: nothing); the caller keeps it alive until it
+    // is replaced and no cell is being sent (after finish).
+    void setTriggerActions(TriggerActions* actions) { m_triggers.store(actions); }
     void setBufferFinished(bool on) { m_bufferFinished.store(on); }
     void setTestState(const TestState& t);
     bool outputActive() const { return m_outputActive.load(); }
@@ -161,7 +164,7 @@ private:
 
     const PlaybackClock& m_clock;
     OutputEvents& m_events;
-    TriggerActions* m_triggers;
+    std::atomic<TriggerActions*> m_triggers; // may be replaced while the thread runs
     Options m_options;
     ErrorSlots m_errors;
     OutputTrace m_trace;

@@ -179,6 +179,35 @@ TEST_F(ShowStationTest, ASongDrivesTheEngineUntilItsAudioEndsAndFinishTerminates
     EXPECT_FALSE(station.engine().outputActive());
 }
 
+TEST_F(ShowStationTest, OverTheProgramsEngineTheShowLendsItsPlayerAndTriggersForItsLife) {
+    struct FollowedClock final : PlaybackClock {
+        std::atomic<const AudioPlayer*> player{nullptr};
+        std::optional<std::uint64_t> position() const override {
+            const AudioPlayer* p = player.load();
+            return p ? p->position() : std::nullopt;
+        }
+    } followed;
+    OutputEngine engine(followed, devices, outputEvents);
+    engine.start();
+    {
+        ShowStation station(clock, engine, [&](const AudioPlayer* p) { followed.player.store(p); }, sound,
+                            audioEvents, log, players, options());
+        EXPECT_EQ(followed.player.load(), &station.player());
+        EXPECT_EQ(&station.engine(), &engine);
+        ShowServices s = station.services(prompts, [](int) {});
+        const PlayListEntry entry = load(s, kE131);
+        ASSERT_TRUE(s.player.play(entry, {}, reporter)) << (reporter.errors.empty() ? "" : reporter.errors[0]);
+        sound.played = 2205 * 2 + 10;
+        ASSERT_TRUE(eventually([&] { return !udp.sent().empty(); }));
+    }
+    EXPECT_EQ(followed.player.load(), nullptr);
+    EXPECT_FALSE(engine.outputActive());
+    const auto all = udp.sent();
+    ASSERT_GE(all.size(), 4u);
+    EXPECT_EQ(all.back()[kE131OptionsOffset], kE131StreamTerminated);
+    engine.quit();
+}
+
 TEST_F(ShowStationTest, FailuresAreReportedAndTheAudioNeverStarts) {
     struct Case {
         const char* name;
