@@ -26,6 +26,8 @@ constexpr const char* kEditUsage =
     "  place --channel NAME --cell C --length N (--ramp-up | --ramp-down | --level L) [--color RRGGBB]\n"
     "  copy --rows A-B --cells C-D --to-row R --to-cell C\n"
     "  delete --rows A-B --cells C-D\n"
+    "  copy-channels --rows A-B --to-row R     (whole channels, every cell)\n"
+    "  remove-all --rows A-B                   (every unprotected effect of the rows)\n"
     "  chase --rows A-B --cells C-D --colors RRGGBB,RRGGBB [--vertical]\n"
     "  group --name G --rows A-B --cells C-D --mode butted|period|random|chase [--seed S] [--period P]\n"
     "        [--coverage PERCENT] [--intensity MIN-MAX]\n"
@@ -146,23 +148,16 @@ void writeChanges(JsonWriter& j, Session& session, const UndoStep* step) {
         for (const RowChange& rc : step->rows) {
             const RawChan* c = session.channels().findByKey(rc.channel);
             j.beginObject().member("channel", c ? c->name : std::string()).key("key").guid(rc.channel);
-            if (rc.keys) {
-                auto entries = [](const CellKeys& k) {
-                    std::vector<CellKeys::Entry> v;
-                    k.forEach([&](std::uint32_t cell, GuidKey key) { v.push_back({cell, key}); });
-                    return v;
-                };
-                const auto before = entries(rc.keys->first);
-                const auto after = entries(rc.keys->second);
-                auto list = [&](std::string_view name, const auto& from, const auto& without) {
+            if (!rc.keys.empty()) {
+                auto list = [&](std::string_view name, bool placed) {
                     j.key(name).beginArray();
-                    for (const auto& e : from)
-                        if (std::find(without.begin(), without.end(), e) == without.end())
-                            j.beginObject().member("cell", e.cell).key("key").guid(e.key).endObject();
+                    for (const KeyChange& k : rc.keys)
+                        if (const GuidKey key = placed ? k.after : k.before; key != 0)
+                            j.beginObject().member("cell", k.cell).key("key").guid(key).endObject();
                     j.endArray();
                 };
-                list("placed", after, before);
-                list("cleared", before, after);
+                list("placed", true);
+                list("cleared", false);
             }
             if (rc.color)
                 j.member("color", rgbText(rc.color->second));
@@ -214,10 +209,13 @@ int runEdit(Context& ctx, const std::vector<std::string>& words) {
         return 2;
     };
     const bool needsBox = what == "copy" || what == "delete" || what == "chase" || what == "group";
-    if (what != "place" && what != "define-group" && !needsBox)
+    const bool wholeRows = what == "copy-channels" || what == "remove-all";
+    if (what != "place" && what != "define-group" && !needsBox && !wholeRows)
         return usage("unknown command");
     if (needsBox && (!rows || !cells))
         return usage("--rows A-B and --cells C-D are needed (whole numbers, A <= B)");
+    if (wholeRows && !rows)
+        return usage("--rows A-B is needed (whole numbers, A <= B)");
     const SelectionBox box =
         needsBox ? SelectionBox{rows->first, rows->second, cells->first, cells->second} : SelectionBox{};
 
@@ -251,6 +249,9 @@ int runEdit(Context& ctx, const std::vector<std::string>& words) {
         toCell = whole32(args.option("to-cell"));
         if (!toRow || !toCell)
             return usage("--to-row and --to-cell are needed");
+    } else if (what == "copy-channels") {
+        if (!(toRow = whole32(args.option("to-row"))))
+            return usage("--to-row is needed");
     } else if (what == "chase") {
         const std::string list = args.option("colors").value_or("");
         const auto comma = list.find(',');
@@ -408,6 +409,23 @@ int runEdit(Context& ctx, const std::vector<std::string>& words) {
             const auto targets = cmds.pasteChannels(*toRow);
             done = history.perform("Paste", std::span<RawChan* const>(targets),
                                    [&] { return cmds.paste(*toRow, *toCell); });
+        }
+    } else if (what == "copy-channels") {
+        const auto targets = cmds.wholeChannelTargets(rows->first, rows->second, *toRow);
+        done = history.perform("Paste Whole Channels", std::span<RawChan* const>(targets),
+                               [&] { return cmds.pasteWholeChannels(rows->first, rows->second, *toRow); });
+    } else if (what == "remove-all") {
+        done = rows->second < grid.size();
+        if (!done) {
+            refusal = "the rows reach past the last row";
+        } else {
+            std::vector<RawChan*> touched;
+            for (std::uint32_t r = rows->first; r <= rows->second; ++r)
+                touched.push_back(cmds.row(r));
+            history.perform("Remove All Effects", std::span<RawChan* const>(touched), [&] {
+                for (std::uint32_t r = rows->first; r <= rows->second; ++r)
+                    cmds.removeAllEffects(r);
+            });
         }
     } else if (what == "delete") {
         const auto touched = cmds.deleteChannels(box);

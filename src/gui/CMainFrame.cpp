@@ -259,7 +259,8 @@ void CMainFrame::afterCommand() {
     const bool channels = !m_session.channels().empty();
     for (const char* text :
          {"Manage Segment Channels", "Manage PixelPlane Channels", "Auto Convert Channels to RGB",
-          "Manage Sticky Channels", "Show Sticky Channels", "Select Specific NIC Card"})
+          "Manage Sticky Channels", "Show Sticky Channels", "Select Specific NIC Card",
+          "Copy - Paste Whole Channels", "Remove All Effects from a Channel"})
         action(text)->setEnabled(channels);
     refreshStatus();
 }
@@ -339,7 +340,9 @@ void CMainFrame::newSequence() {
 }
 
 void CMainFrame::purgeEffects() {
-    m_commands.purge();
+    // Deletes keep their records for undo; once purged those records are gone for good.
+    if (m_commands.purge())
+        m_editing->history().clear();
 }
 
 void CMainFrame::manageSavedFiles() {

@@ -1,37 +1,72 @@
 #pragma once
 
 #include <QWidget>
+#include <cstddef>
+#include <optional>
+#include <utility>
 
 namespace vxo {
 
 class GridGeometry;
 class Session;
 struct GridRows;
+struct RawChan;
+
+// A row's line in the pane: "****" while the row lies in a whole-channel copy range, then
+// "RGB-" or "PixelPlane-", then the channel's name.
+QString channelPaneText(const RawChan& c, bool inCopyRange);
 
 // The channel pane left of the grid: the name of each row's channel at the row's height, on
-// the document's grey, following the grid's first row and zoom.
+// the document's grey, following the grid's first row and zoom. Clicks pick the rows of the
+// whole-channel commands: a first click starts a range of source rows, the mouse extends it,
+// a second click ends it; "Copy - Paste Whole Channels" then waits for the row to paste to,
+// "Remove All Effects from a Channel" for the row to clear.
 class ChannelPane : public QWidget {
     Q_OBJECT
 public:
-    ChannelPane(const Session& session, const GridRows& rows, const GridGeometry& view, QWidget* parent = nullptr);
+    enum class Phase { Idle, Picking, Picked, AwaitPaste, AwaitRemove };
+
+    ChannelPane(Session& session, const GridRows& rows, const GridGeometry& view, QWidget* parent = nullptr);
     // The sticky channels' names first, while "Show Sticky Channels" is on.
     void setStickyShown(bool on);
     // The grid's drawing area, whose rows the names sit level with.
     void alignWith(const QWidget* gridArea) { m_gridArea = gridArea; }
 
+    Phase phase() const { return m_phase; }
+    // The picked source rows, first to last in grid order.
+    std::optional<std::pair<std::size_t, std::size_t>> pickedRows() const;
+    // "Copy - Paste Whole Channels": needs a picked range, then waits for the target row.
+    void beginPaste();
+    // "Remove All Effects from a Channel": asks, then waits for the row.
+    void beginRemove();
+    // The grid row under a point of the pane, if any.
+    std::optional<std::size_t> rowAt(int y) const;
+    // A click on a row as the mouse gives it.
+    void clickRow(std::size_t row);
+
 Q_SIGNALS:
     void focusToGrid();
+    void pasteRequested(std::size_t firstSource, std::size_t lastSource, std::size_t target);
+    void removeRequested(std::size_t row);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
-    const Session& m_session;
+    int rowOrigin() const;
+    bool marked(std::size_t row) const;
+
+    Session& m_session;
     const GridRows& m_rows;
     const GridGeometry& m_view;
     bool m_sticky = false;
     const QWidget* m_gridArea = nullptr;
+    Phase m_phase = Phase::Idle;
+    std::size_t m_first = 0;
+    std::size_t m_last = 0;
 };
 
 } // namespace vxo

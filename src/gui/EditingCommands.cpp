@@ -1,6 +1,7 @@
 // The main frame's editing commands: the Effects and Pixel Plane menus, the fast-delete
 // caution, undo and redo.
 #include "CMainFrame.h"
+#include "ChannelPane.h"
 #include "EffectOperations.h"
 #include "MyRightView.h"
 #include "session/Session.h"
@@ -37,6 +38,15 @@ public:
                 [this](const SelectionBox& b) { startGesture(Gesture::Move, b); });
         connect(&ops, &EffectOperations::chaseCornerRequested, this,
                 [this](const SelectionBox& b) { startGesture(Gesture::Corner, b); });
+        connect(&ops, &EffectOperations::modifyRequested, &view,
+                [this](std::uint32_t row, std::uint32_t cell) {
+                    m_view.modifyEffectAt({cell, row});
+                });
+        // The view's own placing and effect editor go into the history too.
+        view.recordEdit = [&ops](std::string_view description, const std::vector<RawChan*>& channels,
+                                 const std::function<void()>& edit) {
+            ops.record(description, channels, edit);
+        };
     }
 
 protected:
@@ -67,19 +77,8 @@ private:
     }
 
     bool key(QKeyEvent* e) {
-        const bool ctrl = e->modifiers() & Qt::ControlModifier;
         if (m_view.dragging())
             return false;
-        // Placing into the box with U, D and L: recorded, then left to the view.
-        if (!ctrl && m_view.boxActive() && m_view.box() &&
-            (e->key() == Qt::Key_U || e->key() == Qt::Key_D || e->key() == Qt::Key_L)) {
-            const std::uint16_t kind = e->key() == Qt::Key_U   ? kRampUp
-                                       : e->key() == Qt::Key_D ? kRampDown
-                                                               : kLevel;
-            m_ops.record("Place", m_ops.commands().boxChannels(selectionOf(*m_view.box())),
-                         [&] { m_view.placeInBox(kind, PlaceColor::Chosen); });
-            return true;
-        }
         return m_ops.key(e->key(), e->modifiers(), target(std::nullopt));
     }
 
@@ -91,15 +90,13 @@ private:
                 return true;
             if (!m_anchor) {
                 m_anchor = point->cell;
+                m_pulled = point->cell;
                 m_cornerTop = point->row <= m_box.firstRow;
                 m_cornerLeft = point->cell <= m_box.firstCell;
                 return true;
             }
             if (m_gesture == Gesture::Corner) {
-                const BoxCorner corner =
-                    m_cornerTop ? (m_cornerLeft ? BoxCorner::TopLeft : BoxCorner::TopRight)
-                                : (m_cornerLeft ? BoxCorner::BottomLeft : BoxCorner::BottomRight);
-                m_ops.endChaseGesture(corner, std::int64_t{point->cell} - std::int64_t{*m_anchor});
+                m_ops.endChaseGesture(corner(), std::int64_t{point->cell} - std::int64_t{*m_anchor});
             } else {
                 m_ops.endGroupGesture();
             }
@@ -139,15 +136,28 @@ private:
         if (m_gesture == Gesture::Move && m_anchor && cell && *cell != *m_anchor) {
             m_box = m_ops.moveGroupBy(std::int64_t{*cell} - std::int64_t{*m_anchor});
             m_anchor = *cell;
+            m_view.showBox({m_box.firstCell, m_box.lastCell, m_box.firstRow, m_box.lastRow});
+        } else if (m_gesture == Gesture::Corner && m_anchor && cell && *cell != m_pulled) {
+            // The spread follows the mouse; the next click keeps it.
+            m_pulled = *cell;
+            m_ops.chaseTo(corner(), std::int64_t{*cell} - std::int64_t{*m_anchor});
         }
         return true;
+    }
+
+    BoxCorner corner() const {
+        return m_cornerTop ? (m_cornerLeft ? BoxCorner::TopLeft : BoxCorner::TopRight)
+                           : (m_cornerLeft ? BoxCorner::BottomLeft : BoxCorner::BottomRight);
     }
 
     void startGesture(Gesture g, const SelectionBox& box) {
         m_gesture = g;
         m_box = box;
         m_anchor.reset();
-        m_ops.beginGroupGesture(box);
+        if (g == Gesture::Corner)
+            m_ops.beginChaseGesture(box);
+        else
+            m_ops.beginGroupGesture(box);
     }
 
     MyRightView& m_view;
@@ -158,6 +168,7 @@ private:
     Gesture m_gesture = Gesture::None;
     SelectionBox m_box;
     std::optional<std::uint32_t> m_anchor;
+    std::uint32_t m_pulled = 0;
     bool m_cornerTop = false;
     bool m_cornerLeft = false;
 };
@@ -215,6 +226,35 @@ void CMainFrame::connectEditingCommands() {
         connect(button, &QPushButton::clicked, this, &CMainFrame::undoLastEffect);
     if (MyRightView* grid = gridView())
         new GridEditFilter(*grid, *m_editing, m_grid);
+
+    // The whole-channel commands, completed by clicks in the channel pane; its right click
+    // offers them too.
+    if (m_channelPane) {
+        QAction* paste = action("Copy - Paste Whole Channels");
+        QAction* remove = action("Remove All Effects from a Channel");
+        connect(paste, &QAction::triggered, this, [this] {
+            if (!m_session.flags().showMode)
+                m_channelPane->beginPaste();
+        });
+        connect(remove, &QAction::triggered, this, [this] {
+            if (!m_session.flags().showMode)
+                m_channelPane->beginRemove();
+        });
+        m_channelPane->addAction(paste);
+        m_channelPane->addAction(remove);
+        m_channelPane->setContextMenuPolicy(Qt::ActionsContextMenu);
+        connect(m_channelPane, &ChannelPane::pasteRequested, this,
+                [this](std::size_t first, std::size_t last, std::size_t target) {
+                    m_editing->pasteWholeChannels(static_cast<std::uint32_t>(first),
+                                                  static_cast<std::uint32_t>(last),
+                                                  static_cast<std::uint32_t>(target));
+                    afterCommand();
+                });
+        connect(m_channelPane, &ChannelPane::removeRequested, this, [this](std::size_t row) {
+            m_editing->removeAllEffects(static_cast<std::uint32_t>(row));
+            afterCommand();
+        });
+    }
 }
 
 void CMainFrame::undoLastEffect() {

@@ -70,8 +70,11 @@ void EffectOperations::run(std::string_view item, const GridTarget& t) {
         toolBar()->raise();
         return;
     }
-    if (item == kMenuModify)
-        return modifyEffect(t);
+    if (item == kMenuModify) {
+        if (t.row && t.cell)
+            Q_EMIT modifyRequested(*t.row, *t.cell);
+        return;
+    }
     if (item == kMenuChannelColor)
         return channelColor(t);
     if (item == kMenuPixelPanel)
@@ -320,29 +323,6 @@ void EffectOperations::paste(const GridTarget& t) {
     record("Paste", targets, [&] { m_commands.paste(t.box->firstRow, t.box->firstCell); });
 }
 
-void EffectOperations::modifyEffect(const GridTarget& t) {
-    RawChan* c = t.row ? m_commands.row(*t.row) : nullptr;
-    if (!c || !t.cell)
-        return;
-    const auto cov = m_renderer.effectCovering(*c, *t.cell);
-    EffectData e;
-    if (!cov || m_store.readEffect(cov->key, e) != kStoreOk || !effectEditable(*c, e))
-        return;
-    EffectEditorModel model(e, m_session.document(), c->h_RGB != 0);
-    ModifyEffectDialog dialog(model, m_session.prompts(), m_window);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    if (dialog.deleteRequested()) {
-        record("Delete Effect", {c}, [&] { deleteEffectAt(m_session, *c, cov->first); });
-        return;
-    }
-    const EffectData edited = model.result();
-    record("Modify Effect", {c}, [&] {
-        applyEffectEdit(m_session, m_store, m_renderer, *c, cov->first, edited);
-        m_renderer.renderChannel(*c);
-    });
-}
-
 std::optional<std::string> EffectOperations::chooseNutCracker(bool save) {
     FileRequest request;
     request.kind = save ? FileRequest::Kind::Save : FileRequest::Kind::Open;
@@ -382,19 +362,53 @@ SelectionBox EffectOperations::moveGroupBy(std::int64_t delta) {
     return m_gestureBox;
 }
 
+void EffectOperations::beginChaseGesture(const SelectionBox& box) {
+    endGroupGesture();
+    m_gestureBox = box;
+    m_chasing = true;
+    m_chaseShown = false;
+}
+
+void EffectOperations::chaseTo(BoxCorner corner, std::int64_t n) {
+    if (!m_chasing)
+        return;
+    if (m_chaseShown)
+        m_history.undo();
+    record("Chase Group", m_commands.boxChannels(m_gestureBox),
+           [&] { m_commands.chaseGroup(m_gestureBox, corner, n); });
+    m_chaseShown = m_history.lastRecorded() != nullptr;
+}
+
 void EffectOperations::endChaseGesture(BoxCorner corner, std::int64_t n) {
-    if (m_gesture)
-        m_commands.chaseGroup(m_gestureBox, corner, n);
+    chaseTo(corner, n);
     endGroupGesture();
 }
 
 void EffectOperations::endGroupGesture() {
-    if (!m_gesture)
+    if (!m_gesture && !m_chasing)
         return;
-    m_gesture->finish();
+    if (m_gesture)
+        m_gesture->finish();
     m_gesture.reset();
+    m_chasing = false;
+    m_chaseShown = false;
     Q_EMIT changed();
     Q_EMIT boxCleared();
+}
+
+void EffectOperations::pasteWholeChannels(std::uint32_t firstSource, std::uint32_t lastSource,
+                                          std::uint32_t target) {
+    if (m_session.flags().showMode)
+        return;
+    record("Paste Whole Channels", m_commands.wholeChannelTargets(firstSource, lastSource, target),
+           [&] { m_commands.pasteWholeChannels(firstSource, lastSource, target); });
+}
+
+void EffectOperations::removeAllEffects(std::uint32_t row) {
+    if (m_session.flags().showMode)
+        return;
+    if (RawChan* c = m_commands.row(row))
+        record("Remove All Effects", {c}, [&] { m_commands.removeAllEffects(row); });
 }
 
 void EffectOperations::dropPixelPlane() {

@@ -72,9 +72,17 @@ public:
     void beginGroupGesture(const SelectionBox& box);
     // Moves the box's effects by delta cells from where they are now; the box moved with them.
     SelectionBox moveGroupBy(std::int64_t delta);
+    void beginChaseGesture(const SelectionBox& box);
+    // Shows the corner pulled n cells in all: the last pull is taken back first.
+    void chaseTo(BoxCorner corner, std::int64_t n);
     // Ends a corner chase with the corner pulled n cells in all.
     void endChaseGesture(BoxCorner corner, std::int64_t n);
     void endGroupGesture();
+
+    // "Copy - Paste Whole Channels" and "Remove All Effects from a Channel" once the channel
+    // pane has the rows.
+    void pasteWholeChannels(std::uint32_t firstSource, std::uint32_t lastSource, std::uint32_t target);
+    void removeAllEffects(std::uint32_t row);
 
     // Pixel Plane menu.
     void dropPixelPlane();
@@ -99,6 +107,8 @@ Q_SIGNALS:
     void moveGroupRequested(const SelectionBox& box);
     void chaseCornerRequested(const SelectionBox& box);
     void scrollRequested(bool toEnd);
+    // "Modify This Effect": the grid opens the editor on the effect at the point.
+    void modifyRequested(std::uint32_t row, std::uint32_t cell);
 
 private:
     std::optional<std::uint32_t> pickColor(std::uint32_t start);
@@ -115,7 +125,6 @@ private:
     // "Add/Modify Trigger Event" on a Trigger channel.
     void triggerEvent(const GridTarget& t);
     void paste(const GridTarget& t);
-    void modifyEffect(const GridTarget& t);
     void pixelPanel(const GridTarget& t);
     std::optional<std::string> chooseNutCracker(bool save);
 
@@ -135,6 +144,8 @@ private:
     QPointer<VxoToolBar> m_toolBar;
     std::unique_ptr<UndoStack::Recording> m_gesture;
     SelectionBox m_gestureBox;
+    bool m_chasing = false;
+    bool m_chaseShown = false; // a pull of the chase in progress is the last undo step
 };
 
 } // namespace vxo

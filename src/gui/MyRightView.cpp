@@ -338,24 +338,47 @@ void MyRightView::modifyEffectAt(GridPoint point) {
         PixelPlaneEditorModel model(e);
         ModifyPixelPlaneDialog dialog(model, m_session.prompts(), this);
         if (dialog.exec() == QDialog::Accepted)
-            changedAny = applyEffectEdit(m_session, m_store, m_renderer, *c, hit->first, model.result());
+            recorded("Modify PixelPlane Effect", {c}, [&] {
+                changedAny = applyEffectEdit(m_session, m_store, m_renderer, *c, hit->first, model.result());
+                if (changedAny)
+                    m_renderer.renderChannel(*c);
+            });
     } else {
         EffectEditorModel model(e, m_session.document(), c->h_RGB != 0, EffectEditorModel::Mode::Effect,
                                 isPixelPlane(*c));
         ModifyEffectDialog dialog(model, m_session.prompts(), this);
         if (dialog.exec() == QDialog::Accepted)
-            changedAny = dialog.deleteRequested()
-                             ? deleteEffectAt(m_session, *c, hit->first)
-                             : applyEffectEdit(m_session, m_store, m_renderer, *c, hit->first, model.result());
+            recorded(dialog.deleteRequested() ? "Delete Effect" : "Modify Effect", {c}, [&] {
+                changedAny = dialog.deleteRequested() ? deleteEffectAt(m_session, *c, hit->first)
+                                                      : applyEffectEdit(m_session, m_store, m_renderer, *c,
+                                                                        hit->first, model.result());
+                // A shorter or deleted effect leaves levels behind; the channel is rendered whole.
+                if (changedAny)
+                    m_renderer.renderChannel(*c);
+            });
     }
     if (!changedAny)
         return;
-    // A shorter or deleted effect leaves levels behind; the channel is rendered whole.
-    m_renderer.renderChannel(*c);
     if (c->h_SegmentChannel != 0)
         m_painter.effectsChanged(); // the members' records were rewritten too
     afterEdit(hit->key);
     Q_EMIT edited();
+}
+
+void MyRightView::recorded(std::string_view description, const std::vector<RawChan*>& channels,
+                           const std::function<void()>& edit) {
+    if (recordEdit)
+        recordEdit(description, channels, edit);
+    else
+        edit();
+}
+
+void MyRightView::showBox(const GridBox& box) {
+    if (m_state == State::Dragging)
+        return;
+    m_box = box;
+    m_state = State::BoxActive;
+    viewport()->update();
 }
 
 void MyRightView::cancel() {
@@ -369,7 +392,14 @@ std::vector<PlacedEffect> MyRightView::placeInBox(std::uint16_t kind, PlaceColor
         return {};
     const GridBox box = *m_box;
     cancel();
-    auto placed = placeEffects(m_session, m_store, m_renderer, m_rows, box, kind, colorFrom, chosenColor());
+    std::vector<RawChan*> channels;
+    for (std::size_t r = box.firstRow; r <= box.lastRow && r < m_rows.rows.size(); ++r)
+        if (RawChan* c = m_session.channels().findByKey(m_rows.rows[r]))
+            channels.push_back(c);
+    std::vector<PlacedEffect> placed;
+    recorded("Place", channels, [&] {
+        placed = placeEffects(m_session, m_store, m_renderer, m_rows, box, kind, colorFrom, chosenColor());
+    });
     afterEdit();
     if (!placed.empty())
         Q_EMIT edited();

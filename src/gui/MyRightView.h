@@ -9,6 +9,8 @@
 #include <QImage>
 #include <functional>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 namespace vxo {
 
@@ -54,6 +56,14 @@ public:
 
     // Opens "Modify Effect" (or "Modify PixelPlane Effect") on the effect at a grid point.
     void modifyEffectAt(GridPoint point);
+    // Shows a box as the active one (a group move carries the box along).
+    void showBox(const GridBox& box);
+
+    // Every edit this view makes runs inside this, named and with the channels it may change,
+    // so that the undo history records it. Unset, the edit simply runs.
+    std::function<void(std::string_view description, const std::vector<RawChan*>& channels,
+                       const std::function<void()>& edit)>
+        recordEdit;
 
 Q_SIGNALS:
     // Scroll position or zoom changed: the ruler, the channel pane and the audio pane follow.
@@ -87,6 +97,8 @@ private:
     };
 
     RawChan* rowChannel(std::size_t row);
+    void recorded(std::string_view description, const std::vector<RawChan*>& channels,
+                  const std::function<void()>& edit);
     void syncScrollBars();
     void changed(); // the cache must be painted again
     // This view's own edit: the grid repaints, reading again only a rewritten record.

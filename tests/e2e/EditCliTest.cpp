@@ -82,6 +82,16 @@ TEST_F(EditCli, CommandsChangeTheSavedSequenceAndSayWhat) {
     EXPECT_FALSE(s.contains("A"));
     EXPECT_EQ(s.at("B"), std::vector<std::uint32_t>{22});
     EXPECT_EQ(s.at("C"), (std::vector<std::uint32_t>{30, 32, 33, 35, 36, 38}));
+
+    // B and C whole onto rows A and B; then B emptied.
+    r = edit({"copy-channels", "--rows", "1-2", "--to-row", "0"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    r = edit({"remove-all", "--rows", "1-1"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto t = starts();
+    EXPECT_EQ(t.at("A"), std::vector<std::uint32_t>{22});
+    EXPECT_FALSE(t.contains("B"));
+    EXPECT_EQ(t.at("C"), s.at("C"));
 }
 
 TEST_F(EditCli, BadInputLeavesTheSequenceAlone) {
@@ -100,6 +110,9 @@ TEST_F(EditCli, BadInputLeavesTheSequenceAlone) {
         {{"place", "--channel", "A", "--cell", "1", "--length", "5"}, 2},
         {{"chase", "--rows", "0-0", "--cells", "0-3", "--colors", "red,blue"}, 2},
         {{"mirror"}, 2},
+        {{"copy-channels", "--rows", "0-1"}, 2},                  // no target row
+        {{"copy-channels", "--rows", "0-5", "--to-row", "0"}, 1}, // past the last row
+        {{"remove-all", "--rows", "2-3"}, 1},                     // past the last row
     };
     for (const auto& k : cases) {
         const auto r = edit(k.words);

@@ -1,10 +1,13 @@
 #include "CMainFrame.h"
+#include "ChannelPane.h"
 #include "EditingDialogs.h"
+#include "EffectDialogs.h"
 #include "EffectOperations.h"
 #include "FrameFixture.h"
 #include "Modal.h"
 #include "MyRightView.h"
 #include "model/ChannelTable.h"
+#include "support/StoreDigest.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -244,6 +247,182 @@ TEST_F(EditingFrameTest, GridEditsAreUndoneFromTheKeys) {
     EXPECT_EQ(a.levels[7], 0.0f);
     QTest::keyClick(&view, Qt::Key_Y, Qt::ControlModifier);
     EXPECT_NE(b.ChanEffects.at(6), 0u);
+}
+
+// "Move Group Click Upper Left" driven by the mouse: the box travels with its effects and the
+// gesture is one step.
+TEST_F(EditingFrameTest, GroupMoveCarriesTheBox) {
+    const auto path = makeSequence({"A", "B"});
+    CMainFrame frame(session, &files);
+    frame.resize(1200, 800);
+    frame.show();
+    openInFrame(frame, path);
+    auto& rows = const_cast<GridRows&>(frame.gridRows()).rows;
+    rows = {session.channels().findByName("A")->key, session.channels().findByName("B")->key};
+    MyRightView& view = *frame.gridView();
+    view.contentChanged();
+    auto pixel = [&](std::uint32_t cell, std::size_t row) {
+        const GridGeometry& g = view.view();
+        return QPoint(static_cast<int>(g.cellX(cell)) + g.cellWidth() / 2,
+                      static_cast<int>(g.rowY(row)) + g.rowHeight() / 2);
+    };
+    auto move = [&](std::uint32_t cell, std::size_t row) {
+        const QPoint at = pixel(cell, row);
+        QMouseEvent e(QEvent::MouseMove, at, view.viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                      {});
+        QApplication::sendEvent(view.viewport(), &e);
+    };
+    RawChan& a = *session.channels().findByName("A");
+    view.showBox({0, 5, 0, 1});
+    Q_EMIT frame.editing().moveGroupRequested(SelectionBox{0, 1, 0, 5});
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, pixel(0, 0));
+    move(3, 0);
+    ASSERT_TRUE(view.box());
+    EXPECT_EQ(view.box()->firstCell, 3u);
+    EXPECT_EQ(view.box()->lastCell, 8u);
+    EXPECT_NE(a.ChanEffects.at(3), 0u);
+    move(5, 0);
+    EXPECT_EQ(view.box()->firstCell, 5u);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, pixel(5, 0));
+    EXPECT_FALSE(view.box());
+    ASSERT_EQ(frame.editing().history().depth(), 1u);
+    frame.action("Undo")->trigger();
+    EXPECT_NE(a.ChanEffects.at(0), 0u);
+    EXPECT_EQ(a.ChanEffects.count(), 1u);
+}
+
+// The corner chase follows the mouse: each pull takes the last one back, and the gesture
+// leaves one step.
+TEST_F(EditingFrameTest, CornerChaseFollowsThePullAndLeavesOneStep) {
+    const auto path = makeSequence({"A", "B", "C"});
+    CMainFrame frame(session, &files);
+    openInFrame(frame, path);
+    auto& rows = const_cast<GridRows&>(frame.gridRows()).rows;
+    std::vector<RawChan*> r;
+    for (const char* name : {"A", "B", "C"}) {
+        r.push_back(session.channels().findByName(name));
+        rows.push_back(r.back()->key);
+    }
+    EffectOperations& ops = frame.editing();
+    QSignalSpy cleared(&ops, &EffectOperations::boxCleared);
+    ops.beginChaseGesture({0, 2, 0, 9});
+    ops.chaseTo(BoxCorner::BottomLeft, 4);
+    EXPECT_NE(r[2]->ChanEffects.at(4), 0u);
+    EXPECT_NE(r[1]->ChanEffects.at(2), 0u);
+    ops.chaseTo(BoxCorner::BottomLeft, 0); // back where it began: nothing to keep
+    EXPECT_NE(r[2]->ChanEffects.at(0), 0u);
+    ops.chaseTo(BoxCorner::BottomLeft, 2);
+    ops.endChaseGesture(BoxCorner::BottomLeft, 2);
+    EXPECT_EQ(cleared.count(), 1);
+    EXPECT_NE(r[0]->ChanEffects.at(0), 0u);
+    EXPECT_NE(r[1]->ChanEffects.at(1), 0u);
+    EXPECT_NE(r[2]->ChanEffects.at(2), 0u);
+    ASSERT_EQ(ops.history().depth(), 1u);
+    ops.undo();
+    for (RawChan* c : r) {
+        EXPECT_NE(c->ChanEffects.at(0), 0u) << c->name;
+        EXPECT_EQ(c->ChanEffects.count(), 1u) << c->name;
+    }
+}
+
+// Every way into an edit from the window goes into the history: the panel's place buttons,
+// the double-click editor, the context menu's editor and the channel pane's whole-channel
+// commands. Undone, the store, the keys and the levels are as opened; redone, as edited.
+TEST_F(EditingFrameTest, PanelPlacingEditorsAndChannelCommandsAreUndoneExactly) {
+    const auto path = makeSequence({"A", "B", "C"});
+    CMainFrame frame(session, &files);
+    frame.resize(1200, 800);
+    frame.show();
+    openInFrame(frame, path);
+    auto& rows = const_cast<GridRows&>(frame.gridRows()).rows;
+    std::vector<RawChan*> channels;
+    for (const char* name : {"A", "B", "C"}) {
+        channels.push_back(session.channels().findByName(name));
+        rows.push_back(channels.back()->key);
+    }
+    RawChan& a = *channels[0];
+    RawChan& b = *channels[1];
+    RawChan& c = *channels[2];
+    MyRightView& view = *frame.gridView();
+    view.contentChanged();
+    view.setFocus();
+    struct Snapshot {
+        std::vector<CellKeys> keys;
+        std::vector<std::vector<float>> levels;
+        test::StoreDigest store;
+        bool operator==(const Snapshot&) const = default;
+    };
+    auto snapshot = [&] {
+        Snapshot s;
+        for (RawChan* ch : channels) {
+            s.keys.push_back(ch->ChanEffects);
+            s.levels.push_back(ch->levels);
+        }
+        s.store = test::digestOf(frame.store());
+        return s;
+    };
+    const Snapshot start = snapshot();
+
+    view.showBox({6, 9, 0, 1});
+    frame.findChild<QPushButton*>("PlaceRampUp")->click();
+    ASSERT_NE(a.ChanEffects.at(6), 0u);
+    ASSERT_NE(b.ChanEffects.at(6), 0u);
+
+    // A double click in the middle of A's level opens "Modify Effect".
+    whenModal<ModifyEffectDialog>([](ModifyEffectDialog& d) {
+        d.findChild<QLineEdit*>("LevelIntensity")->setText("40");
+        d.accept();
+    });
+    const GridGeometry& g = view.view();
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {},
+                       QPoint(static_cast<int>(g.cellX(1)) + g.cellWidth() / 2,
+                              static_cast<int>(g.rowY(0)) + g.rowHeight() / 2));
+    ASSERT_EQ(a.levels[1], 40.0f);
+
+    // "Modify This Effect" from the context menu: B's level cut to two cells.
+    whenModal<ModifyEffectDialog>([](ModifyEffectDialog& d) {
+        d.findChild<QLineEdit*>("Length")->setText("2");
+        d.accept();
+    });
+    GridTarget click;
+    click.row = 1;
+    click.cell = 0;
+    frame.editing().run(kMenuModify, click);
+    ASSERT_EQ(b.levels[3], 0.0f);
+
+    // Row A pasted whole onto row C, then B cleared, both through the channel pane.
+    ChannelPane& pane = *frame.channelPane();
+    c.h_RGB = 1;
+    EXPECT_EQ(channelPaneText(c, true), "****RGB-C");
+    c.h_RGB = 0;
+    ASSERT_TRUE(frame.action("Copy - Paste Whole Channels")->isEnabled());
+    frame.action("Copy - Paste Whole Channels")->trigger();
+    EXPECT_EQ(prompts.messages().back(), kPickChannelsFirst);
+    pane.clickRow(0);
+    pane.clickRow(0);
+    frame.action("Copy - Paste Whole Channels")->trigger();
+    EXPECT_EQ(prompts.messages().back(), kPasteToWhich);
+    frame.action("Remove All Effects from a Channel")->trigger(); // one thing at a time
+    EXPECT_EQ(prompts.messages().back(), kActionPending);
+    pane.clickRow(2);
+    EXPECT_TRUE(asked(kPasteHere));
+    ASSERT_EQ(c.ChanEffects.count(), 2u);
+    EXPECT_EQ(c.levels[1], 40.0f);
+    frame.action("Remove All Effects from a Channel")->trigger();
+    EXPECT_TRUE(asked(kRemoveAllFirst));
+    pane.clickRow(1);
+    EXPECT_TRUE(asked(kRemoveAllSure));
+    ASSERT_EQ(b.ChanEffects.count(), 0u);
+    EXPECT_EQ(b.levels[0], 0.0f);
+
+    const Snapshot end = snapshot();
+    ASSERT_EQ(frame.editing().history().depth(), 5u);
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(snapshot(), start);
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(&view, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(snapshot(), end);
 }
 
 } // namespace

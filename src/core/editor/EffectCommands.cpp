@@ -208,25 +208,26 @@ bool EffectCommands::paste(std::uint32_t targetRow, std::uint32_t targetCell) {
         m_session.prompts().message(kPasteOffBottom);
         return false;
     }
-    struct Job {
-        RawChan* source;
-        RawChan* target;
-    };
-    std::vector<Job> jobs;
+    std::vector<PasteJob> jobs;
     for (std::size_t k = 0; k < m_copyRows.size(); ++k) {
         RawChan* source = m_copyRows[k] ? m_session.channels().findByKey(m_copyRows[k]) : nullptr;
         RawChan* target = row(static_cast<std::uint32_t>(targetRow + k));
         if (!source || !target || !source->hasCopyArray || isControlChannel(*source) ||
             isControlChannel(*target))
             continue;
-        jobs.push_back({source, target});
+        jobs.push_back({source, source->copyArray, target});
     }
+    return pasteRows(jobs, c0, c1, targetCell);
+}
+
+bool EffectCommands::pasteRows(const std::vector<PasteJob>& jobs, std::uint32_t c0, std::uint32_t c1,
+                               std::uint32_t targetCell) {
     // A paste that would cover a protected effect of a target row changes nothing.
     EffectData e;
-    for (const Job& j : jobs) {
+    for (const PasteJob& j : jobs) {
         const std::uint32_t limit = cellLimit(*j.target);
         std::vector<std::pair<std::uint32_t, GuidKey>> src;
-        j.source->copyArray.forEach([&](std::uint32_t cell, GuidKey key) {
+        j.keys.forEach([&](std::uint32_t cell, GuidKey key) {
             if (cell >= c0 && cell <= c1)
                 src.emplace_back(cell, key);
         });
@@ -247,10 +248,10 @@ bool EffectCommands::paste(std::uint32_t targetRow, std::uint32_t targetCell) {
             }
         }
     }
-    for (const Job& j : jobs) {
+    for (const PasteJob& j : jobs) {
         const std::uint32_t limit = cellLimit(*j.target);
         std::vector<std::pair<std::uint32_t, GuidKey>> src;
-        j.source->copyArray.forEach([&](std::uint32_t cell, GuidKey key) {
+        j.keys.forEach([&](std::uint32_t cell, GuidKey key) {
             if (cell >= c0 && cell <= c1)
                 src.emplace_back(cell, key);
         });
@@ -301,6 +302,71 @@ bool EffectCommands::paste(std::uint32_t targetRow, std::uint32_t targetCell) {
     }
     m_session.flags().modified = true;
     return true;
+}
+
+bool EffectCommands::pasteWholeChannels(std::uint32_t firstSource, std::uint32_t lastSource,
+                                        std::uint32_t targetRow) {
+    if (firstSource > lastSource)
+        std::swap(firstSource, lastSource);
+    if (lastSource >= m_rows.size() || targetRow >= m_rows.size()) {
+        m_session.prompts().message(kBoxOutside);
+        return false;
+    }
+    const std::uint32_t cells = m_session.document().numberOfTimeCells();
+    if (cells == 0)
+        return false;
+    // The sources are taken as they are before anything is written: a target range that
+    // overlaps the source range still receives the original rows.
+    std::vector<PasteJob> jobs;
+    for (std::uint32_t s = firstSource; s <= lastSource; ++s) {
+        const std::uint64_t t = std::uint64_t{targetRow} + (s - firstSource);
+        if (t >= m_rows.size())
+            break;
+        RawChan* source = row(s);
+        RawChan* target = row(static_cast<std::uint32_t>(t));
+        if (!source || !target || !boxEligible(*source) || !boxEligible(*target))
+            continue;
+        jobs.push_back({source, source->ChanEffects, target});
+    }
+    if (jobs.empty())
+        return false;
+    return pasteRows(jobs, 0, cells - 1, 0);
+}
+
+std::vector<RawChan*> EffectCommands::wholeChannelTargets(std::uint32_t firstSource, std::uint32_t lastSource,
+                                                          std::uint32_t targetRow) const {
+    if (firstSource > lastSource)
+        std::swap(firstSource, lastSource);
+    std::vector<RawChan*> out;
+    for (std::uint64_t t = targetRow; t <= std::uint64_t{targetRow} + (lastSource - firstSource); ++t)
+        if (t < m_rows.size())
+            if (RawChan* c = row(static_cast<std::uint32_t>(t)))
+                out.push_back(c);
+    return out;
+}
+
+int EffectCommands::removeAllEffects(std::uint32_t rowIndex) {
+    RawChan* c = row(rowIndex);
+    if (!c || !boxEligible(*c))
+        return 0;
+    std::vector<std::pair<std::uint32_t, GuidKey>> victims;
+    c->ChanEffects.forEach([&](std::uint32_t cell, GuidKey key) { victims.emplace_back(cell, key); });
+    int removed = 0;
+    EffectData e;
+    for (const auto& [cell, key] : victims) {
+        // A start whose record is gone is cleared as the next render would.
+        if (read(key, e) && (isProtected(e) || e.E_Cmd == kPixelPlane))
+            continue;
+        if (c->h_SegmentChannel != 0)
+            mirrorDelete(m_session, *c, cell);
+        c->ChanEffects.set(cell, 0);
+        ++removed;
+    }
+    if (removed > 0) {
+        m_renderer.renderChannel(*c);
+        m_session.flags().modified = true;
+    }
+    return removed;
 }
 
 // ---- mirrors ----------------------------------------------------------------------------

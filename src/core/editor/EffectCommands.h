@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/CellKeys.h"
 #include "model/EffectData.h"
 #include "model/GuidKey.h"
 
@@ -33,6 +34,16 @@ inline constexpr std::string_view kFastDeleteQuestion =
 inline constexpr std::string_view kChaseOcNotFound = "Applying RGB OC - Effect not found";
 inline constexpr std::string_view kRemoveOcNotFound = "Applying OC - Effect not found";
 inline constexpr std::string_view kBoxOutside = "The Selection Box is outside the Sequence";
+inline constexpr std::string_view kPasteToWhich = "Click on the Channel to Paste To";
+inline constexpr std::string_view kPasteHere = "Are you Sure you want to Paste Here";
+inline constexpr std::string_view kActionPending =
+    "Can't comply right now - you have another action in process";
+inline constexpr std::string_view kRemoveAllFirst =
+    "Click on the Channel Name in the Left Panel to delete it\r\n\r\nContinue to Delete Channel";
+inline constexpr std::string_view kRemoveAllSure =
+    "Are you Sure you want to Remove ALL Effects from this Channel";
+inline constexpr std::string_view kPickChannelsFirst =
+    "Pick the Channels to Copy in the Left Panel First - Click the First and then the Last";
 
 // A selection box of the grid view: grid rows and time cells, both inclusive.
 struct SelectionBox {
@@ -82,6 +93,17 @@ public:
     // "Paste From Selection Box" with the target's first row and cell.
     bool paste(std::uint32_t targetRow, std::uint32_t targetCell);
 
+    // "Copy - Paste Whole Channels": source rows first..last onto the rows from targetRow, over
+    // every cell with the paste rules; control and pixel-plane rows and targets past the last
+    // row are skipped.
+    bool pasteWholeChannels(std::uint32_t firstSource, std::uint32_t lastSource, std::uint32_t targetRow);
+    std::vector<RawChan*> wholeChannelTargets(std::uint32_t firstSource, std::uint32_t lastSource,
+                                              std::uint32_t targetRow) const;
+    // "Remove All Effects from a Channel": every unprotected effect of a row that is neither a
+    // pixel plane nor a control channel (PixelPlane effects stay); the row is rendered whole.
+    // The number removed.
+    int removeAllEffects(std::uint32_t rowIndex);
+
     bool mirrorVertical(const SelectionBox& box);
     bool mirrorHorizontal(const SelectionBox& box);
 
@@ -119,6 +141,13 @@ public:
     int chaseGroup(const SelectionBox& box, BoxCorner corner, std::int64_t n);
 
 private:
+    struct PasteJob {
+        RawChan* source;
+        CellKeys keys; // the source's keys as they were when the paste began
+        RawChan* target;
+    };
+    bool pasteRows(const std::vector<PasteJob>& jobs, std::uint32_t c0, std::uint32_t c1,
+                   std::uint32_t targetCell);
     std::uint32_t cellLimit(const RawChan& c) const;
     bool read(GuidKey key, EffectData& out);
     // Adds a new record at the start cell, mirrors and renders it.

@@ -30,6 +30,29 @@ std::pair<std::size_t, std::size_t> differingSpan(const std::vector<T>& a, const
     return {first, last};
 }
 
+// The cells whose keys differ between two key sets, in cell order.
+std::vector<KeyChange> keyChanges(const CellKeys& before, const CellKeys& after) {
+    std::vector<KeyChange> out;
+    std::size_t i = 0, j = 0;
+    while (i < before.count() || j < after.count()) {
+        const auto b = i < before.count() ? std::optional(before.entry(i)) : std::nullopt;
+        const auto a = j < after.count() ? std::optional(after.entry(j)) : std::nullopt;
+        if (b && (!a || b->cell < a->cell)) {
+            out.push_back({b->cell, b->key, 0});
+            ++i;
+        } else if (a && (!b || a->cell < b->cell)) {
+            out.push_back({a->cell, 0, a->key});
+            ++j;
+        } else {
+            if (a->key != b->key)
+                out.push_back({a->cell, b->key, a->key});
+            ++i;
+            ++j;
+        }
+    }
+    return out;
+}
+
 template <typename T> std::vector<T> slice(const std::vector<T>& v, std::size_t from, std::size_t to) {
     from = std::min(from, v.size());
     to = std::min(to, v.size());
@@ -113,8 +136,7 @@ const UndoStep* UndoStack::finishRecording() {
             continue;
         RowChange rc;
         rc.channel = key;
-        if (!(c->ChanEffects == before.keys))
-            rc.keys.emplace(std::move(before.keys), c->ChanEffects);
+        rc.keys = keyChanges(before.keys, c->ChanEffects);
         if (auto [from, to] = differingSpan(before.levels, c->levels); from < to) {
             rc.levelsFrom = static_cast<std::uint32_t>(from);
             rc.levelsBefore = slice(before.levels, from, to);
@@ -127,8 +149,8 @@ const UndoStep* UndoStack::finishRecording() {
         }
         if (before.color != c->color)
             rc.color.emplace(before.color, c->color);
-        if (rc.keys || !rc.levelsBefore.empty() || !rc.levelsAfter.empty() || !rc.colorsBefore.empty() ||
-            !rc.colorsAfter.empty() || rc.color)
+        if (!rc.keys.empty() || !rc.levelsBefore.empty() || !rc.levelsAfter.empty() ||
+            !rc.colorsBefore.empty() || !rc.colorsAfter.empty() || rc.color)
             step.rows.push_back(std::move(rc));
     }
     for (auto& [key, before] : m_records) {
@@ -173,8 +195,8 @@ void UndoStack::apply(const UndoStep& step, bool after) {
         RawChan* c = m_session.channels().findByKey(rc.channel);
         if (!c)
             continue;
-        if (rc.keys)
-            c->ChanEffects = after ? rc.keys->second : rc.keys->first;
+        for (const KeyChange& k : rc.keys)
+            c->ChanEffects.set(k.cell, after ? k.after : k.before);
         patch(c->levels, rc.levelsFrom, after ? rc.levelsAfter : rc.levelsBefore);
         patch(c->colors, rc.colorsFrom, after ? rc.colorsAfter : rc.colorsBefore);
         if (rc.color)

@@ -20,11 +20,20 @@ class Session;
 class EffectStore;
 struct RawChan;
 
-// What one edit changed on one channel: its keys whole, its level and colour arrays over the
-// span of cells that differ, and its colour.
+// One cell whose effect key an edit changed (0 = empty).
+struct KeyChange {
+    std::uint32_t cell = 0;
+    GuidKey before = 0, after = 0;
+    bool operator==(const KeyChange&) const = default;
+};
+
+// What one edit changed on one channel: the cells whose keys differ, its level and colour
+// arrays over the span of cells that differ, and its colour. Keys go back cell by cell, so
+// what other work (a display group's refresh of its segment parents) changed in other cells
+// stays.
 struct RowChange {
     GuidKey channel = 0;
-    std::optional<std::pair<CellKeys, CellKeys>> keys; // before, after
+    std::vector<KeyChange> keys;
     std::uint32_t levelsFrom = 0;
     std::vector<float> levelsBefore, levelsAfter;
     std::uint32_t colorsFrom = 0;

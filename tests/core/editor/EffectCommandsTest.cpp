@@ -1,6 +1,9 @@
 #include "editor/EffectCommands.h"
 #include "EditorFixture.h"
 #include "editor/EffectMenu.h"
+#include "support/StoreDigest.h"
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -155,6 +158,166 @@ TEST_F(EffectCommandsTest, BadPastesChangeNothing) {
     EXPECT_EQ(prompts.messages().back(), kBoxOutside);
     EXPECT_FALSE(cmds.fastDelete({0, 1, 30, 40}, false)); // past the last cell
     EXPECT_EQ(starts(dst), before);
+}
+
+// Source rows 0..1 onto row 1: row 1 is written before it is read as a source, yet row 2
+// receives row 1 as it was.
+TEST_F(EffectCommandsTest, WholeChannelPasteTakesTheSourcesAsTheyWereAndSkipsControlRows) {
+    RawChan& a = row("a");
+    RawChan& b = row("b");
+    RawChan& c = row("c");
+    ChannelSpec s;
+    s.key = session.newKey();
+    s.name = "trigger";
+    s.special = 1;
+    RawChan& trigger = *session.addChannel(s);
+    rows.push_back(trigger.key);
+    RawChan& d = row("d", 0, 12);
+    put(a, 2, kLevel, 3);
+    put(b, 5, kRampUp, 2, 0, 100);
+    put(b, 30, kLevel, 2);
+    ASSERT_TRUE(cmds.pasteWholeChannels(1, 0, 1)); // the range in either order
+    EXPECT_EQ(startCells(b), (std::vector<std::uint32_t>{2, 5, 30}));
+    EXPECT_EQ(startCells(c), (std::vector<std::uint32_t>{5, 30}));
+    EXPECT_EQ(at(c, 5).E_Cmd, kRampUp);
+    EXPECT_EQ(c.levels[6], 100.0f);
+    EXPECT_FALSE(cmds.copyBox()); // the copy buffer is not involved
+
+    // Rows 1..2 onto row 3: the trigger row is skipped, row d keeps below its own 12 cells.
+    ASSERT_TRUE(cmds.pasteWholeChannels(1, 2, 3));
+    EXPECT_TRUE(starts(trigger).empty());
+    EXPECT_EQ(startCells(d), std::vector<std::uint32_t>{5});
+    // Targets past the last row are left out, a source past it is refused.
+    ASSERT_TRUE(cmds.pasteWholeChannels(0, 2, 4));
+    EXPECT_EQ(startCells(d), (std::vector<std::uint32_t>{2, 5}));
+    EXPECT_FALSE(cmds.pasteWholeChannels(0, 5, 0));
+    EXPECT_EQ(prompts.messages().back(), kBoxOutside);
+    EXPECT_EQ(cmds.wholeChannelTargets(0, 2, 3), (std::vector<RawChan*>{&trigger, &d}));
+}
+
+TEST_F(EffectCommandsTest, RemoveAllEffectsKeepsProtectedAndPixelPlaneEffects) {
+    RawChan& m = channel("member");
+    RawChan& p = parentOf("parent", {&m});
+    rows.push_back(p.key);
+    put(p, 1, kLevel, 3);
+    place(m, 1, kLevel, 3);
+    EffectData mismatch;
+    mismatch.E_Cmd = kLevel;
+    mismatch.E_Length = 2;
+    mismatch.E_SegmentMismatchEffect = 1;
+    place(p, 10, mismatch);
+    EffectData label;
+    label.E_Cmd = kLevel;
+    label.E_Length = 2;
+    label.E_SpecialEffect = 1;
+    place(p, 20, label);
+    EffectData plane;
+    plane.E_Cmd = kPixelPlane;
+    plane.E_Length = 2;
+    place(p, 25, plane);
+    p.ChanEffects.set(30, 0x7777); // a start whose record is gone
+    EXPECT_EQ(cmds.removeAllEffects(0), 2);
+    EXPECT_EQ(startCells(p), (std::vector<std::uint32_t>{10, 20, 25}));
+    EXPECT_TRUE(starts(m).empty());
+    EXPECT_EQ(p.levels[2], 0.0f); // rendered whole
+
+    RawChan& pixels = row("pixels");
+    pixels.pixelPlane = 1;
+    put(pixels, 3, kLevel, 2);
+    EXPECT_EQ(cmds.removeAllEffects(1), 0);
+    EXPECT_EQ(startCells(pixels), std::vector<std::uint32_t>{3});
+    EXPECT_EQ(cmds.removeAllEffects(7), 0); // past the last row
+}
+
+TEST_F(EffectCommandsTest, EveryBoxCommandRefusesABoxOutsideTheSequence) {
+    std::vector<RawChan*> r;
+    for (const char* name : {"a", "b", "c"}) {
+        r.push_back(&row(name, 1));
+        put(*r.back(), 2, kLevel, 3);
+        put(*r.back(), 32, kRampUp, 3, 0, 100);
+    }
+    const std::pair<const char*, std::function<void(const SelectionBox&)>> commands[] = {
+        {"copy",
+         [&](const SelectionBox& b) {
+             cmds.copy(b);
+         }},
+        {"mirror vertical",
+         [&](const SelectionBox& b) {
+             cmds.mirrorVertical(b);
+         }},
+        {"mirror horizontal",
+         [&](const SelectionBox& b) {
+             cmds.mirrorHorizontal(b);
+         }},
+        {"delete",
+         [&](const SelectionBox& b) {
+             cmds.deleteBox(b, progress);
+         }},
+        {"fast delete",
+         [&](const SelectionBox& b) {
+             cmds.fastDelete(b, false);
+         }},
+        {"effect colour",
+         [&](const SelectionBox& b) {
+             cmds.effectColor(b, kBlue);
+         }},
+        {"fill",
+         [&](const SelectionBox& b) {
+             cmds.fill(b, 50, kBlue);
+         }},
+        {"chase vertical",
+         [&](const SelectionBox& b) {
+             cmds.chaseVertical(b, kRed, kBlue);
+         }},
+        {"chase horizontal",
+         [&](const SelectionBox& b) {
+             cmds.chaseHorizontal(b, kRed, kBlue, true, false);
+         }},
+        {"remove chase",
+         [&](const SelectionBox& b) {
+             cmds.removeChase(b);
+         }},
+        {"clip right",
+         [&](const SelectionBox& b) {
+             cmds.groupAction(GroupAction::ClipRight, b);
+         }},
+        {"fill right",
+         [&](const SelectionBox& b) {
+             cmds.groupAction(GroupAction::FillRight, b);
+         }},
+        {"clip left",
+         [&](const SelectionBox& b) {
+             cmds.groupAction(GroupAction::ClipLeft, b);
+         }},
+        {"fill left",
+         [&](const SelectionBox& b) {
+             cmds.groupAction(GroupAction::FillLeft, b);
+         }},
+        {"move group",
+         [&](const SelectionBox& b) {
+             cmds.moveGroup(b, 2);
+         }},
+        {"chase group",
+         [&](const SelectionBox& b) {
+             cmds.chaseGroup(b, BoxCorner::BottomRight, 2);
+         }},
+    };
+    const test::StoreDigest store0 = test::digestOf(store);
+    std::vector<CellKeys> keys0;
+    for (RawChan* c : r)
+        keys0.push_back(c->ChanEffects);
+    // Past the last row, past the last cell (the sequence has 40), and drawn backwards.
+    for (const SelectionBox box :
+         {SelectionBox{0, 3, 0, 5}, SelectionBox{0, 2, 30, 45}, SelectionBox{2, 0, 0, 5}})
+        for (const auto& [name, run] : commands) {
+            prompts.clear();
+            run(box);
+            ASSERT_FALSE(prompts.messages().empty()) << name << " " << box.lastRow << "/" << box.lastCell;
+            EXPECT_EQ(prompts.messages().back(), kBoxOutside) << name;
+            for (std::size_t i = 0; i < r.size(); ++i)
+                EXPECT_EQ(r[i]->ChanEffects, keys0[i]) << name;
+            EXPECT_EQ(test::digestOf(store), store0) << name;
+        }
 }
 
 TEST_F(EffectCommandsTest, CopyOfAControlChannelDropsTheMarkOnly) {

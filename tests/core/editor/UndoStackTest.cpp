@@ -121,6 +121,19 @@ TEST_F(UndoStackTest, WrapsTheGridsPlaceMoveAndResize) {
     EXPECT_EQ(state(), states.back());
 }
 
+// Work outside the history (a display group's refresh of its segment parents) between an edit
+// and its undo keeps what it did to other cells.
+TEST_F(UndoStackTest, UndoPutsBackOnlyTheCellsTheStepChanged) {
+    RawChan& a = row(channel("a"));
+    undo.perform("Add", {&a}, [&] { newEffect(session, store, kLevel, a, 3, 2, 0); });
+    const GuidKey added = a.ChanEffects.at(3);
+    const GuidKey outside = place(a, 20, kLevel, 2);
+    ASSERT_TRUE(undo.undo());
+    EXPECT_EQ(starts(a), (std::vector<std::pair<std::uint32_t, GuidKey>>{{20, outside}}));
+    ASSERT_TRUE(undo.redo());
+    EXPECT_EQ(starts(a), (std::vector<std::pair<std::uint32_t, GuidKey>>{{3, added}, {20, outside}}));
+}
+
 TEST_F(UndoStackTest, OldestStepsGoPastTheDepth) {
     UndoStack shallow(session, store, 2);
     RawChan& a = row(channel("a"));
@@ -186,7 +199,7 @@ TEST_F(UndoStackTest, RandomCommandRunUndoesToTheStartAndRedoesToTheEnd) {
         const auto channels = cmds.boxChannels(box);
         const std::span<RawChan* const> all(channels);
         const std::size_t depth = undo.depth();
-        switch (pick(0, 16)) {
+        switch (pick(0, 18)) {
         case 0:
         case 1: {
             RawChan* c = cmds.row(box.firstRow);
@@ -274,6 +287,17 @@ TEST_F(UndoStackTest, RandomCommandRunUndoesToTheStartAndRedoesToTheEnd) {
             });
             break;
         }
+        case 17: {
+            const std::uint32_t target = pick(0, 6);
+            const auto to = cmds.wholeChannelTargets(box.firstRow, box.lastRow, target);
+            undo.perform("Paste Whole Channels", std::span<RawChan* const>(to),
+                         [&] { cmds.pasteWholeChannels(box.firstRow, box.lastRow, target); });
+            break;
+        }
+        case 18:
+            undo.perform("Remove All Effects", {cmds.row(box.firstRow)},
+                         [&] { cmds.removeAllEffects(box.firstRow); });
+            break;
         }
         if (undo.depth() > depth) {
             states.push_back(state());
