@@ -1,6 +1,8 @@
 #include "audio/PcmFile.h"
 #include "e2e/Run.h"
+#include "show/ShowFrame.h"
 #include "show/ShowSchedule.h"
+#include "show/ShowServices.h"
 #include "support/NetNamespace.h"
 #include "support/TempDir.h"
 
@@ -215,6 +217,38 @@ TEST(ShowCli, SigtermEndsTheShowAndTerminatesTheStream) {
     ASSERT_GE(options.size(), 8u);
     for (std::size_t i = 0; i < options.size(); ++i)
         EXPECT_EQ(options[i], i + 3 >= options.size() ? 0x40 : 0) << i << " of " << options.size();
+}
+
+TEST(ShowCli, UnderRemoteControlTheListWaitsForPlay) {
+    VXO_IN_OWN_NETWORK("ShowCli.UnderRemoteControlTheListWaitsForPlay");
+    ShowHome h;
+    ASSERT_TRUE(h.make());
+    E131Listener listener;
+    ASSERT_TRUE(listener.ok());
+    Child show(VXO_CLI_PATH, {"--home", h.home, "show", "--playlist", "Tonight.vxoPL", "--loops", "1", "--remote"},
+               h.dir.path(), {{"SDL_AUDIODRIVER", "dummy"}});
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_TRUE(listener.options().empty()) << "played before the remote said play";
+    // The remote's play command, from this machine to the receiver on port 4321, repeated (it
+    // stays in force) until the lights answer, in case the receiver was not listening yet.
+    const auto frame = buildFrame(kRemotePlay, std::string_view());
+    ASSERT_TRUE(frame.has_value());
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(4321);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (int i = 0; i < 20 && listener.options().empty(); ++i) {
+        ::sendto(fd, frame->data(), frame->size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        listener.waitFor(1, std::chrono::seconds(1));
+    }
+    ::close(fd);
+    const auto r = show.wait(std::chrono::seconds(30));
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->exitCode, 0) << r->err;
+    EXPECT_NE(r->err.find(" Start Playing "), std::string::npos) << r->err;
+    ASSERT_TRUE(listener.waitFor(23, std::chrono::seconds(5)));
+    EXPECT_EQ(listener.options().back(), 0x40);
 }
 
 } // namespace
