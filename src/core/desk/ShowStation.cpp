@@ -89,7 +89,13 @@ ShowServices ShowStation::services(UserPrompts& prompts, std::function<void(int)
                         m_remoteState,
                         m_o.dataFolder,
                         m_o.workingFolder,
-                        std::move(wait)};
+                        std::move(wait),
+                        [this](bool open, const std::filesystem::path& file) {
+                            if (open)
+                                m_engine->trace().open(file);
+                            else
+                                m_engine->trace().close();
+                        }};
 }
 
 } // namespace vxo

@@ -68,7 +68,7 @@ struct ShowRunTest : ::testing::Test {
         stop = false;
         ticks = 0;
         ShowServices s{clock, prompts, engine, audio, loader, player, remote, state, home.path(), home.path(),
-                       [](int) {}};
+                       [](int) {}, {}};
         return runShow(r, s, flags, [&] {
             clock.advanceSeconds(1);
             if (audio.remaining > 0 && --audio.remaining == 0)

@@ -151,6 +151,8 @@ TEST_F(ShowStationTest, ASongDrivesTheEngineUntilItsAudioEndsAndFinishTerminates
     ShowServices s = station.services(prompts, [](int) {});
     const PlayListEntry entry = load(s, kE131);
     ASSERT_TRUE(entry.loaded);
+    const fs::path debug = home / "DebugOutPutDataStreamShow.txt";
+    s.debugOutput(true, debug); // as the runner's "Write Debug File of OutPut" does
     ASSERT_TRUE(s.player.play(entry, {}, reporter));
     EXPECT_TRUE(reporter.errors.empty());
     EXPECT_EQ(station.player().state(), AudioPlayer::Playing);
@@ -159,6 +161,10 @@ TEST_F(ShowStationTest, ASongDrivesTheEngineUntilItsAudioEndsAndFinishTerminates
     // The compiled bytes of the cells the position passes go out, unchanged by curves.
     sound.played = 2205 * 3 + 10;
     ASSERT_TRUE(eventually([&] { return !udp.sent().empty(); }));
+    s.debugOutput(false, debug);
+    std::ifstream in(debug);
+    const std::string trace((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(trace.find("Enter Show Output - Tic "), std::string::npos) << trace;
     const auto first = udp.sent().front();
     ASSERT_GT(first.size(), kE131HeaderSize + 1);
     EXPECT_EQ(first[kE131OptionsOffset], 0);
