@@ -92,13 +92,9 @@ int main(int argc, char** argv) {
     // The first screen after an edit reads its effects from the store.
     const double cold = bestOf(5, [&] {
         painter.effectsChanged();
-        QPainter p(&image);
-        painter.paint(p, session, rows, view);
+        painter.paint(image, session, rows, view);
     });
-    const double grid = bestOf(rounds, [&] {
-        QPainter p(&image);
-        painter.paint(p, session, rows, view);
-    });
+    const double grid = bestOf(rounds, [&] { painter.paint(image, session, rows, view); });
     // The floor: one colour per cell, one fillRect each, over the same cells.
     const std::uint32_t cellsOnScreen = view.cellsOnScreen();
     std::vector<QColor> colours(kRows * cellsOnScreen);

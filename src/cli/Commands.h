@@ -50,6 +50,7 @@ int runPlayList(Context& ctx, const std::vector<std::string>& words);
 int runSchedule(Context& ctx, const std::vector<std::string>& words);
 int runPlay(Context& ctx, const std::vector<std::string>& words);
 int runSendTest(Context& ctx, const std::vector<std::string>& words);
+int runShowCommand(Context& ctx, const std::vector<std::string>& words);
 // Opens the sequence at path (relative to the working folder) with progress on err.
 bool loadForCommand(Context& ctx, EffectStore& store, const std::string& path,
                     OpenVariant variant = OpenVariant::Plain);

@@ -1,15 +1,14 @@
 // The live output commands: a sequence played to its controllers, and one all-on test frame.
 #include "Args.h"
 #include "Commands.h"
+#include "LiveOutput.h"
 
 #include "audio/AudioPlayer.h"
 #include "audio/SdlAudioDevice.h"
 #include "audio/SongFiles.h"
 #include "editor/Renderer.h"
-#include "kit/MulticastSender.h"
 #include "output/CurveCache.h"
 #include "output/OutputEngine.h"
-#include "output/OutputSettings.h"
 #include "store/EffectStore.h"
 #include "support/Progress.h"
 
@@ -23,84 +22,6 @@ namespace vxo::cli {
 namespace {
 
 constexpr std::string_view kNotConfigured = "Unable to Transmit the Sequences - Output are Not Properly Configured";
-
-// Error slot texts go to the terminal at once; the slot is free again right after.
-class PrintOutputEvents final : public OutputEvents {
-public:
-    explicit PrintOutputEvents(std::ostream& err) : m_err(err) {}
-    void errorPosted(int slot, const std::string& text) override {
-        m_err << text << std::endl;
-        if (m_slots)
-            m_slots->free(slot);
-        m_posted = true;
-    }
-    void endOfRange() override { m_end = true; }
-    void attach(ErrorSlots& slots) { m_slots = &slots; }
-    bool anyPosted() const { return m_posted; }
-
-private:
-    std::ostream& m_err;
-    ErrorSlots* m_slots = nullptr;
-    std::atomic<bool> m_end{false};
-    std::atomic<bool> m_posted{false};
-};
-
-class QuietAudioEvents final : public AudioEvents {
-public:
-    explicit QuietAudioEvents(std::ostream& err) : m_err(err) {}
-    void playStateChanged(bool) override {}
-    void error(std::string_view text) override { m_err << text << std::endl; }
-
-private:
-    std::ostream& m_err;
-};
-
-// "--com N=PATH" words taken out of the arguments; false with a message on a malformed one.
-bool takeComMap(Context& ctx, std::vector<std::string>& words, std::map<std::uint32_t, std::string>& map) {
-    std::vector<std::string> rest;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        std::string value;
-        if (words[i] == "--com" && i + 1 < words.size())
-            value = words[++i];
-        else if (words[i].starts_with("--com="))
-            value = words[i].substr(6);
-        else {
-            rest.push_back(words[i]);
-            continue;
-        }
-        const auto eq = value.find('=');
-        std::uint32_t n = 0;
-        const auto [p, ec] = std::from_chars(value.data(), value.data() + (eq == std::string::npos ? 0 : eq), n);
-        if (eq == std::string::npos || ec != std::errc() || p != value.data() + eq || n == 0 || eq + 1 >= value.size()) {
-            ctx.err << "vxo-cli: --com takes N=PATH (a COM port number and a device path)\n";
-            return false;
-        }
-        map[n] = value.substr(eq + 1);
-    }
-    words = std::move(rest);
-    return true;
-}
-
-// The devices of this machine and the engine over them, for one command.
-struct LiveOutput {
-    FileSettings settings;
-    std::map<std::uint32_t, std::string> comMap;
-    SystemSerialPorts serial;
-    LibFtdiDriver ftdi;
-    std::unique_ptr<DatagramSender> udp = makeUdpSender();
-    OutputDevices devices;
-    PrintOutputEvents events;
-
-    LiveOutput(Context& ctx, std::map<std::uint32_t, std::string> com)
-        : settings(ctx.session.homeFolder() / kSettingsFileName), comMap(std::move(com)),
-          devices{serial, ftdi, *udp,
-                  [this](std::uint32_t n) {
-                      auto it = comMap.find(n);
-                      return it != comMap.end() ? it->second : comDevicePath(settings, n);
-                  },
-                  installationCid(settings), [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }},
-          events(ctx.err) {}
-};
 
 std::shared_ptr<const OutputSnapshot> prepare(Context& ctx, EffectStore& store, const std::string& path, bool render) {
     if (!loadForCommand(ctx, store, path))

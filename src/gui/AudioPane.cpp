@@ -4,6 +4,7 @@
 #include "channels/StickyChannels.h"
 #include "model/RawChan.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 namespace vxo {
@@ -18,12 +19,14 @@ void Audio::setSong(std::filesystem::path drawnFile, std::int16_t scale, std::ui
     m_scale = scale;
     m_gridCode = gridCode;
     m_pagedOnce = false;
+    m_columnsView.reset();
     update();
 }
 
 void Audio::closeSong() {
     m_file.clear();
     m_playX.reset();
+    m_columnsView.reset();
     update();
 }
 
@@ -40,29 +43,45 @@ WaveView Audio::view() const {
 
 void Audio::showPosition(std::uint64_t songPosition) {
     const PlayMark mark = playMarkFor(songPosition, view());
-    m_playX = mark.x;
+    updatePlayLine(mark.x);
     if (mark.pageRight && !m_pagedOnce) {
         m_pagedOnce = true;
         Q_EMIT pageRightRequested();
     }
-    update();
 }
 
 void Audio::clearPosition() {
-    m_playX.reset();
-    update();
+    updatePlayLine(std::nullopt);
 }
 
-void Audio::paintEvent(QPaintEvent*) {
+void Audio::updatePlayLine(std::optional<int> x) {
+    if (x == m_playX)
+        return;
+    auto strip = [this](std::optional<int> at) {
+        if (at)
+            update(*at - 1, 0, 3, height());
+    };
+    strip(m_playX);
+    m_playX = x;
+    strip(m_playX);
+}
+
+void Audio::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
     const int mid = height() / 2;
     if (m_sticky) {
         paintSticky(p);
     } else if (!m_file.empty()) {
+        if (m_columnsView != view()) {
+            m_columns = waveformColumns(m_file, view());
+            m_columnsView = view();
+        }
+        const QRect area = event->rect();
         p.setPen(Qt::black);
-        for (const WaveColumn& c : waveformColumns(m_file, view()))
-            p.drawLine(c.x, mid - c.up, c.x, mid + c.down);
+        for (const WaveColumn& c : m_columns)
+            if (c.x >= area.left() && c.x <= area.right())
+                p.drawLine(c.x, mid - c.up, c.x, mid + c.down);
     }
     if (m_playX) {
         p.setPen(QPen(Qt::red, 1));

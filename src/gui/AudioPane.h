@@ -40,6 +40,7 @@ protected:
 private:
     WaveView view() const;
     void paintSticky(QPainter& p) const;
+    void updatePlayLine(std::optional<int> x);
 
     std::filesystem::path m_file;
     std::int16_t m_scale = 0;
@@ -47,6 +48,10 @@ private:
     std::uint32_t m_firstCell = 0;
     int m_cellWidth = 20;
     std::optional<int> m_playX;
+    // The waveform as last read, for the view it was read for: during playback the pane
+    // repaints only the strips the play line leaves and enters.
+    std::vector<WaveColumn> m_columns;
+    std::optional<WaveView> m_columnsView;
     bool m_pagedOnce = false;
     const Session* m_sticky = nullptr;
 };

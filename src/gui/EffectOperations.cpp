@@ -2,9 +2,11 @@
 
 #include "EditingDialogs.h"
 #include "EffectDialogs.h"
+#include "PlayerDialogs.h"
 #include "editor/EffectEditor.h"
 #include "editor/PixelPlaneFiles.h"
 #include "model/ChannelTable.h"
+#include "show/TriggerEditor.h"
 #include "session/Session.h"
 #include "store/EffectStore.h"
 #include "support/FileChooser.h"
@@ -45,6 +47,7 @@ QMenu* EffectOperations::contextMenu(const GridTarget& t, QWidget* parent) {
             context.effectAtClick = m_renderer.effectCovering(*c, *t.cell).has_value();
             context.rgbRowAtClick = c->h_RGB != 0;
             context.pixelPlaneRowAtClick = c->pixelPlane != 0;
+            context.triggerRowAtClick = isTriggerChannel(*c);
         }
     auto* menu = new QMenu(qs(kEffectMenuTitle), parent);
     menu->setObjectName("EffectOperations");
@@ -78,6 +81,8 @@ void EffectOperations::run(std::string_view item, const GridTarget& t) {
         return pixelPanel(t);
     if (item == kMenuDeleteOne)
         return deleteOne(t);
+    if (item == kMenuTrigger)
+        return triggerEvent(t);
     if (item == kMenuHome || item == kMenuEnd) {
         Q_EMIT scrollRequested(item == kMenuEnd);
         return;
@@ -476,6 +481,28 @@ void EffectOperations::executeGroup(ExecuteMode mode, const GridTarget& t) {
     record("Custom Effect Group", m_commands.boxChannels(*t.box),
            [&] { runner.execute(*t.box, m_execution); });
     Q_EMIT boxCleared();
+}
+
+void EffectOperations::triggerEvent(const GridTarget& t) {
+    if (!t.row || !t.cell)
+        return;
+    RawChan* c = m_commands.row(*t.row);
+    if (!c || !isTriggerChannel(*c))
+        return;
+    TriggerList& list = m_session.tables().triggers;
+    const TriggerPlacement placement = findTriggerPlacement(*c, list, *t.cell);
+    TriggerManagement::Mode mode = TriggerManagement::Mode::Execute;
+    if (placement.mode)
+        mode = *placement.mode;
+    else if (m_session.prompts().askYesNo(kTriggerOrPlayerQuestion) != Answer::Yes)
+        mode = TriggerManagement::Mode::Player;
+    TriggerManagementDialog d(list, mode, placement.preselected, m_session.prompts(), m_files,
+                              [this] { return m_session.newKey(); }, m_session.workingFolder(), m_window);
+    if (d.exec() == QDialog::Accepted) {
+        applyTriggerPlacement(*c, placement, *t.cell, d.output());
+        m_session.flags().modified = true;
+    }
+    Q_EMIT changed();
 }
 
 } // namespace vxo

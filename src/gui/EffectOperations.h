@@ -122,6 +122,8 @@ private:
     void groupAction(const SelectionBox& box);
     void deleteBox(const SelectionBox& box);
     void deleteOne(const GridTarget& t);
+    // "Add/Modify Trigger Event" on a Trigger channel.
+    void triggerEvent(const GridTarget& t);
     void paste(const GridTarget& t);
     void pixelPanel(const GridTarget& t);
     std::optional<std::string> chooseNutCracker(bool save);

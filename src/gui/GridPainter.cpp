@@ -9,12 +9,38 @@
 
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
+#include <cstring>
 
 namespace vxo {
 
 namespace {
 
-const QColor kGridGrey(128, 128, 128);
+constexpr QRgb kBlack = 0xFF000000u;
+constexpr QRgb kGrey = 0xFF808080u;
+constexpr QRgb kWhite = 0xFFFFFFFFu;
+
+// The dot pattern's rows 1, 3, 5 and 2, 4, 6 (rows 0 and 7 are empty); set bits are black,
+// the empty ones show the cell's colour. The pattern is anchored at the image's corner.
+constexpr int kDotRows[2] = {0x2A, 0x54};
+
+// An opaque pixel of a 0x00BBGGRR colour.
+QRgb pixelOf(std::uint32_t bgr) {
+    return kBlack | (bgr & 0xFFu) << 16 | (bgr & 0xFF00u) | (bgr >> 16 & 0xFFu);
+}
+
+// Pixels [x0, x1) of the line, the part inside it.
+void fillSpan(std::vector<QRgb>& line, std::int64_t x0, std::int64_t x1, QRgb colour) {
+    x0 = std::max<std::int64_t>(x0, 0);
+    x1 = std::min<std::int64_t>(x1, static_cast<std::int64_t>(line.size()));
+    if (x0 < x1)
+        std::fill(line.begin() + x0, line.begin() + x1, colour);
+}
+
+void setPixel(std::vector<QRgb>& line, std::int64_t x, QRgb colour) {
+    if (x >= 0 && x < static_cast<std::int64_t>(line.size()))
+        line[static_cast<std::size_t>(x)] = colour;
+}
 
 // Control kinds from Eye on show no effects.
 bool showsNoEffects(const RawChan& c) {
@@ -23,54 +49,76 @@ bool showsNoEffects(const RawChan& c) {
 
 } // namespace
 
-// An 8 x 8 dot pattern: rows 0 and 7 empty, rows 1..6 alternately 0x2A and 0x54; the empty
-// bits show the cell's colour, the set ones black.
-const QBrush& GridPainter::dottedBrush(std::uint32_t bgr) {
-    if (const auto it = m_dotted.find(bgr); it != m_dotted.end())
-        return it->second;
-    QImage tile(8, 8, QImage::Format_RGB32);
-    const QRgb colour = fromBgr(bgr).rgb();
-    for (int y = 0; y < 8; ++y) {
-        const int bits = y == 0 || y == 7 ? 0 : (y % 2 == 1 ? 0x2A : 0x54);
-        for (int x = 0; x < 8; ++x)
-            tile.setPixel(x, y, (bits >> (7 - x)) & 1 ? qRgb(0, 0, 0) : colour);
-    }
-    return m_dotted.emplace(bgr, QBrush(tile)).first->second;
-}
-
-void GridPainter::paint(QPainter& p, const Session& session, const GridRows& rows, const GridGeometry& view) {
-    p.fillRect(0, 0, view.width(), view.height(), Qt::black);
-    // After a channel deletion the grid stays black until the program restarts.
-    if (session.flags().channelsRemoved)
+void GridPainter::paint(QImage& image, const Session& session, const GridRows& rows, const GridGeometry& view) {
+    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32_Premultiplied)
+        image = QImage(image.size(), QImage::Format_RGB32);
+    const int width = image.width();
+    const int height = image.height();
+    if (width <= 0 || height <= 0)
         return;
-    m_gridLines.clear();
-    m_outlines.clear();
-    const std::size_t end = view.firstRow() + view.rowsOnScreen();
-    for (std::size_t r = view.firstRow(); r < end && r < rows.rows.size(); ++r) {
-        const RawChan* c = rows.rowChannel(session, r);
-        if (!c)
-            continue;
-        const int y = static_cast<int>(view.rowY(r));
-        if (c->active == 0) {
-            p.setPen(Qt::white);
-            p.drawText(QRect(4, y, view.width(), view.rowHeight()), Qt::AlignVCenter,
-                       QString::fromUtf8(kChannelDeletedRow.data(), static_cast<qsizetype>(kChannelDeletedRow.size())));
-            continue;
+    m_inner.resize(static_cast<std::size_t>(width));
+    m_edge.resize(static_cast<std::size_t>(width));
+    m_texts.clear();
+    // Scan lines from here to the next painted row are black.
+    int blackFrom = 0;
+    auto fillBlack = [&](int to) {
+        for (int sy = blackFrom; sy < to; ++sy) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(sy));
+            std::fill(line, line + width, kBlack);
         }
-        paintRow(p, *c, view, y);
+        blackFrom = std::max(blackFrom, to);
+    };
+    // After a channel deletion the grid stays black until the program restarts.
+    if (!session.flags().channelsRemoved) {
+        const EffectLooks::ReadBatch reads(m_looks);
+        const int rh = view.rowHeight();
+        const std::size_t end = view.firstRow() + view.rowsOnScreen();
+        for (std::size_t r = view.firstRow(); r < end && r < rows.rows.size(); ++r) {
+            const RawChan* c = rows.rowChannel(session, r);
+            if (!c)
+                continue;
+            const int y = static_cast<int>(view.rowY(r));
+            if (y >= height)
+                break;
+            if (c->active == 0) {
+                m_texts.push_back({QRect(4, y, view.width(), rh), QRect(), Qt::AlignVCenter, QColor(), QColor(Qt::white),
+                                   QString::fromUtf8(kChannelDeletedRow.data(),
+                                                     static_cast<qsizetype>(kChannelDeletedRow.size()))});
+                continue;
+            }
+            fillBlack(y);
+            composeRow(*c, view, y);
+            writeRow(image, y, rh);
+            blackFrom = std::min(height, y + rh);
+        }
     }
-    p.setPen(kGridGrey);
-    p.drawLines(m_gridLines.data(), static_cast<int>(m_gridLines.size()));
-    p.setPen(Qt::white);
-    p.drawLines(m_outlines.data(), static_cast<int>(m_outlines.size()));
+    fillBlack(height);
+    if (m_texts.empty())
+        return;
+    QPainter p(&image);
+    for (const Text& t : m_texts) {
+        if (t.clip.isNull())
+            p.setClipping(false);
+        else
+            p.setClipRect(t.clip);
+        p.setPen(t.pen);
+        p.setBackgroundMode(t.background.isValid() ? Qt::OpaqueMode : Qt::TransparentMode);
+        if (t.background.isValid())
+            p.setBackground(t.background);
+        p.drawText(t.rect, t.flags, t.text);
+    }
 }
 
-void GridPainter::paintRow(QPainter& p, const RawChan& c, const GridGeometry& view, int y) {
+void GridPainter::composeRow(const RawChan& c, const GridGeometry& view, int y) {
     const int rh = view.rowHeight();
     const int cw = view.cellWidth();
-    const int w = view.width();
-    m_gridLines.emplace_back(0, y, w, y);
-    m_gridLines.emplace_back(0, y + rh - 1, w, y + rh - 1);
+    // Black, then the effects, the grey lines at empty cells and the white outlines. The top
+    // and bottom lines are grey across the view and white over the effects.
+    std::fill(m_inner.begin(), m_inner.end(), kBlack);
+    const auto lineEnd = std::min<std::int64_t>(static_cast<std::int64_t>(m_edge.size()), std::int64_t{view.width()} + 1);
+    std::fill(m_edge.begin(), m_edge.begin() + lineEnd, kGrey);
+    std::fill(m_edge.begin() + lineEnd, m_edge.end(), kBlack);
+    m_dottedSpans.clear();
     const std::uint32_t first = view.firstCell();
     const std::uint32_t onScreen = view.cellsOnScreen();
     if (onScreen == 0)
@@ -83,81 +131,81 @@ void GridPainter::paintRow(QPainter& p, const RawChan& c, const GridGeometry& vi
         for (std::uint32_t cell : m_missingCells)
             m_missing.push_back({c.key, cell});
     }
-    auto cellLine = [&](std::uint32_t from, std::uint32_t to) { // cells [from, to)
-        for (std::uint32_t cell = from; cell < to; ++cell) {
-            const int x = static_cast<int>(view.cellX(cell));
-            m_gridLines.emplace_back(x, y, x, y + rh - 1);
-        }
+    auto gridLines = [&](std::uint32_t from, std::uint32_t to) { // at the cells [from, to)
+        for (std::uint32_t cell = from; cell < to; ++cell)
+            setPixel(m_inner, view.cellX(cell), kGrey);
     };
     const bool trigger = isTriggerRow(c);
     const bool control = isControlRow(c);
     const bool rgb = c.h_RGB != 0 && !c.colors.empty();
+    const auto width = static_cast<std::int64_t>(m_inner.size());
     std::uint32_t next = first;
-    // Back-to-back effects share their top and bottom outline: one line over the run.
-    int runLeft = 0;
-    int runRight = -1;
-    auto flushRun = [&] {
-        if (runRight >= runLeft) {
-            m_outlines.emplace_back(runLeft, y, runRight, y);
-            m_outlines.emplace_back(runLeft, y + rh - 1, runRight, y + rh - 1);
-        }
-        runRight = -1;
-    };
     for (const RowEffect& e : m_effects) {
         if (e.first < next)
             continue; // overlapped by the effect before it
-        cellLine(next, e.first);
-        const int x0 = static_cast<int>(view.cellX(e.first));
-        const int x1 = static_cast<int>(view.cellX(e.last + 1));
+        gridLines(next, e.first);
+        const std::int64_t x0 = view.cellX(e.first);
+        const std::int64_t x1 = view.cellX(e.last + 1);
         const std::uint16_t cmd = e.look->cmd;
         const bool pixelPlane = cmd == kPixelPlane || cmd == kPixelPlaneAllOff;
+        // Pixel planes on a black channel show white.
+        const std::uint32_t flat = pixelPlane && (c.color & 0xFFFFFF) == 0 ? 0xFFFFFF : c.color;
         if (trigger || control || pixelPlane) {
-            const std::uint32_t colour = pixelPlane && (c.color & 0xFFFFFF) == 0 ? 0xFFFFFF : c.color;
-            if (e.look->fade)
-                p.fillRect(x0, y, x1 - x0, rh, dottedBrush(colour));
-            else
-                p.fillRect(x0, y, x1 - x0, rh, fromBgr(colour));
+            const QRgb colour = pixelOf(flat);
+            fillSpan(m_inner, x0, x1, colour);
+            if (e.look->fade && x0 + 1 < std::min(x1 - 1, width))
+                m_dottedSpans.push_back({static_cast<int>(x0 + 1), static_cast<int>(std::min(x1 - 1, width)), colour});
         } else {
-            // Runs of cells of one colour are filled at once.
-            std::uint32_t runStart = e.first;
-            std::uint32_t runColour = 0;
-            for (std::uint32_t cell = e.first; cell <= e.last + 1; ++cell) {
-                std::uint32_t colour = 0;
-                if (cell <= e.last) {
-                    const std::uint32_t base = rgb && cell < c.colors.size() ? c.colors[cell] : c.color;
-                    colour = levelScaledColor(base, cell < c.levels.size() ? c.levels[cell] : 0.0f);
-                }
-                if (cell == e.first) {
-                    runColour = colour;
-                } else if (cell > e.last || colour != runColour) {
-                    const int rx = static_cast<int>(view.cellX(runStart));
-                    p.fillRect(rx, y, static_cast<int>(cell - runStart) * cw, rh, fromBgr(runColour));
-                    runStart = cell;
-                    runColour = colour;
-                }
+            std::int64_t x = x0;
+            for (std::uint32_t cell = e.first; cell <= e.last; ++cell, x += cw) {
+                const std::uint32_t base = rgb && cell < c.colors.size() ? c.colors[cell] : c.color;
+                fillSpan(m_inner, x, x + cw,
+                         pixelOf(levelScaledColor(base, cell < c.levels.size() ? c.levels[cell] : 0.0f)));
             }
         }
-        if (x0 != runRight + 1)
-            flushRun();
-        if (runRight < runLeft)
-            runLeft = x0;
-        runRight = x1 - 1;
-        m_outlines.emplace_back(x0, y, x0, y + rh - 1);
-        m_outlines.emplace_back(x1 - 1, y, x1 - 1, y + rh - 1);
+        setPixel(m_inner, x0, kWhite);
+        setPixel(m_inner, x1 - 1, kWhite);
+        fillSpan(m_edge, x0, x1, kWhite);
+        // The texts sit on the effect's own colour, so a file name stays readable on white.
         if (!e.look->label.empty() && (pixelPlane || control)) {
-            p.setPen(Qt::black);
-            p.setBackgroundMode(Qt::OpaqueMode);
-            p.setBackground(fromBgr(c.color));
+            const int left = static_cast<int>(x0);
+            const int right = static_cast<int>(std::min(x1, width + 1)) - 1;
             const int indent = trigger ? 10 : 1;
-            p.drawText(QRect(x0 + indent, y, x1 - x0 - indent, rh), Qt::AlignVCenter | Qt::TextSingleLine,
-                       QString::fromStdString(e.look->label));
-            p.setBackgroundMode(Qt::TransparentMode);
+            // Only the text inside the outline shows.
+            const QRect inside(QPoint(left + 1, y + 1), QPoint(right - 1, y + rh - 2));
+            if (!inside.isEmpty())
+                m_texts.push_back({QRect(left + indent, y, static_cast<int>(x1 - x0) - indent, rh), inside,
+                                   Qt::AlignVCenter | Qt::TextSingleLine, fromBgr(flat), QColor(Qt::black),
+                                   QString::fromStdString(e.look->label)});
         }
         next = e.last + 1;
     }
-    flushRun();
     if (next <= last)
-        cellLine(next, last + 1);
+        gridLines(next, last + 1);
+}
+
+void GridPainter::writeRow(QImage& image, int y, int rowHeight) {
+    if (!m_dottedSpans.empty())
+        for (int form = 0; form < 2; ++form) {
+            std::vector<QRgb>& line = m_dotted[form];
+            line = m_inner;
+            for (const DottedSpan& s : m_dottedSpans)
+                for (int x = s.x0; x < s.x1; ++x)
+                    line[static_cast<std::size_t>(x)] = (kDotRows[form] >> (7 - (x & 7))) & 1 ? kBlack : s.colour;
+        }
+    const std::size_t bytes = m_inner.size() * sizeof(QRgb);
+    const int end = std::min(image.height(), y + rowHeight);
+    for (int sy = y; sy < end; ++sy) {
+        const QRgb* line = m_inner.data();
+        if (sy == y || sy == y + rowHeight - 1) {
+            line = m_edge.data();
+        } else if (!m_dottedSpans.empty()) {
+            const int dotRow = sy & 7;
+            if (dotRow != 0 && dotRow != 7)
+                line = m_dotted[dotRow % 2 == 1 ? 0 : 1].data();
+        }
+        std::memcpy(image.scanLine(sy), line, bytes);
+    }
 }
 
 } // namespace vxo

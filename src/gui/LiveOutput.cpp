@@ -36,7 +36,7 @@ LiveOutput::LiveOutput(Session& session, std::unique_ptr<Settings> settings, QOb
     options.curves = [folder = session.homeSubfolder("DimmingCurves")](auto report) {
         return curvesFromFiles(folder, std::move(report));
     };
-    m_engine = std::make_unique<OutputEngine>(m_clock, *m_devices, *this, nullptr, std::move(options));
+    m_engine = std::make_unique<OutputEngine>(m_clock, *m_devices, *this, &m_triggers, std::move(options));
     m_engine->start();
 }
 

@@ -57,6 +57,7 @@ private:
     std::unique_ptr<DatagramSender> m_udp;
     std::unique_ptr<OutputDevices> m_devices;
     PlayerClock m_clock;
+    SpawnTriggers m_triggers; // the control universe's programs, started as the song reaches them
     std::unique_ptr<OutputEngine> m_engine;
     bool m_down = false;
     bool m_haveCid = false;

@@ -136,8 +136,7 @@ void MyRightView::paintEvent(QPaintEvent*) {
         if (m_cache.size() != viewport()->size())
             m_cache = QImage(viewport()->size(), QImage::Format_RGB32);
         m_view.setClientSize(viewport()->width(), viewport()->height());
-        QPainter cp(&m_cache);
-        m_painter.paint(cp, m_session, m_rows, m_view);
+        m_painter.paint(m_cache, m_session, m_rows, m_view);
         m_cacheValid = true;
         if (std::vector<GridPainter::Missing> missing = m_painter.takeMissing(); !missing.empty())
             QTimer::singleShot(0, this, [this, missing] {

@@ -68,6 +68,18 @@ void CMainFrame::connectShowCommands() {
         if (d.exec() == QDialog::Accepted && d.modified())
             m_session.flags().modified = true;
     });
+    // The show runner: one per program run, never with a sequence in the editor.
+    auto bindShow = [this, pick](const char* text, ShowStartKind kind) {
+        if (QAction* a = action(text)) {
+            a->setEnabled(true);
+            connect(a, &QAction::triggered, this, [this, pick, kind] {
+                startShow(*m_showDesk, m_session, m_files, kind, pick, this);
+            });
+        }
+    };
+    bindShow("Play Specific Play List", ShowStartKind::PlayList);
+    bindShow("Play Show Schedule", ShowStartKind::Schedule);
+    bindShow("Play Show Schedule With Active Debug", ShowStartKind::ScheduleWithDebug);
     bind("Test VXO Player", [this] {
         PlayerMessenger messenger(m_showDesk->log, m_showDesk->players);
         TestPlayerDialog d(m_showDesk->players, messenger, this);

@@ -1,10 +1,19 @@
+#include "audio/PcmFile.h"
 #include "e2e/Run.h"
+#include "show/ShowFrame.h"
 #include "show/ShowSchedule.h"
+#include "show/ShowServices.h"
+#include "support/NetNamespace.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <atomic>
 #include <fstream>
+#include <mutex>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 namespace vxo::test {
 namespace {
@@ -64,6 +73,182 @@ TEST(ShowCli, ScheduleSimulationPrintsEachChange) {
                   dir.path())
                   .exitCode,
               2);
+}
+
+// The E1.31 stream of universe 1 (group 239.255.0.1) as a receiver on the loopback sees it.
+class E131Listener {
+public:
+    E131Listener() {
+        m_fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        const int one = 1;
+        ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(5568);
+        at.sin_addr.s_addr = htonl(INADDR_ANY);
+        ip_mreq group{};
+        group.imr_multiaddr.s_addr = inet_addr("239.255.0.1");
+        group.imr_interface.s_addr = htonl(INADDR_LOOPBACK);
+        timeval wait{0, 100000};
+        m_ok = m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0 &&
+               ::setsockopt(m_fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &group, sizeof group) == 0 &&
+               ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait) == 0;
+        if (m_ok)
+            m_thread = std::thread([this] { run(); });
+    }
+    ~E131Listener() {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool ok() const { return m_ok; }
+    // The options byte of each packet, in arrival order.
+    std::vector<int> options() const {
+        std::lock_guard lock(m_mutex);
+        return m_options;
+    }
+    bool waitFor(std::size_t packets, std::chrono::seconds limit) const {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (options().size() < packets && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return options().size() >= packets;
+    }
+
+private:
+    void run() {
+        std::uint8_t buf[700];
+        while (!m_stop) {
+            const auto n = ::recv(m_fd, buf, sizeof buf, 0);
+            if (n > 112) {
+                std::lock_guard lock(m_mutex);
+                m_options.push_back(buf[112]);
+            }
+        }
+    }
+    int m_fd = -1;
+    bool m_ok = false;
+    std::atomic<bool> m_stop{false};
+    mutable std::mutex m_mutex;
+    std::vector<int> m_options;
+    std::thread m_thread;
+};
+
+std::string selfPath() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
+
+// Runs the test again inside a network namespace of its own; false when it ran there (or was
+// skipped), true when the caller is the inner run.
+#define VXO_IN_OWN_NETWORK(name)                                                                                       \
+    if (!insideOwnNetNamespace()) {                                                                                    \
+        if (!namespacesAllowed())                                                                                      \
+            GTEST_SKIP() << "cannot make a network namespace here (unshare -n not permitted): show skipped";           \
+        const auto inner = runInNetNamespace(selfPath(), name);                                                        \
+        if (inner.skipped())                                                                                           \
+            GTEST_SKIP() << inner.output;                                                                              \
+        EXPECT_EQ(inner.status, 0) << inner.output;                                                                    \
+        return;                                                                                                        \
+    }
+
+// The demo compiled and put in a play list, its song cut to two seconds of silence so a
+// round of the list is short.
+struct ShowHome {
+    TempDir dir;
+    std::string home = (dir / "home").string();
+    bool make() {
+        const std::string seq = (dir / "home/d/Demo.vxo").string();
+        if (run(VXO_CLI_PATH, {"--home", home, "demo", seq}, dir.path()).exitCode != 0 ||
+            run(VXO_CLI_PATH, {"--home", home, "compile", seq}, dir.path()).exitCode != 0 ||
+            run(VXO_CLI_PATH, {"--home", home, "playlist", "new", "Tonight", "--song", "Demo.vxoIdata", "--delay", "1"},
+                dir.path())
+                    .exitCode != 0)
+            return false;
+        std::string pcm;
+        const auto header = pcmHeader(2 * 44100);
+        pcm.assign(header.begin(), header.end());
+        pcm.append(2 * 44100 * 4, '\0');
+        for (const char* where : {"home/d/DEMO.PCM", "home/ExportIFiles/DEMO.PCM"})
+            std::ofstream(dir / where, std::ios::binary) << pcm;
+        return true;
+    }
+};
+
+TEST(ShowCli, PlaysTheListOnceAndTerminatesTheStream) {
+    VXO_IN_OWN_NETWORK("ShowCli.PlaysTheListOnceAndTerminatesTheStream");
+    ShowHome h;
+    ASSERT_TRUE(h.make());
+    E131Listener listener;
+    ASSERT_TRUE(listener.ok());
+    const auto r = run(VXO_CLI_PATH, {"--home", h.home, "show", "--playlist", "Tonight.vxoPL", "--loops", "1"},
+                       h.dir.path(), {{"SDL_AUDIODRIVER", "dummy"}});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_NE(r.err.find("Number Time Tics 661\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Transport ETHERNET\n"), std::string::npos);
+    const auto started = r.err.find(" Start Playing ");
+    ASSERT_NE(started, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(" Start Playing ", started + 1), std::string::npos) << "one round: " << r.err;
+    EXPECT_NE(r.err.find("Demo.vxoIdata", started), std::string::npos);
+
+    ASSERT_TRUE(listener.waitFor(23, std::chrono::seconds(5)));
+    const auto options = listener.options();
+    // Two seconds of 50-ms cells, then the three stream-terminated packets.
+    EXPECT_GE(options.size(), 30u);
+    for (std::size_t i = 0; i < options.size(); ++i)
+        EXPECT_EQ(options[i], i + 3 >= options.size() ? 0x40 : 0) << i << " of " << options.size();
+}
+
+TEST(ShowCli, SigtermEndsTheShowAndTerminatesTheStream) {
+    VXO_IN_OWN_NETWORK("ShowCli.SigtermEndsTheShowAndTerminatesTheStream");
+    ShowHome h;
+    ASSERT_TRUE(h.make());
+    E131Listener listener;
+    ASSERT_TRUE(listener.ok());
+    Child show(VXO_CLI_PATH, {"--home", h.home, "show", "--playlist", "Tonight.vxoPL"}, h.dir.path(),
+               {{"SDL_AUDIODRIVER", "dummy"}});
+    ASSERT_TRUE(listener.waitFor(5, std::chrono::seconds(30)));
+    show.signal(SIGTERM);
+    const auto r = show.wait(std::chrono::seconds(30));
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->exitCode, 0) << r->err;
+    EXPECT_NE(r->err.find(" Start Playing "), std::string::npos) << r->err;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto options = listener.options();
+    ASSERT_GE(options.size(), 8u);
+    for (std::size_t i = 0; i < options.size(); ++i)
+        EXPECT_EQ(options[i], i + 3 >= options.size() ? 0x40 : 0) << i << " of " << options.size();
+}
+
+TEST(ShowCli, UnderRemoteControlTheListWaitsForPlay) {
+    VXO_IN_OWN_NETWORK("ShowCli.UnderRemoteControlTheListWaitsForPlay");
+    ShowHome h;
+    ASSERT_TRUE(h.make());
+    E131Listener listener;
+    ASSERT_TRUE(listener.ok());
+    Child show(VXO_CLI_PATH, {"--home", h.home, "show", "--playlist", "Tonight.vxoPL", "--loops", "1", "--remote"},
+               h.dir.path(), {{"SDL_AUDIODRIVER", "dummy"}});
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_TRUE(listener.options().empty()) << "played before the remote said play";
+    // The remote's play command, from this machine to the receiver on port 4321, repeated (it
+    // stays in force) until the lights answer, in case the receiver was not listening yet.
+    const auto frame = buildFrame(kRemotePlay, std::string_view());
+    ASSERT_TRUE(frame.has_value());
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(4321);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (int i = 0; i < 20 && listener.options().empty(); ++i) {
+        ::sendto(fd, frame->data(), frame->size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        listener.waitFor(1, std::chrono::seconds(1));
+    }
+    ::close(fd);
+    const auto r = show.wait(std::chrono::seconds(30));
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->exitCode, 0) << r->err;
+    EXPECT_NE(r->err.find(" Start Playing "), std::string::npos) << r->err;
+    ASSERT_TRUE(listener.waitFor(23, std::chrono::seconds(5)));
+    EXPECT_EQ(listener.options().back(), 0x40);
 }
 
 } // namespace

@@ -27,7 +27,7 @@ struct Loads final : SongLoader {
 };
 struct Plays final : SongPlayer {
     std::vector<std::string> played;
-    bool play(const PlayListEntry& e, ShowErrorReporter&) override {
+    bool play(const PlayListEntry& e, const SongStartContext&, ShowErrorReporter&) override {
         played.push_back(e.exportFile.filename().string());
         return true;
     }
@@ -57,7 +57,7 @@ TEST(PlayListShowWindow, ShowsTheRunnerAndForwardsClicks) {
     ShowScheduleTable table{};
     table[0][0] = {18 * 3600, 20 * 3600, "Early.vxoPL", 0, 0};
     table[0][1] = {20 * 3600 + 1800, 22 * 3600, "Late.vxoPL", 0, 0};
-    ShowServices s{clock, prompts, engine, audio, loader, player, remote, state, home.path(), home.path(), {}};
+    ShowServices s{clock, prompts, engine, audio, loader, player, remote, state, home.path(), home.path(), {}, {}};
     PlayListShowWindow w(s, table, false, [](SelectExportFile::Mode) { return std::optional<std::string>("Other.vxoPL"); });
 
     EXPECT_TRUE(w.timer()->isActive());

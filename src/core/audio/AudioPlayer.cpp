@@ -121,6 +121,7 @@ void AudioPlayer::run() {
             break;
         case Kind::Stop:
             if (m_state != Stopped) {
+                m_stopAsked = true;
                 std::lock_guard lock(m_audioLock);
                 m_device.reset(); // completes the buffer: a Done follows
             }
@@ -130,6 +131,7 @@ void AudioPlayer::run() {
                 finish();
             break;
         case Kind::Quit:
+            m_stopAsked = true;
             if (m_state != Stopped)
                 finish();
             quitting = true;
@@ -150,7 +152,9 @@ void AudioPlayer::run() {
 }
 
 void AudioPlayer::startPlaying(const PlayRequest& r) {
-    auto reader = PcmReader::open(m_playFile);
+    m_ended = false;
+    m_stopAsked = false;
+    auto reader = PcmReader::open(r.file.empty() ? m_playFile : r.file);
     if (!reader || reader->headerFrames() == 0)
         return;
     const std::uint64_t frames = reader->readableFrames();
@@ -202,6 +206,9 @@ void AudioPlayer::finish() {
     }
     m_buffer = {};
     m_state = Stopped;
+    if (!m_stopAsked)
+        m_ended = true;
+    m_stopAsked = false;
     m_events.playStateChanged(false);
 }
 

@@ -30,6 +30,7 @@ struct PlayRequest {
     std::uint32_t startMark = 0; // cells
     std::uint32_t endMark = 0;   // cells; 0 = none
     std::uint16_t gridCode = 2;
+    std::filesystem::path file; // the PCM song to play; empty: the player's play file
 };
 
 // The playback controller: its own thread takes Play, Pause, Stop, completion and Quit in order;
@@ -62,6 +63,10 @@ public:
     std::optional<std::uint64_t> songPosition() const;
     std::uint64_t startPosition() const { return m_startPosition; }
     std::optional<std::uint64_t> endPosition() const;
+    // Set when a song's audio has played to its end (not when it was stopped); cleared by the
+    // next play or by clearEnded().
+    bool ended() const { return m_ended.load(); }
+    void clearEnded() { m_ended.store(false); }
     // Blocks until every command posted so far has been handled.
     void waitIdle();
     // The same, at most for `limit`; false when commands were still waiting then.
@@ -97,6 +102,8 @@ private:
     std::atomic<int> m_speed{100};
     std::atomic<std::uint64_t> m_startPosition{0};
     std::atomic<std::int64_t> m_endPosition{-1};
+    std::atomic<bool> m_ended{false};
+    bool m_stopAsked = false; // playback thread only: the coming completion is a stop's
     std::vector<std::uint8_t> m_buffer; // playback thread only
     std::thread m_thread;
 };

@@ -25,6 +25,7 @@ struct WaveView {
     int height = 0;
     std::uint16_t gridCode = 2;
     std::int16_t scale = 0; // the sequence's largest sample magnitude; 0 draws as 32767
+    bool operator==(const WaveView&) const = default;
 };
 
 // For each visible cell and each pixel column in it: 100 frames from that column's share of the

@@ -47,6 +47,10 @@ std::expected<std::shared_ptr<const OutputSnapshot>, std::string> buildSongSnaps
 
 void ShowTriggerActions::launch(const TriggerEvent& trigger) { executeTrigger(trigger, m_log); }
 
+void ShowTriggerActions::showTrigger(const TriggerEvent& trigger) {
+    fireShowTrigger(trigger, m_dontMute.load(), m_players, m_log);
+}
+
 void ShowTriggerActions::playerStop(std::uint32_t playerId) {
     if (playerId == 100)
         m_players.send(PlayerMessenger::kAllPlayers, kPlayerStop, "");

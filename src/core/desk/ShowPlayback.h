@@ -6,6 +6,7 @@
 #include "show/PlayListEntry.h"
 #include "show/SongCache.h"
 
+#include <atomic>
 #include <expected>
 #include <memory>
 #include <string>
@@ -27,10 +28,14 @@ public:
     void launch(const TriggerEvent& trigger) override;
     void playerStop(std::uint32_t playerId) override;
     void playerStart(std::uint32_t playerId, const std::string& payload) override;
+    // On the output thread: with the runner's don't-mute flag in the play message.
+    void showTrigger(const TriggerEvent& trigger) override;
+    void setDontMute(bool on) { m_dontMute.store(on); }
 
 private:
     PlayerMessenger& m_players;
     NetworkLog& m_log;
+    std::atomic<bool> m_dontMute{false};
 };
 
 } // namespace vxo

@@ -23,7 +23,7 @@ std::vector<EffectMenuItem> effectMenuItems(const EffectMenuContext& c) {
         {kMenuMirrorHorizontal, box},
         {kMenuHome, true},
         {kMenuEnd, true},
-        {kMenuTrigger, false},
+        {kMenuTrigger, c.triggerRowAtClick},
         {kMenuLabels, false},
         {kMenuFastDelete, box},
     };

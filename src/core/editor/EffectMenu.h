@@ -14,6 +14,7 @@ struct EffectMenuContext {
     bool effectAtClick = false;
     bool rgbRowAtClick = false;
     bool pixelPlaneRowAtClick = false;
+    bool triggerRowAtClick = false; // a Trigger channel's row
     bool dragOrPreviewEditing = false;
 };
 
@@ -44,8 +45,8 @@ inline constexpr std::string_view kMenuTrigger = "Add/Modify Trigger Event";
 inline constexpr std::string_view kMenuLabels = "Add Audacity Label Track File";
 inline constexpr std::string_view kMenuFastDelete = "Delete Selection - CAUTION - NO CHECKS MADE";
 
-// The menu's items in order, each enabled when what it needs is there. Trigger events and
-// the label import belong to other windows and stay greyed until those are built.
+// The menu's items in order, each enabled when what it needs is there. The label import
+// belongs to another window and stays greyed until that is built.
 std::vector<EffectMenuItem> effectMenuItems(const EffectMenuContext& context);
 
 // "Select the Group Action to Execute".

@@ -32,7 +32,11 @@ const EffectLook* EffectLooks::find(GuidKey key, bool* notFound) {
         return &it->second;
     EffectData e;
     int r = kStoreOk;
-    {
+    if (m_batched) {
+        if (!m_reads)
+            m_reads.emplace(m_store);
+        r = m_store.readEffect(key, e);
+    } else {
         std::lock_guard lock(m_store.mutex());
         r = m_store.readEffect(key, e);
     }

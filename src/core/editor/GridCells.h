@@ -1,8 +1,10 @@
 #pragma once
 
 #include "model/GuidKey.h"
+#include "store/EffectStore.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -10,7 +12,6 @@
 
 namespace vxo {
 
-class EffectStore;
 struct EffectData;
 struct MyDocument;
 struct RawChan;
@@ -44,9 +45,27 @@ public:
     // One record was rewritten.
     void forget(GuidKey key) { m_looks.erase(key); }
 
+    // While one lives, the records read share one read transaction, begun at the first read:
+    // a screen after an edit reads thousands of them. Held only around a paint.
+    class ReadBatch {
+    public:
+        explicit ReadBatch(EffectLooks& looks) : m_looks(looks) { m_looks.m_batched = true; }
+        ~ReadBatch() {
+            m_looks.m_reads.reset();
+            m_looks.m_batched = false;
+        }
+        ReadBatch(const ReadBatch&) = delete;
+        ReadBatch& operator=(const ReadBatch&) = delete;
+
+    private:
+        EffectLooks& m_looks;
+    };
+
 private:
     EffectStore& m_store;
     std::unordered_map<GuidKey, EffectLook> m_looks;
+    bool m_batched = false;
+    std::optional<EffectStore::ReadScope> m_reads;
 };
 
 // One effect of a row between two cells.

@@ -2,6 +2,8 @@
 
 #include "model/MyDocument.h"
 
+#include <algorithm>
+
 namespace vxo {
 
 std::expected<RawChan*, std::string> ChannelTable::add(const ChannelSpec& spec,
@@ -78,6 +80,13 @@ void ChannelTable::clearCells(RawChan& channel, std::uint32_t first, std::uint32
     if (channel.h_SegmentChannel == 0)
         return;
     forEachMemberRecursive(channel, [&](RawChan& m) { m.ChanEffects.clearRange(first, last); });
+}
+
+void ChannelTable::reserveKeys(KeyGenerator& keys) const {
+    GuidKey largest = 0;
+    for (const auto& c : m_channels)
+        largest = std::max(largest, c->key);
+    keys.reserveThrough(largest);
 }
 
 RawChan& ChannelTable::ensureMasterLighting(KeyGenerator& keys, std::uint32_t numberOfTimeCells) {

@@ -68,6 +68,10 @@ public:
     // the channel itself.
     template <typename F> void forEachMemberRecursive(const RawChan& channel, F&& f);
 
+    // Raises the generator past every key in the table, so a channel added later never takes
+    // the key of one that was loaded.
+    void reserveKeys(KeyGenerator& keys) const;
+
     // Makes sure a master lighting channel exists; returns it.
     RawChan& ensureMasterLighting(KeyGenerator& keys, std::uint32_t numberOfTimeCells);
 

@@ -2,6 +2,8 @@
 
 #include "support/DateTime.h"
 
+#include <algorithm>
+
 namespace vxo {
 
 GuidKey KeyGenerator::compose(int day, int seconds, std::uint32_t counter) {
@@ -26,6 +28,11 @@ GuidKey KeyGenerator::next() {
         key = m_last + 1;
     m_last = key;
     return key;
+}
+
+void KeyGenerator::reserveThrough(GuidKey key) {
+    std::lock_guard lock(m_mutex);
+    m_last = std::max(m_last, key);
 }
 
 GuidKey KeyGenerator::lastIssued() const {

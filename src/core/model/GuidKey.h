@@ -20,6 +20,8 @@ public:
 
     GuidKey next();
     GuidKey lastIssued() const;
+    // Keys read from a file may come from another run in this very second: later keys go past them.
+    void reserveThrough(GuidKey key);
 
     static GuidKey compose(int dayNumber, int secondsSinceMidnight, std::uint32_t counter);
 

@@ -2,16 +2,14 @@
 
 #include "audio/AudioPlayer.h"
 
+#include "output/TriggerLaunch.h"
+
 #include <pthread.h>
 #include <sched.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <time.h>
 
 #include <chrono>
 #include <cstdio>
-
-extern char** environ;
 
 namespace vxo {
 
@@ -23,20 +21,17 @@ void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)
 
 } // namespace
 
-void SpawnTriggers::launch(const TriggerEvent& trigger) {
-    if (trigger.file.empty())
-        return;
-    // The file runs as given with its argument text as one argument; no shell sees either.
-    std::string file = trigger.file;
-    std::string args = trigger.commandArgs;
-    char* argv[3] = {file.data(), args.empty() ? nullptr : args.data(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, file.c_str(), nullptr, nullptr, argv, environ) == 0) {
-        // Reap it on a short-lived thread so no zombie is left behind.
-        std::thread([pid] {
-            int status = 0;
-            waitpid(pid, &status, 0);
-        }).detach();
+void SpawnTriggers::launch(const TriggerEvent& trigger) { (void)launchTrigger(trigger); }
+
+void TriggerActions::showTrigger(const TriggerEvent& t) {
+    if (t.playerId == 0) {
+        launch(t);
+    } else if (t.playerStop) {
+        playerStop(t.playerId);
+    } else if (t.playerId >= 1 && t.playerId <= 10) {
+        char payload[ErrorSlots::kTextSize];
+        std::snprintf(payload, sizeof payload, "%u,%d,%s", t.playerDelay, 0, t.file.c_str());
+        playerStart(t.playerId, payload);
     }
 }
 
@@ -79,9 +74,19 @@ void OutputEngine::setTestState(const TestState& t) {
     m_test = t;
 }
 
+std::expected<int, PostError> OutputEngine::postAndWait(EngineCode code, int resultWaitMs) {
+    std::lock_guard lock(m_postLock);
+    return placeAndWait(code, 0, 100, true, resultWaitMs);
+}
+
 std::expected<int, PostError> OutputEngine::post(EngineCode code, std::uint64_t startOffset, int speed,
                                                  bool waitForResult) {
     std::lock_guard lock(m_postLock);
+    return placeAndWait(code, startOffset, speed, waitForResult, m_options.resultWaitMs);
+}
+
+std::expected<int, PostError> OutputEngine::placeAndWait(EngineCode code, std::uint64_t startOffset, int speed,
+                                                         bool waitForResult, int resultWaitMs) {
     for (int i = 0; m_command.load(std::memory_order_acquire) != 0; ++i) {
         if (i >= m_options.placeWaitMs)
             return std::unexpected(PostError::Busy);
@@ -95,7 +100,7 @@ std::expected<int, PostError> OutputEngine::post(EngineCode code, std::uint64_t 
     if (!waitForResult)
         return 0;
     for (int i = 0; !m_ack.load(std::memory_order_acquire); ++i) {
-        if (i >= m_options.resultWaitMs)
+        if (i >= resultWaitMs)
             return std::unexpected(PostError::TimedOut);
         sleepMs(1);
     }
@@ -366,7 +371,8 @@ void OutputEngine::sendCell(std::uint64_t position, bool keepAlive, bool test, C
 }
 
 void OutputEngine::controlUniverse(const UniversePlan& u, std::uint32_t cell, CellSource source) {
-    if (!m_triggers)
+    TriggerActions* actions = m_triggers.load();
+    if (!actions)
         return;
     const OutputSnapshot* s = m_ports.snapshot();
     for (std::size_t k = 0; k < u.slots.size(); ++k) {
@@ -376,7 +382,7 @@ void OutputEngine::controlUniverse(const UniversePlan& u, std::uint32_t cell, Ce
             const GuidKey key = ch ? ch->ChanEffects.at(cell) : 0;
             t = key ? s->triggers.find(key) : nullptr;
             if (t && t->playerId == 0)
-                m_triggers->launch(*t);
+                actions->launch(*t);
             continue;
         }
         const int number = k < u.showSlots.size() && cell < u.showSlots[k].size() ? u.showSlots[k][cell] : 0;
@@ -385,17 +391,8 @@ void OutputEngine::controlUniverse(const UniversePlan& u, std::uint32_t cell, Ce
         for (const auto& candidate : s->triggers.triggers())
             if (candidate.triggerNumber == number)
                 t = &candidate;
-        if (!t)
-            continue;
-        if (t->playerId == 0) {
-            m_triggers->launch(*t);
-        } else if (t->playerStop) {
-            m_triggers->playerStop(t->playerId);
-        } else if (t->playerId >= 1 && t->playerId <= 10) {
-            char payload[ErrorSlots::kTextSize];
-            std::snprintf(payload, sizeof payload, "%u,%d,%s", t->playerDelay, 0, t->file.c_str());
-            m_triggers->playerStart(t->playerId, payload);
-        }
+        if (t)
+            actions->showTrigger(*t);
     }
 }
 

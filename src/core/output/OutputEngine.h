@@ -33,9 +33,13 @@ public:
     virtual void launch(const TriggerEvent& trigger) = 0;
     virtual void playerStop(std::uint32_t /*playerId*/) {}
     virtual void playerStart(std::uint32_t /*playerId*/, const std::string& /*payload*/) {}
+    // A trigger met in a show's compiled bytes: by default its program is launched, its player
+    // told to stop, or (players 1..10) to play its file with the don't-mute flag clear.
+    virtual void showTrigger(const TriggerEvent& trigger);
 };
 
-// Starts a trigger's file with posix_spawn: its arguments text as one argument, no shell.
+// Starts a trigger's file with posix_spawn (launchTrigger): its arguments text as one argument,
+// no shell.
 class SpawnTriggers final : public TriggerActions {
 public:
     void launch(const TriggerEvent& trigger) override;
@@ -83,11 +87,16 @@ public:
     // Places a command and, when asked, waits for its result (0 success, 1 failure).
     std::expected<int, PostError> post(EngineCode code, std::uint64_t startOffset = 0, int speed = 100,
                                        bool waitForResult = false);
+    // Places a command and waits up to resultWaitMs for its result (slow port openings).
+    std::expected<int, PostError> postAndWait(EngineCode code, int resultWaitMs);
     void post(const EngineCommand& command) override;
 
     // Replaces the data the thread reads; takes effect at the next opening of the ports.
     void publish(std::shared_ptr<const OutputSnapshot> snapshot);
     void setShowRunning(bool on) { m_showRunning.store(on); }
+    // What fired triggers do from now on (none: nothing); the caller keeps it alive until it
+    // is replaced and no cell is being sent (after finish).
+    void setTriggerActions(TriggerActions* actions) { m_triggers.store(actions); }
     void setBufferFinished(bool on) { m_bufferFinished.store(on); }
     void setTestState(const TestState& t);
     bool outputActive() const { return m_outputActive.load(); }
@@ -129,6 +138,8 @@ public:
 
 private:
     void run();
+    std::expected<int, PostError> placeAndWait(EngineCode code, std::uint64_t startOffset, int speed,
+                                               bool waitForResult, int resultWaitMs); // m_postLock held
     void execute(EngineCode code);
     void sendCell(std::uint64_t position, bool keepAlive, bool test, CellSource source);
     void controlUniverse(const UniversePlan& u, std::uint32_t cell, CellSource source);
@@ -136,7 +147,7 @@ private:
 
     const PlaybackClock& m_clock;
     OutputEvents& m_events;
-    TriggerActions* m_triggers;
+    std::atomic<TriggerActions*> m_triggers; // may be replaced while the thread runs
     Options m_options;
     ErrorSlots m_errors;
     OutputTrace m_trace;

@@ -124,6 +124,7 @@ void endOfChannels(Session& session, bool& masterSeen) {
             keptHadEffects = hasEffects;
         }
     }
+    channels.reserveKeys(session.keys());
     if (!masterSeen) {
         if (channels.size() >= ChannelTable::kMaxChannels) {
             session.prompts().message(kChannelLimitMessage);

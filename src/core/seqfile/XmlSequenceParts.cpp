@@ -382,6 +382,7 @@ void convertOldPixelPlanes(Session& session, EffectStore& store) {
 void finishChannels(Session& session, EffectStore& store, bool oldPixelPlanes) {
     ChannelTable& channels = session.channels();
     const std::size_t before = channels.size();
+    channels.reserveKeys(session.keys());
     channels.ensureMasterLighting(session.keys(), session.document().numberOfTimeCells());
     if (channels.size() != before)
         session.flags().modified = true;

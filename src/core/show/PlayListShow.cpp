@@ -51,7 +51,12 @@ bool ShowDebugFile::open(const std::filesystem::path& file, const LocalTime& now
     std::lock_guard lock(m_mutex);
     if (m_file)
         return true;
-    m_file = std::fopen(file.c_str(), "w");
+    // Replaced, then written in append mode: the engine appends its timing lines to it too.
+    std::FILE* fresh = std::fopen(file.c_str(), "w");
+    if (!fresh)
+        return false;
+    std::fclose(fresh);
+    m_file = std::fopen(file.c_str(), "a");
     if (!m_file)
         return false;
     std::fprintf(m_file, "\n\nOpened %2.2d/%2.2d/%2.2d\n\n", now.month, now.day, now.year % 100);
@@ -355,13 +360,23 @@ void PlayListShow::setRemoteOverride(bool on) {
 }
 
 void PlayListShow::setDebugOutput(bool on) {
-    if (on) {
-        if (!m_debug.open(m_s.workingFolder / kShowDebugFileName, m_s.clock.now()))
+    const auto file = m_s.workingFolder / kShowDebugFileName;
+    if (on && !m_debug.isOpen()) {
+        if (!m_debug.open(file, m_s.clock.now()))
             m_s.prompts.message(kDebugOpenError);
-    } else {
-        m_debug.close();
+        else if (m_s.debugOutput)
+            m_s.debugOutput(true, file);
+    } else if (!on) {
+        closeDebug();
     }
     changed();
+}
+
+void PlayListShow::closeDebug() {
+    // The engine stops writing to the file before it closes.
+    if (m_debug.isOpen() && m_s.debugOutput)
+        m_s.debugOutput(false, m_s.workingFolder / kShowDebugFileName);
+    m_debug.close();
 }
 
 void PlayListShow::cancel() {
@@ -370,7 +385,7 @@ void PlayListShow::cancel() {
     m_s.audio.stop();
     m_s.engine.finish();
     m_s.wait(1000);
-    m_debug.close();
+    closeDebug();
     releaseSongs();
     m_cancelled = true;
     changed();
@@ -433,7 +448,11 @@ void PlayListShow::playSong(const PlayListEntry& entry) {
     m_currentSong = entry.exportFile.string();
     m_lastEndedDelay = entry.delay;
     ++m_songsStarted;
-    m_s.player.play(entry, *this);
+    SongStartContext context;
+    context.dontMuteVideo = m_dontMute;
+    context.rdsFolder = m_rdsFolder;
+    context.debug = &m_debug;
+    m_s.player.play(entry, context, *this);
 }
 
 void PlayListShow::loadPlayList(const std::filesystem::path& file) {

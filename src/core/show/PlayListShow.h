@@ -49,6 +49,9 @@ struct ShowServices {
     std::filesystem::path workingFolder; // debug output file
     // Waits the milliseconds the show pauses after stopping the engine.
     std::function<void(int)> wait;
+    // The debug output file was opened (true) or is about to close (false): the engine's
+    // timing lines go to it meanwhile.
+    std::function<void(bool open, const std::filesystem::path& file)> debugOutput;
 };
 
 // The show runner: plays a play list now, or the weekly schedule's events day by day, on a
@@ -125,6 +128,7 @@ private:
     void playSong(const PlayListEntry& entry);
     void loadPlayList(const std::filesystem::path& file);
     void releaseSongs();
+    void closeDebug();
     void changed();
 
     ShowServices m_s;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace vxo {
@@ -46,11 +47,20 @@ public:
     virtual bool convert(PlayListEntry& entry, ShowErrorReporter& reporter) = 0;
 };
 
+class ShowDebugFile;
+
+// What the runner hands a song as it starts: its check boxes and the list's RDS folder.
+struct SongStartContext {
+    bool dontMuteVideo = false;
+    std::string rdsFolder;
+    ShowDebugFile* debug = nullptr; // open or not
+};
+
 // Fills the engine from a loaded song and starts its audio; false after a reported failure.
 class SongPlayer {
 public:
     virtual ~SongPlayer() = default;
-    virtual bool play(const PlayListEntry& entry, ShowErrorReporter& reporter) = 0;
+    virtual bool play(const PlayListEntry& entry, const SongStartContext& context, ShowErrorReporter& reporter) = 0;
 };
 
 // The remote commands as the receiver thread leaves them for the runner: single words,

@@ -1,5 +1,6 @@
 #include "show/TriggerEditor.h"
 
+#include "channels/ChannelManager.h"
 #include "show/ShowNetwork.h"
 
 #include <algorithm>
@@ -116,13 +117,45 @@ std::optional<GuidKey> TriggerManagement::ok(UserPrompts& prompts, TriggerList& 
     return m_selected ? m_rows[*m_selected].key : GuidKey{0};
 }
 
-std::optional<std::size_t> triggerStartCovering(const std::vector<GuidKey>& cells, std::size_t cell) {
+std::optional<std::uint32_t> triggerStartCovering(const CellKeys& cells, std::uint32_t cell) {
     if (cell >= cells.size())
         return std::nullopt;
-    for (std::size_t back = 0; back <= 9 && back <= cell; ++back)
-        if (cells[cell - back] != 0)
+    for (std::uint32_t back = 0; back <= 9 && back <= cell; ++back)
+        if (cells.at(cell - back) != 0)
             return cell - back;
     return std::nullopt;
+}
+
+bool isTriggerChannel(const RawChan& channel) {
+    return channel.h_LightingSegment == 0 && channel.h_SegmentChannel == 0 && channel.h_SpecialChannel == kTrigger;
+}
+
+TriggerPlacement findTriggerPlacement(RawChan& channel, const TriggerList& list, std::uint32_t cell) {
+    TriggerPlacement p;
+    p.start = triggerStartCovering(channel.ChanEffects, cell);
+    if (!p.start)
+        return p;
+    const GuidKey key = channel.ChanEffects.at(*p.start);
+    if (const TriggerEvent* t = list.find(key)) {
+        p.preselected = key;
+        p.mode = t->playerId != 0 ? TriggerManagement::Mode::Player : TriggerManagement::Mode::Execute;
+    } else {
+        channel.ChanEffects.set(*p.start, 0); // a key of no trigger
+    }
+    return p;
+}
+
+bool applyTriggerPlacement(RawChan& channel, const TriggerPlacement& p, std::uint32_t cell, GuidKey output) {
+    if (p.preselected != 0) {
+        if (output == p.preselected)
+            return false;
+        channel.ChanEffects.set(*p.start, output);
+        return true;
+    }
+    if (output == 0)
+        return false;
+    channel.ChanEffects.set(p.start.value_or(cell), output);
+    return true;
 }
 
 VideoStartShow::VideoStartShow(const VideoStartData& videos, int loadPlay, int playBegin)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/RawChan.h"
 #include "model/ShowTables.h"
 #include "support/FileChooser.h"
 #include "support/UserPrompts.h"
@@ -73,7 +74,24 @@ private:
 };
 
 // A trigger key covering a cell sits at the cell or one of the 9 cells before it; the start cell.
-std::optional<std::size_t> triggerStartCovering(const std::vector<GuidKey>& cells, std::size_t cell);
+std::optional<std::uint32_t> triggerStartCovering(const CellKeys& cells, std::uint32_t cell);
+
+inline constexpr std::string_view kTriggerOrPlayerQuestion =
+    "Do you Wish to Add a Trigger or Player Command\r\n\r\nYES = Trigger         NO = Player";
+
+// "Add/Modify Trigger Event" on a cell of a Trigger channel: the editor to open and where its
+// answer goes. A covering key that is not in the list is cleared from the channel on the way.
+struct TriggerPlacement {
+    std::optional<std::uint32_t> start; // the covering key's start cell
+    GuidKey preselected = 0;            // the covering key, when it is in the list
+    std::optional<TriggerManagement::Mode> mode; // known for a key in the list; else ask
+};
+// Only Trigger channels (the control kind) take triggers.
+bool isTriggerChannel(const RawChan& channel);
+TriggerPlacement findTriggerPlacement(RawChan& channel, const TriggerList& list, std::uint32_t cell);
+// After the editor's "OK" with output (0 = none): a found key is cleared or replaced at its
+// start; otherwise a chosen key goes to the start found or the clicked cell. True on a change.
+bool applyTriggerPlacement(RawChan& channel, const TriggerPlacement& placement, std::uint32_t cell, GuidKey output);
 
 // The rules of "Video Start of Show".
 class VideoStartShow {

@@ -2,45 +2,17 @@
 
 #include "show/ShowNetwork.h"
 
-#include <cerrno>
-#include <cstring>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <thread>
-
-extern char** environ;
-
 namespace vxo {
-
-std::vector<std::string> triggerArguments(const TriggerEvent& trigger) {
-    std::vector<std::string> args{trigger.file};
-    if (trigger.commandArgs.find_first_not_of(' ') != std::string::npos)
-        args.push_back(trigger.commandArgs);
-    return args;
-}
 
 bool executeTrigger(const TriggerEvent& trigger, NetworkLog& log) {
     if (trigger.file.empty()) {
         log.write("Trigger " + trigger.eventName + " Has No File to Execute");
         return false;
     }
-    std::vector<std::string> args = triggerArguments(trigger);
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    // The child is reaped by a detached thread so no zombie is left and nothing waits here.
-    pid_t pid = 0;
-    const int rc = ::posix_spawn(&pid, trigger.file.c_str(), nullptr, nullptr, argv.data(), environ);
-    if (rc != 0) {
-        log.write("Trigger " + trigger.eventName + " Failed to Start " + trigger.file + " - " + std::strerror(rc));
+    if (const auto started = launchTrigger(trigger); !started) {
+        log.write("Trigger " + trigger.eventName + " Failed to Start " + trigger.file + " - " + started.error());
         return false;
     }
-    std::thread([pid] {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ShowTables.h"
+#include "output/TriggerLaunch.h"
 #include "show/NetworkLog.h"
 
 #include <filesystem>
@@ -13,10 +14,6 @@
 namespace vxo {
 
 class PlayerMessenger;
-
-// The argument list a trigger's program gets: the program itself, then the argument text
-// unchanged (commas and blanks included) as one argument when it holds anything but blanks.
-std::vector<std::string> triggerArguments(const TriggerEvent& trigger);
 
 // Starts the trigger's program without a shell and without waiting for it. False (and a line
 // in the network log) when it cannot be started.

@@ -113,7 +113,7 @@ TEST_F(PlayerTest, EachSpeedOpensTheDeviceAtItsRate) {
 
 TEST_F(PlayerTest, PlayFromTheMarkStartsThereAndTellsTheEngine) {
     AudioPlayer player(device, engine, events, playFile);
-    player.play({true, 100, 150, 2});
+    player.play({true, 100, 150, 2, {}});
     player.waitIdle();
     EXPECT_EQ(player.state(), AudioPlayer::Playing);
     EXPECT_EQ(player.startPosition(), 220500u);
@@ -132,7 +132,7 @@ TEST_F(PlayerTest, PlayFromTheMarkStartsThereAndTellsTheEngine) {
 
 TEST_F(PlayerTest, PauseThenPlayResumesTheSameDeviceAndResynchronises) {
     AudioPlayer player(device, engine, events, playFile);
-    player.play({true, 10, 0, 4});
+    player.play({true, 10, 0, 4, {}});
     player.pause();
     player.waitIdle();
     EXPECT_EQ(player.state(), AudioPlayer::Paused);
@@ -165,9 +165,57 @@ TEST_F(PlayerTest, StopAndCompletionCloseTheDevice) {
     EXPECT_EQ(events.states, (std::vector<bool>{true, false, true, false}));
 }
 
+TEST_F(PlayerTest, EndedOnlyWhenTheSongPlayedToItsEnd) {
+    AudioPlayer player(device, engine, events, playFile);
+    // A song that plays out sets the flag; the next play clears it.
+    player.play({});
+    player.waitIdle();
+    EXPECT_FALSE(player.ended());
+    device.finishBuffer();
+    player.waitIdle();
+    EXPECT_TRUE(player.ended());
+    player.play({});
+    player.waitIdle();
+    EXPECT_FALSE(player.ended());
+    // Stopped, playing or paused: the completion a stop causes is not an end.
+    player.stop();
+    player.waitIdle();
+    EXPECT_FALSE(player.ended());
+    player.play({});
+    player.pause();
+    player.stop();
+    player.waitIdle();
+    EXPECT_FALSE(player.ended());
+    player.play({});
+    player.waitIdle();
+    device.finishBuffer();
+    player.waitIdle();
+    ASSERT_TRUE(player.ended());
+    player.clearEnded();
+    EXPECT_FALSE(player.ended());
+}
+
+TEST_F(PlayerTest, ARequestNamingASongPlaysThatFile) {
+    const fs::path other = dir / "Song.PCM";
+    test::writePcm(other, std::vector<std::int16_t>(2 * 100, 7));
+    AudioPlayer player(device, engine, events, playFile);
+    PlayRequest r;
+    r.file = other;
+    player.play(r);
+    player.waitIdle();
+    EXPECT_EQ(player.state(), AudioPlayer::Playing);
+    EXPECT_EQ(device.bytes.size(), 400u);
+    EXPECT_EQ(loadLE<std::int16_t>(device.bytes.data()), 7);
+    player.stop();
+    r.file = dir / "Missing.PCM";
+    player.play(r);
+    player.waitIdle();
+    EXPECT_EQ(player.state(), AudioPlayer::Stopped);
+}
+
 TEST_F(PlayerTest, BadRequestsAndFilesAreRefusedWithoutOpeningTheDevice) {
     AudioPlayer player(device, engine, events, playFile);
-    player.play({true, 201, 0, 4}); // cell 201 of 100 ms is past 10 s
+    player.play({true, 201, 0, 4, {}}); // cell 201 of 100 ms is past 10 s
     player.waitIdle();
     EXPECT_EQ(events.errors, std::vector<std::string>{"The Play Mark is past the end of the song"});
     EXPECT_TRUE(device.calls.empty());

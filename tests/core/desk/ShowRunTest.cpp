@@ -30,7 +30,7 @@ struct Player final : SongPlayer {
     Audio& audio;
     std::vector<std::string> played;
     explicit Player(Audio& a) : audio(a) {}
-    bool play(const PlayListEntry& e, ShowErrorReporter&) override {
+    bool play(const PlayListEntry& e, const SongStartContext&, ShowErrorReporter&) override {
         played.push_back(e.exportFile.stem().string());
         audio.remaining = 30;
         return true;
@@ -68,7 +68,7 @@ struct ShowRunTest : ::testing::Test {
         stop = false;
         ticks = 0;
         ShowServices s{clock, prompts, engine, audio, loader, player, remote, state, home.path(), home.path(),
-                       [](int) {}};
+                       [](int) {}, {}};
         return runShow(r, s, flags, [&] {
             clock.advanceSeconds(1);
             if (audio.remaining > 0 && --audio.remaining == 0)

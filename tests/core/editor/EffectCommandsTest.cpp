@@ -540,6 +540,9 @@ TEST(EffectMenu, ItemsNeedWhatTheyActOn) {
     threeRows.box->lastRow = 2;
     EXPECT_EQ(enabled(threeRows).size(), boxItems.size() + 1);
     EXPECT_EQ(effectMenuItems({}).size(), 20u);
+    EffectMenuContext trigger;
+    trigger.triggerRowAtClick = true;
+    EXPECT_EQ(enabled(trigger), (V{kMenuToolBar, kMenuHome, kMenuEnd, kMenuTrigger}));
 }
 
 } // namespace

@@ -95,6 +95,12 @@ TEST_F(SequenceFileTest, SaveThenOpenGivesTheSameSequence) {
     const auto backup = backupNameFor(path(), 114240, 19 * 3600 + 5 * 60);
     EXPECT_EQ(backup.filename().string(), "Show.vxo.114240_68700.vxo1");
     EXPECT_EQ(*readWholeFile(backup), before);
+
+    // This run is in the same second as the one that made the file: a channel added now must
+    // not take a loaded channel's key (adding it would overwrite that channel).
+    const GuidKey fresh = app.session.keys().next();
+    for (std::size_t i = 0; i < t.size(); ++i)
+        EXPECT_LT(t[i].key, fresh) << t[i].name;
 }
 
 TEST_F(SequenceFileTest, NothingIsWrittenBeforeASongIsAttached) {

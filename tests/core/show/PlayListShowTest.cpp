@@ -55,7 +55,7 @@ struct FakePlayer final : SongPlayer {
     std::vector<std::string> played;
     std::map<std::string, int> seconds; // song length, 60 unless given
     explicit FakePlayer(FakeAudio& a) : audio(a) {}
-    bool play(const PlayListEntry& e, ShowErrorReporter&) override {
+    bool play(const PlayListEntry& e, const SongStartContext&, ShowErrorReporter&) override {
         const std::string name = e.exportFile.stem().string();
         played.push_back(name);
         audio.remaining = seconds.contains(name) ? seconds[name] : 60;
@@ -98,10 +98,14 @@ struct RunnerFixture : ::testing::Test {
     }
     void create(bool debug = false) {
         ShowServices s{clock,  prompts,        engine,      audio, loader, player, remote, remoteState,
-                       home.path(), home.path(), [](int) {}};
+                       home.path(), home.path(), [](int) {}, debugHook};
         show = std::make_unique<PlayListShow>(std::move(s), table, debug);
         show->onLog = [this](const std::string& line) { lines.push_back(line); };
     }
+    std::vector<std::string> debugCalls; // the engine told to write to the debug file, or stop
+    std::function<void(bool, const std::filesystem::path&)> debugHook = [this](bool open, const std::filesystem::path& f) {
+        debugCalls.push_back((open ? "open " : "close ") + f.filename().string());
+    };
     std::vector<std::string> lines; // every line logged since the list hook was set
     // One second of show time: the song plays on, then the timer ticks.
     void step(int seconds = 1) {
@@ -311,6 +315,8 @@ TEST_F(RunnerFixture, CancelStopsEverythingAndNothingPlaysAfter) {
     show->cancel();
     EXPECT_EQ(rec.calls, std::vector<std::string>{"finish"});
     EXPECT_FALSE(show->debugOutput());
+    EXPECT_EQ(debugCalls, (std::vector<std::string>{"open DebugOutPutDataStreamShow.txt",
+                                                     "close DebugOutPutDataStreamShow.txt"}));
     applyRemoteFrame(remoteState, kRemotePlay, {});
     step(3);
     EXPECT_TRUE(player.played.empty());

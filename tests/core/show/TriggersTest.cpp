@@ -154,13 +154,59 @@ TEST(TriggerManagement, RowsSelectionRemovalAndReverseOrder) {
 }
 
 TEST(TriggerCells, ATriggerCoversItsCellAndTheNineAfter) {
-    std::vector<GuidKey> cells(30, 0);
-    cells[5] = 77;
+    CellKeys cells(30);
+    cells.set(5, 77);
     EXPECT_EQ(triggerStartCovering(cells, 10), 5u); // the fifth cell after
     EXPECT_EQ(triggerStartCovering(cells, 14), 5u);
     EXPECT_EQ(triggerStartCovering(cells, 15), std::nullopt); // the tenth after: a new one
     EXPECT_EQ(triggerStartCovering(cells, 3), std::nullopt);
     EXPECT_EQ(triggerStartCovering(cells, 99), std::nullopt);
+}
+
+TEST(TriggerCells, PlacingFromTheGridEditsTheCoveringTriggerOrAddsOne) {
+    TriggerList list;
+    TriggerEvent run;
+    run.key = 77;
+    run.file = "/bin/true";
+    TriggerEvent video = run;
+    video.key = 88;
+    video.playerId = 3;
+    list.append(run);
+    list.append(video);
+    struct Case {
+        const char* name;
+        GuidKey atFive; // key stored at cell 5
+        std::uint32_t clicked;
+        std::optional<std::uint32_t> start;
+        std::optional<TriggerManagement::Mode> mode;
+        GuidKey output;
+        std::uint32_t storedAt; // where the channel holds `output` afterwards
+        GuidKey leftAtFive;
+    } cases[] = {
+        {"edit, cleared", 77, 10, 5, TriggerManagement::Mode::Execute, 0, 5, 0},
+        {"edit, replaced", 77, 14, 5, TriggerManagement::Mode::Execute, 88, 5, 88},
+        {"player trigger", 88, 5, 5, TriggerManagement::Mode::Player, 88, 5, 88},
+        {"tenth cell after: new", 77, 15, std::nullopt, std::nullopt, 99, 15, 77},
+        {"stale key cleared, new one at its start", 55, 7, 5, std::nullopt, 99, 5, 99},
+        {"stale key cleared, nothing chosen", 55, 7, 5, std::nullopt, 0, 5, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawChan ch;
+        ch.h_SpecialChannel = 1;
+        ch.ChanEffects = CellKeys(30);
+        ch.ChanEffects.set(5, c.atFive);
+        ASSERT_TRUE(isTriggerChannel(ch));
+        const TriggerPlacement p = findTriggerPlacement(ch, list, c.clicked);
+        EXPECT_EQ(p.start, c.start);
+        EXPECT_EQ(p.mode, c.mode);
+        applyTriggerPlacement(ch, p, c.clicked, c.output);
+        EXPECT_EQ(ch.ChanEffects.at(c.storedAt), c.output);
+        EXPECT_EQ(ch.ChanEffects.at(5), c.leftAtFive);
+    }
+    RawChan plain;
+    plain.h_SpecialChannel = 2; // a Word channel
+    EXPECT_FALSE(isTriggerChannel(plain));
 }
 
 TEST(VideoStartShow, ShortOrRemovedNamesLeaveTheSlotFree) {

@@ -1,0 +1,100 @@
+#pragma once
+// The output devices of this machine for the commands that drive controllers live.
+#include "Commands.h"
+
+#include "audio/AudioPlayer.h"
+#include "kit/MulticastSender.h"
+#include "output/FtdiDevice.h"
+#include "output/OutputPorts.h"
+#include "output/OutputSettings.h"
+#include "output/SerialPort.h"
+#include "support/Settings.h"
+
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <map>
+#include <ostream>
+#include <thread>
+
+namespace vxo::cli {
+
+// Error slot texts go to the terminal at once; the slot is free again right after.
+class PrintOutputEvents final : public OutputEvents {
+public:
+    explicit PrintOutputEvents(std::ostream& err) : m_err(err) {}
+    void errorPosted(int slot, const std::string& text) override {
+        m_err << text << std::endl;
+        if (m_slots)
+            m_slots->free(slot);
+        m_posted = true;
+    }
+    void endOfRange() override { m_end = true; }
+    void attach(ErrorSlots& slots) { m_slots = &slots; }
+    bool anyPosted() const { return m_posted; }
+
+private:
+    std::ostream& m_err;
+    ErrorSlots* m_slots = nullptr;
+    std::atomic<bool> m_end{false};
+    std::atomic<bool> m_posted{false};
+};
+
+class QuietAudioEvents final : public AudioEvents {
+public:
+    explicit QuietAudioEvents(std::ostream& err) : m_err(err) {}
+    void playStateChanged(bool) override {}
+    void error(std::string_view text) override { m_err << text << std::endl; }
+
+private:
+    std::ostream& m_err;
+};
+
+// "--com N=PATH" words taken out of the arguments; false with a message on a malformed one.
+inline bool takeComMap(Context& ctx, std::vector<std::string>& words, std::map<std::uint32_t, std::string>& map) {
+    std::vector<std::string> rest;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        std::string value;
+        if (words[i] == "--com" && i + 1 < words.size())
+            value = words[++i];
+        else if (words[i].starts_with("--com="))
+            value = words[i].substr(6);
+        else {
+            rest.push_back(words[i]);
+            continue;
+        }
+        const auto eq = value.find('=');
+        std::uint32_t n = 0;
+        const auto [p, ec] = std::from_chars(value.data(), value.data() + (eq == std::string::npos ? 0 : eq), n);
+        if (eq == std::string::npos || ec != std::errc() || p != value.data() + eq || n == 0 || eq + 1 >= value.size()) {
+            ctx.err << "vxo-cli: --com takes N=PATH (a COM port number and a device path)\n";
+            return false;
+        }
+        map[n] = value.substr(eq + 1);
+    }
+    words = std::move(rest);
+    return true;
+}
+
+// The devices of this machine, for one command.
+struct LiveOutput {
+    FileSettings settings;
+    std::map<std::uint32_t, std::string> comMap;
+    SystemSerialPorts serial;
+    LibFtdiDriver ftdi;
+    std::unique_ptr<DatagramSender> udp = makeUdpSender();
+    OutputDevices devices;
+    PrintOutputEvents events;
+
+    LiveOutput(Context& ctx, std::map<std::uint32_t, std::string> com)
+        : settings(ctx.session.homeFolder() / kSettingsFileName), comMap(std::move(com)),
+          devices{serial, ftdi, *udp,
+                  [this](std::uint32_t n) {
+                      auto it = comMap.find(n);
+                      return it != comMap.end() ? it->second : comDevicePath(settings, n);
+                  },
+                  installationCid(settings), [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }},
+          events(ctx.err) {}
+};
+
+} // namespace vxo::cli

@@ -1,0 +1,113 @@
+// The show without a window: one play list or the weekly schedule, on this machine's
+// controllers and sound device, until a signal ends it.
+#include "Args.h"
+#include "Commands.h"
+#include "LiveOutput.h"
+
+#include "audio/SdlAudioDevice.h"
+#include "desk/ShowRun.h"
+#include "desk/ShowStation.h"
+
+#include <charconv>
+#include <csignal>
+#include <iostream>
+
+namespace vxo::cli {
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: vxo-cli [--com N=PATH]... show (--playlist NAME.vxoPL [--loops N] | --schedule) [--remote] [--debug]\n";
+
+std::atomic<bool> g_stop{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler sets it");
+
+extern "C" void stopShow(int) { g_stop.store(true); }
+
+// SIGINT and SIGTERM end the show through its stop flag for as long as this lives.
+class StopOnSignals {
+public:
+    StopOnSignals() {
+        g_stop.store(false);
+        struct sigaction sa {};
+        sa.sa_handler = &stopShow;
+        sigemptyset(&sa.sa_mask);
+        sigaction(SIGINT, &sa, &m_int);
+        sigaction(SIGTERM, &sa, &m_term);
+    }
+    ~StopOnSignals() {
+        sigaction(SIGINT, &m_int, nullptr);
+        sigaction(SIGTERM, &m_term, nullptr);
+    }
+    StopOnSignals(const StopOnSignals&) = delete;
+    StopOnSignals& operator=(const StopOnSignals&) = delete;
+
+private:
+    struct sigaction m_int {};
+    struct sigaction m_term {};
+};
+
+void sleepUnlessStopped(int ms) {
+    for (int waited = 0; waited < ms && !g_stop.load(); waited += 20)
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(20, ms - waited)));
+}
+
+} // namespace
+
+int runShowCommand(Context& ctx, const std::vector<std::string>& words) {
+    auto rest = words;
+    std::map<std::uint32_t, std::string> com;
+    if (!takeComMap(ctx, rest, com))
+        return 2;
+    const Args args(rest, {"schedule", "remote", "debug"});
+    const auto playList = args.option("playlist");
+    const bool schedule = args.has("schedule");
+    int loops = 0;
+    if (const auto l = args.option("loops")) {
+        const auto [p, ec] = std::from_chars(l->data(), l->data() + l->size(), loops);
+        if (ec != std::errc() || p != l->data() + l->size() || loops < 1) {
+            ctx.err << "--loops takes a whole number of 1 or more\n";
+            return 2;
+        }
+    }
+    if (!args.error().empty() || !args.positionals().empty() ||
+        !args.unknown({"playlist", "loops", "schedule", "remote", "debug"}).empty() || schedule == playList.has_value() ||
+        (args.has("playlist") && !playList) || (schedule && args.has("loops"))) {
+        ctx.err << kUsage;
+        return 2;
+    }
+
+    const StopOnSignals signals;
+    LiveOutput live(ctx, com);
+    SdlAudioDevice sound;
+    QuietAudioEvents audioEvents(ctx.err);
+    const Clock& clock = ctx.session.clock();
+    NetworkLog log(ctx.session.workingFolder(), clock);
+    PlayerAddressTable players;
+    // Players announce themselves here for the messages at each song's start.
+    ShowUdpReceiver::Options discovery;
+    discovery.port = ShowNetworkPorts{}.discovery;
+    DiscoveryListener listener(log, players, discovery);
+    if (!listener.start())
+        ctx.err << "Unable to Allocate FindServer Thread\n";
+
+    ShowStation::Options options;
+    options.dataFolder = ctx.session.homeFolder();
+    options.workingFolder = ctx.session.workingFolder();
+    ShowStation station(clock, live.devices, live.events, sound, audioEvents, log, players, options);
+    live.events.attach(station.engine().errors());
+
+    ShowRunRequest request;
+    if (playList)
+        request.playList = *playList;
+    request.loops = loops;
+    request.remote = args.has("remote");
+    request.debug = args.has("debug");
+    const int rc = runShow(
+        request, station.services(ctx.prompts, sleepUnlessStopped), ctx.session.flags(),
+        [] { sleepUnlessStopped(1000); }, g_stop, [&](const std::string& line) { ctx.err << line << std::endl; });
+    listener.stop();
+    return rc;
+}
+
+} // namespace vxo::cli

@@ -1,0 +1,85 @@
+#include "desk/ShowAdapters.h"
+
+#include "audio/PcmFile.h"
+#include "show/PlayListShow.h"
+#include "show/ShowNetwork.h"
+#include "show/SongCache.h"
+#include "show/Triggers.h"
+#include "support/DateTime.h"
+#include "support/Files.h"
+
+namespace vxo {
+
+bool EngineShowEngine::command(EngineCode code) {
+    const auto r = m_engine.postAndWait(code, m_wait);
+    return r && *r == 0;
+}
+
+bool EngineShowEngine::haltOutput() { return command(EngineCode::HaltOutput); }
+bool EngineShowEngine::finish() { return command(EngineCode::Finish); }
+bool EngineShowEngine::initialiseOutputs() { return command(EngineCode::InitialiseOutputs); }
+bool EngineShowEngine::resumeOutput() { return command(EngineCode::ResumeOutput); }
+
+void PlayerShowAudio::stop() {
+    m_player.stop();
+    m_player.waitIdle();
+}
+
+bool PlayerShowAudio::start(const std::filesystem::path& file, std::uint16_t gridCode) {
+    m_player.setSpeed(100);
+    PlayRequest r;
+    r.gridCode = gridCode;
+    r.file = file;
+    m_player.play(r);
+    m_player.waitIdle();
+    return m_player.state() == AudioPlayer::Playing;
+}
+
+bool EngineSongPlayer::play(const PlayListEntry& entry, const SongStartContext& context,
+                            ShowErrorReporter& reporter) {
+    if (reporter.halted())
+        return false;
+    if (!PcmReader::open(entry.audioFile)) {
+        reporter.reportError(kAudioOpenError);
+        return false;
+    }
+    m_p.triggers.setDontMute(context.dontMuteVideo);
+    auto levels = readSongCache(songCacheFile(m_p.cacheFolder, entry.index), entry);
+    if (!levels) {
+        reporter.reportError(levels.error());
+        return false;
+    }
+    auto snapshot = buildSongSnapshot(entry, std::move(*levels));
+    if (!snapshot) {
+        reporter.reportError(snapshot.error());
+        return false;
+    }
+    OutputEngine& engine = m_p.engine.engine();
+    engine.setShowRunning(true);
+    engine.publish(*snapshot);
+    if (!m_p.engine.initialiseOutputs()) {
+        reporter.reportError(kComportsFailed);
+        return false;
+    }
+    m_p.engine.resumeOutput();
+
+    if (entry.rdsText.size() > 3 && context.rdsFolder.size() >= 3) {
+        AtomicFile rds(std::filesystem::path(context.rdsFolder) / "RDS.txt");
+        if (!(rds.open() && rds.write(entry.rdsText) && rds.commit()))
+            reporter.log("Unable to Write " + rds.target().string());
+    }
+    const int now = m_p.clock.now().secondsSinceMidnight();
+    sendSongStart(entry.videos, context.dontMuteVideo, static_cast<std::uint32_t>(now), entry.loadDelayMs,
+                  entry.playDelayMs, m_p.players, m_p.log, m_p.wait);
+    if (!m_p.audio.start(entry.audioFile, entry.resolutionCode)) {
+        reporter.reportError(kAudioOpenError);
+        return false;
+    }
+    if (context.debug)
+        context.debug->write(timeText(m_p.clock.now().secondsSinceMidnight()) + " Playing Show Audio " +
+                             entry.audioFile.string() + " - Resolution " + std::to_string(entry.resolutionCode) +
+                             " - Number Tics " + std::to_string(entry.timeCells) + "\n\n");
+    return true;
+}
+
+} // namespace vxo

@@ -1,0 +1,101 @@
+#include "desk/ShowStation.h"
+
+#include "audio/SongFiles.h"
+
+namespace vxo {
+
+namespace {
+
+ShowUdpReceiver::Options remoteOptions(const ShowStation::Options& o) {
+    ShowUdpReceiver::Options r;
+    r.port = o.ports.remote;
+    r.allow = o.remoteSenders;
+    return r;
+}
+
+} // namespace
+
+std::optional<std::uint64_t> ShowStation::PlayerClock::position() const {
+    const AudioPlayer* p = m_player.load();
+    return p ? p->position() : std::nullopt;
+}
+
+std::optional<std::uint64_t> ShowStation::PlayerClock::endPosition() const {
+    const AudioPlayer* p = m_player.load();
+    return p ? p->endPosition() : std::nullopt;
+}
+
+ShowStation::ShowStation(const Clock& clock, OutputDevices& devices, OutputEvents& outputEvents, AudioDevice& sound,
+                         AudioEvents& audioEvents, NetworkLog& log, PlayerAddressTable& players, Options options)
+    : ShowStation(clock, nullptr, devices, outputEvents, {}, sound, audioEvents, log, players, std::move(options)) {}
+
+ShowStation::ShowStation(const Clock& clock, OutputEngine& engine, FollowPlayer follow, AudioDevice& sound,
+                         AudioEvents& audioEvents, NetworkLog& log, PlayerAddressTable& players, Options options)
+    : ShowStation(clock, &engine, std::nullopt, std::nullopt, std::move(follow), sound, audioEvents, log, players,
+                  std::move(options)) {}
+
+ShowStation::ShowStation(const Clock& clock, OutputEngine* shared, OptionalRef<OutputDevices> devices,
+                         OptionalRef<OutputEvents> outputEvents, FollowPlayer follow, AudioDevice& sound,
+                         AudioEvents& audioEvents, NetworkLog& log, PlayerAddressTable& players, Options options)
+    : m_clock(clock), m_o(std::move(options)), m_log(log), m_messenger(log, players, m_o.ports, m_o.localAddress),
+      m_triggers(m_messenger, log),
+      m_ownEngine(shared ? nullptr
+                         : std::make_unique<OutputEngine>(m_raw, devices->get(), outputEvents->get(), &m_triggers)),
+      m_engine(shared ? shared : m_ownEngine.get()), m_follow(std::move(follow)),
+      m_player(sound, *m_engine, audioEvents, WorkCopies::in(m_o.workingFolder).play), m_showEngine(*m_engine),
+      m_audio(m_player),
+      m_loader(ShowSongLoader::Options{m_o.dataFolder, m_o.workingFolder, nullptr, m_o.prompts, m_o.files}),
+      m_wait([](int) {}),
+      m_songPlayer(EngineSongPlayer::Parts{m_showEngine, m_audio, m_messenger, log, m_triggers, clock,
+                                           m_o.workingFolder, [this](int ms) { m_wait(ms); }}),
+      m_remote(log, m_remoteState, remoteOptions(m_o)) {
+    if (m_ownEngine) {
+        m_raw.bind(&m_player);
+        m_ownEngine->start();
+    } else {
+        m_engine->setTriggerActions(&m_triggers);
+        if (m_follow)
+            m_follow(&m_player);
+    }
+    m_engine->setShowRunning(true);
+}
+
+ShowStation::~ShowStation() {
+    m_remote.stop();
+    m_audio.stop();
+    m_showEngine.haltOutput();
+    m_showEngine.finish();
+    // The engine stops reading the player's position and firing the show's triggers before
+    // either goes.
+    if (m_ownEngine) {
+        m_ownEngine->quit();
+        m_raw.bind(nullptr);
+    } else {
+        if (m_follow)
+            m_follow(nullptr);
+        m_engine->setTriggerActions(nullptr);
+    }
+}
+
+ShowServices ShowStation::services(UserPrompts& prompts, std::function<void(int)> wait) {
+    m_wait = wait;
+    return ShowServices{m_clock,
+                        prompts,
+                        m_showEngine,
+                        m_audio,
+                        m_loader,
+                        m_songPlayer,
+                        m_remote,
+                        m_remoteState,
+                        m_o.dataFolder,
+                        m_o.workingFolder,
+                        std::move(wait),
+                        [this](bool open, const std::filesystem::path& file) {
+                            if (open)
+                                m_engine->trace().open(file);
+                            else
+                                m_engine->trace().close();
+                        }};
+}
+
+} // namespace vxo

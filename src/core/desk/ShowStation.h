@@ -1,0 +1,91 @@
+#pragma once
+
+#include "audio/AudioPlayer.h"
+#include "desk/ShowAdapters.h"
+#include "desk/ShowPlayback.h"
+#include "output/OutputEngine.h"
+#include "show/PlayListShow.h"
+#include "show/ShowNetwork.h"
+#include "show/SongLoading.h"
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vxo {
+
+// Everything a show plays through, for vxo-cli and the window alike: the output engine over
+// the given devices with the show's audio player as its clock, the song loader, the remote
+// receiver and the adapters the runner drives. The engine thread runs while the station lives;
+// at the end the song stops and the ports close.
+class ShowStation {
+public:
+    struct Options {
+        std::filesystem::path dataFolder;    // holds ExportIFiles
+        std::filesystem::path workingFolder; // song caches, the debug file
+        ShowNetworkPorts ports;
+        std::optional<SenderAllowList> remoteSenders; // default: the bound adapter's subnet
+        std::string localAddress;                     // players' messages leave from it; empty: the adapter rule
+        UserPrompts* prompts = nullptr;               // asks for a song's audio that cannot be found
+        FileChooser* files = nullptr;
+    };
+
+    // With an engine of its own over the devices, its clock the show's player.
+    ShowStation(const Clock& clock, OutputDevices& devices, OutputEvents& outputEvents, AudioDevice& sound,
+                AudioEvents& audioEvents, NetworkLog& log, PlayerAddressTable& players, Options options);
+    // Over the program's running engine: follow points the engine's clock at the show's player
+    // (nullptr when the station goes); the show's trigger actions are the engine's meanwhile.
+    using FollowPlayer = std::function<void(const AudioPlayer*)>;
+    ShowStation(const Clock& clock, OutputEngine& engine, FollowPlayer follow, AudioDevice& sound,
+                AudioEvents& audioEvents, NetworkLog& log, PlayerAddressTable& players, Options options);
+    ~ShowStation();
+    ShowStation(const ShowStation&) = delete;
+    ShowStation& operator=(const ShowStation&) = delete;
+
+    // The runner's services; wait sleeps the milliseconds the runner pauses.
+    ShowServices services(UserPrompts& prompts, std::function<void(int)> wait);
+
+    OutputEngine& engine() { return *m_engine; }
+    AudioPlayer& player() { return m_player; }
+    RemoteState& remoteState() { return m_remoteState; }
+    RemoteReceiver& remote() { return m_remote; }
+
+private:
+    template <typename T> using OptionalRef = std::optional<std::reference_wrapper<T>>;
+    ShowStation(const Clock& clock, OutputEngine* shared, OptionalRef<OutputDevices> devices,
+                OptionalRef<OutputEvents> outputEvents, FollowPlayer follow, AudioDevice& sound,
+                AudioEvents& audioEvents, NetworkLog& log, PlayerAddressTable& players, Options options);
+
+    // The player's device position, read by the engine thread; unbound before the player goes.
+    class PlayerClock final : public PlaybackClock {
+    public:
+        void bind(const AudioPlayer* p) { m_player.store(p); }
+        std::optional<std::uint64_t> position() const override;
+        std::optional<std::uint64_t> endPosition() const override;
+
+    private:
+        std::atomic<const AudioPlayer*> m_player{nullptr};
+    };
+
+    const Clock& m_clock;
+    Options m_o;
+    NetworkLog& m_log;
+    PlayerClock m_raw;
+    PlayerMessenger m_messenger;
+    ShowTriggerActions m_triggers;
+    std::unique_ptr<OutputEngine> m_ownEngine;
+    OutputEngine* m_engine;
+    FollowPlayer m_follow;
+    AudioPlayer m_player;
+    EngineShowEngine m_showEngine;
+    PlayerShowAudio m_audio;
+    ShowSongLoader m_loader;
+    std::function<void(int)> m_wait;
+    EngineSongPlayer m_songPlayer;
+    RemoteState m_remoteState;
+    RemoteReceiver m_remote;
+};
+
+} // namespace vxo
