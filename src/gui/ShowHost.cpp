@@ -2,6 +2,8 @@
 // plays through and the runner's window.
 #include "ShowMenu.h"
 
+#include "QtSettings.h"
+
 #include "audio/SdlAudioDevice.h"
 #include "desk/ShowStation.h"
 #include "kit/MulticastSender.h"
@@ -19,9 +21,9 @@ namespace vxo {
 // This machine's output devices and sound device for the show, and where the engine's and the
 // player's messages go: the runner's list (a show shows no message boxes), on the UI thread.
 struct ShowHardware final : OutputEvents, AudioEvents {
-    ShowHardware(const std::filesystem::path& home, QObject* context)
-        : settings(home / kSettingsFileName),
-          devices{serial, ftdi, *udp, [this](std::uint32_t n) { return comDevicePath(settings, n); },
+    // The window's own settings, so a show sends the same source identifier as editor output.
+    explicit ShowHardware(QObject* context)
+        : devices{serial, ftdi, *udp, [this](std::uint32_t n) { return comDevicePath(settings, n); },
                   installationCid(settings), [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }},
           m_context(context) {}
 
@@ -33,7 +35,7 @@ struct ShowHardware final : OutputEvents, AudioEvents {
     void playStateChanged(bool) override {}
     void error(std::string_view text) override { toList(std::string(text)); }
 
-    FileSettings settings;
+    QtSettings settings;
     SystemSerialPorts serial;
     LibFtdiDriver ftdi;
     std::unique_ptr<DatagramSender> udp = makeUdpSender();
@@ -66,7 +68,7 @@ void startShow(ShowDesk& desk, Session& session, FileChooser& files, ShowStartKi
                                         session.homeFolder(), today, session.prompts(), session.flags());
     if (!start)
         return;
-    desk.hardware = std::make_unique<ShowHardware>(session.homeFolder(), parent);
+    desk.hardware = std::make_unique<ShowHardware>(parent);
     ShowStation::Options o;
     o.dataFolder = session.homeFolder();
     o.workingFolder = session.workingFolder();

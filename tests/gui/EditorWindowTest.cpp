@@ -13,7 +13,6 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTest>
 
 namespace vxo::test {
@@ -185,7 +184,6 @@ TEST_F(EditorWindowTest, PlayWithoutChannelsDoesNothingAndOutputNeedsValidatedUn
 }
 
 TEST_F(EditorWindowTest, WindowStateIsRememberedAcrossRuns) {
-    QStandardPaths::setTestModeEnabled(true);
     QSettings().clear();
     QRect placed;
     {

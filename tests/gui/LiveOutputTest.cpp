@@ -13,7 +13,6 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <arpa/inet.h>
@@ -30,7 +29,6 @@ namespace {
 class LiveOutputTest : public FrameFixture {
 protected:
     void SetUp() override {
-        QStandardPaths::setTestModeEnabled(true);
         QSettings().clear();
     }
     std::filesystem::path makeDemo() {

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenuBar>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace vxo {
@@ -86,6 +88,11 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen"); // also when ctest lists the tests
     QApplication app(argc, argv);
+    // ctest runs test processes side by side: each keeps its settings to itself, so one
+    // test's clear() never wipes the identifier or window state another is checking.
+    QTemporaryDir settingsDir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
