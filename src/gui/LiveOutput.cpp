@@ -13,16 +13,6 @@
 
 namespace vxo {
 
-std::optional<std::uint64_t> LiveOutput::PlayerClock::position() const {
-    const AudioPlayer* p = player.load();
-    return p ? p->position() : std::nullopt;
-}
-
-std::optional<std::uint64_t> LiveOutput::PlayerClock::endPosition() const {
-    const AudioPlayer* p = player.load();
-    return p ? p->endPosition() : std::nullopt;
-}
-
 LiveOutput::LiveOutput(Session& session, std::unique_ptr<Settings> settings, QObject* parent)
     : QObject(parent), m_session(session),
       m_settings(settings ? std::move(settings) : std::make_unique<QtSettings>()), m_udp(makeUdpSender()) {

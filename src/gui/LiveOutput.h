@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desk/PlayerClock.h"
 #include "output/FtdiDevice.h"
 #include "output/OutputEngine.h"
 #include "output/SerialPort.h"
@@ -29,7 +30,7 @@ public:
     OutputEngine& engine() { return *m_engine; }
     Settings& settings() { return *m_settings; }
     // The song's player the engine follows; set once it exists, cleared only after shutDown().
-    void followPlayer(const AudioPlayer* player) { m_clock.player.store(player); }
+    void followPlayer(const AudioPlayer* player) { m_clock.follow(player); }
 
     // Publishes the open sequence's universes for the next opening of the ports; false when
     // they are not ready for transmission. Refused universes are told to the user.
@@ -44,12 +45,6 @@ public:
     void errorPosted(int slot, const std::string& text) override;
 
 private:
-    struct PlayerClock final : PlaybackClock {
-        std::atomic<const AudioPlayer*> player{nullptr};
-        std::optional<std::uint64_t> position() const override;
-        std::optional<std::uint64_t> endPosition() const override;
-    };
-
     Session& m_session;
     std::unique_ptr<Settings> m_settings;
     SystemSerialPorts m_serial;

@@ -15,16 +15,6 @@ ShowUdpReceiver::Options remoteOptions(const ShowStation::Options& o) {
 
 } // namespace
 
-std::optional<std::uint64_t> ShowStation::PlayerClock::position() const {
-    const AudioPlayer* p = m_player.load();
-    return p ? p->position() : std::nullopt;
-}
-
-std::optional<std::uint64_t> ShowStation::PlayerClock::endPosition() const {
-    const AudioPlayer* p = m_player.load();
-    return p ? p->endPosition() : std::nullopt;
-}
-
 ShowStation::ShowStation(const Clock& clock, OutputDevices& devices, OutputEvents& outputEvents, AudioDevice& sound,
                          AudioEvents& audioEvents, NetworkLog& log, PlayerAddressTable& players, Options options)
     : ShowStation(clock, nullptr, devices, outputEvents, {}, sound, audioEvents, log, players, std::move(options)) {}
@@ -50,7 +40,7 @@ ShowStation::ShowStation(const Clock& clock, OutputEngine* shared, OptionalRef<O
                                            m_o.workingFolder, [this](int ms) { m_wait(ms); }}),
       m_remote(log, m_remoteState, remoteOptions(m_o)) {
     if (m_ownEngine) {
-        m_raw.bind(&m_player);
+        m_raw.follow(&m_player);
         m_ownEngine->start();
     } else {
         m_engine->setTriggerActions(&m_triggers);
@@ -69,7 +59,7 @@ ShowStation::~ShowStation() {
     // either goes.
     if (m_ownEngine) {
         m_ownEngine->quit();
-        m_raw.bind(nullptr);
+        m_raw.follow(nullptr);
     } else {
         if (m_follow)
             m_follow(nullptr);

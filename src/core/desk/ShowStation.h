@@ -2,6 +2,7 @@
 
 #include "audio/AudioPlayer.h"
 #include "desk/ShowAdapters.h"
+#include "desk/PlayerClock.h"
 #include "desk/ShowPlayback.h"
 #include "output/OutputEngine.h"
 #include "show/PlayListShow.h"
@@ -59,16 +60,6 @@ private:
                 AudioEvents& audioEvents, NetworkLog& log, PlayerAddressTable& players, Options options);
 
     // The player's device position, read by the engine thread; unbound before the player goes.
-    class PlayerClock final : public PlaybackClock {
-    public:
-        void bind(const AudioPlayer* p) { m_player.store(p); }
-        std::optional<std::uint64_t> position() const override;
-        std::optional<std::uint64_t> endPosition() const override;
-
-    private:
-        std::atomic<const AudioPlayer*> m_player{nullptr};
-    };
-
     const Clock& m_clock;
     Options m_o;
     NetworkLog& m_log;
