@@ -358,6 +358,8 @@ bool makeDemoSequence(Session& session, EffectStore& store, Progress& progress, 
     RawChan* parent = segment.save() ? session.channels().findByKey(segment.parentKey()) : nullptr;
     if (!parent)
         return false;
+    // Saved with the sequence, so opening the demo finds it and leaves the sequence unmodified.
+    session.channels().ensureMasterLighting(session.keys(), session.document().numberOfTimeCells());
 
     auto& groups = session.tables().groups;
     ViewGroup& yard = groups.emplace_back();

@@ -41,6 +41,7 @@ TEST(DemoSequence, LoadsBackWithItsYardAndRendersEveryChannelFromItsEffects) {
     App app(dir / "home");
     ASSERT_TRUE(openSequence(app.session, app.store, app.progress, seq.string()));
     Session& s = app.session;
+    EXPECT_FALSE(s.flags().modified) << "nothing was missing from the file, not even the master channel";
     const MyDocument& doc = s.document();
     ASSERT_TRUE(doc.songPresent);
     auto song = PcmReader::open(songFile(s));
