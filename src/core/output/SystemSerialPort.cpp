@@ -16,6 +16,8 @@ namespace {
 // The longest a frame write may wait for room in the driver's buffer; what is left after it
 // counts as a pending write, so a stuck port never holds the output thread for long.
 constexpr int kWriteWaitMs = 20;
+constexpr int kCloseDrainSteps = 20;
+constexpr useconds_t kCloseDrainStepUs = 10'000;
 
 struct BaudPair {
     int baud;
@@ -34,7 +36,19 @@ int baudOf(speed_t s) {
 class TermiosPort final : public SerialPort {
 public:
     explicit TermiosPort(int fd) : m_fd(fd) {}
-    ~TermiosPort() override { ::close(m_fd); }
+    ~TermiosPort() override {
+        // close() waits for queued bytes to leave, up to the driver's closing wait (30 s by
+        // default) on a port that stopped taking them: give the last frames a moment to
+        // go out, then drop the rest so stopping output stays quick.
+        for (int i = 0; i < kCloseDrainSteps; ++i) {
+            int queued = 0;
+            if (::ioctl(m_fd, TIOCOUTQ, &queued) != 0 || queued <= 0)
+                break;
+            ::usleep(kCloseDrainStepUs);
+        }
+        ::tcflush(m_fd, TCOFLUSH);
+        ::close(m_fd);
+    }
 
     std::expected<SerialSettings, int> settings() override {
         termios t{};
