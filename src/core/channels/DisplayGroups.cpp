@@ -21,23 +21,6 @@ bool equalsNoCase(std::string_view a, std::string_view b) {
            });
 }
 
-bool isSegmentParent(const RawChan& c) {
-    return c.h_SegmentChannel != 0 && c.pixelPlane == 0;
-}
-
-bool isPixelPlane(const RawChan& c) {
-    return c.pixelPlane != 0;
-}
-
-bool isOrdinary(const RawChan& c) {
-    return c.pixelPlane == 0 && c.h_SegmentChannel == 0 && c.h_SpecialChannel == 0 &&
-           c.h_LightingSegment == 0;
-}
-
-const RawChan* GridRows::rowChannel(const Session& session, std::size_t index) const {
-    return index < rows.size() ? session.channels().findByKey(rows[index]) : nullptr;
-}
-
 std::vector<ChooserEntry> chooserEntries(const Session& session, GroupKind kind) {
     std::vector<ChooserEntry> out;
     if (kind == GroupKind::DisplayGroup) {

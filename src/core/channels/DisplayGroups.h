@@ -1,6 +1,8 @@
 #pragma once
 
 #include "model/GuidKey.h"
+#include "editor/GridRows.h"
+#include "model/RawChan.h"
 
 #include <cstddef>
 #include <optional>
@@ -43,21 +45,6 @@ bool equalsNoCase(std::string_view a, std::string_view b);
 // What the chooser lists and edits.
 enum class GroupKind { DisplayGroup = 0, Segment = 1, PixelPlane = 2 };
 
-// The rows of the grid view: the channels the active group gives, in order.
-struct GridRows {
-    static constexpr std::size_t kMaxRows = 30000;
-    static constexpr std::size_t kMinScrollRows = 24;
-
-    std::vector<GuidKey> rows;
-    // Members of segment parents are shown as rows too (preview editing, or the toggle).
-    bool showMembers = false;
-
-    std::size_t scrollRange() const { return rows.size() > kMinScrollRows ? rows.size() : kMinScrollRows; }
-    // The channel of a row; nullptr past the end. A row whose channel was deleted since the
-    // group was activated gives the channel, inactive: the grid paints kChannelDeletedRow.
-    const RawChan* rowChannel(const Session& session, std::size_t index) const;
-};
-
 // One entry of the chooser: a group name, or a segment parent / pixel plane channel.
 struct ChooserEntry {
     std::string name;
@@ -67,10 +54,6 @@ struct ChooserEntry {
 std::vector<ChooserEntry> chooserEntries(const Session& session, GroupKind kind);
 ViewGroup* findGroup(Session& session, std::string_view name);
 
-bool isSegmentParent(const RawChan& c);
-bool isPixelPlane(const RawChan& c);
-// Not a pixel plane, segment parent, control or lighting channel.
-bool isOrdinary(const RawChan& c);
 
 // "Select Displayable Work Group" and its kin: a list, New, Delete, OK and Cancel.
 class GroupChooserModel {

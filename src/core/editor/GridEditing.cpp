@@ -1,7 +1,7 @@
 #include "editor/GridEditing.h"
 
-#include "channels/DisplayGroups.h"
 #include "editor/EffectEditor.h"
+#include "editor/GridRows.h"
 #include "editor/Mirror.h"
 #include "editor/Renderer.h"
 #include "session/Session.h"

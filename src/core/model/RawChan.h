@@ -99,4 +99,16 @@ struct RawChan {
     std::size_t memoryBytes() const;
 };
 
+// The kinds of channel the editing and group rules tell apart.
+inline bool isSegmentParent(const RawChan& c) {
+    return c.h_SegmentChannel != 0 && c.pixelPlane == 0;
+}
+inline bool isPixelPlane(const RawChan& c) {
+    return c.pixelPlane != 0;
+}
+// Not a pixel plane, segment parent, control or lighting channel.
+inline bool isOrdinary(const RawChan& c) {
+    return c.pixelPlane == 0 && c.h_SegmentChannel == 0 && c.h_SpecialChannel == 0 && c.h_LightingSegment == 0;
+}
+
 } // namespace vxo
