@@ -152,30 +152,28 @@ RgbDimmingCurveModel::RgbDimmingCurveModel(const std::filesystem::path& dataFold
                                            FileChooser& files)
     : m_data(dataFolder), m_prompts(prompts), m_files(files) {}
 
-void RgbDimmingCurveModel::newCurve() {
-    const auto chosen = m_files.choose({FileRequest::Kind::Save, std::string(kRgbCurveFilter), curvesFolder()});
+std::optional<std::filesystem::path> RgbDimmingCurveModel::chooseCurve(FileRequest::Kind kind) {
+    const auto chosen = m_files.choose({kind, std::string(kRgbCurveFilter), curvesFolder()});
     if (!chosen)
-        return;
+        return std::nullopt;
     const auto name = nameWithExtension(*chosen, ".vxoRGBDC");
     if (!name) {
         m_prompts.message(kFileNameError);
-        return;
+        return std::nullopt;
     }
     m_name = *name;
     m_curve = RgbCurve{};
+    return chosen;
+}
+
+void RgbDimmingCurveModel::newCurve() {
+    (void)chooseCurve(FileRequest::Kind::Save);
 }
 
 void RgbDimmingCurveModel::load() {
-    const auto chosen = m_files.choose({FileRequest::Kind::Open, std::string(kRgbCurveFilter), curvesFolder()});
+    const auto chosen = chooseCurve(FileRequest::Kind::Open);
     if (!chosen)
         return;
-    const auto name = nameWithExtension(*chosen, ".vxoRGBDC");
-    if (!name) {
-        m_prompts.message(kFileNameError);
-        return;
-    }
-    m_name = *name;
-    m_curve = RgbCurve{};
     const auto read = readRgbCurveFile(*chosen);
     if (!read) {
         m_prompts.message(read.error());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "output/DimmingCurves.h"
+#include "support/FileChooser.h"
 
 #include <bitset>
 #include <filesystem>
@@ -86,6 +87,9 @@ public:
 
 private:
     std::filesystem::path curvesFolder() const { return m_data / "DimmingCurves"; }
+    // The file chosen for New or Load, its name taken and the curve emptied; nullopt when
+    // nothing usable was chosen.
+    std::optional<std::filesystem::path> chooseCurve(FileRequest::Kind kind);
 
     std::filesystem::path m_data;
     UserPrompts& m_prompts;
