@@ -192,15 +192,16 @@ void PlayListShow::tick() {
             break;
         }
     }
+    if (m_mode == Mode::Scheduled)
+        followSchedule(true);
+    else
+        countDownToNextSong(); // a list played now goes round without end, midnight or not
+    // The next song starts on the tick after this one's end at the earliest.
     if (m_s.audio.ended()) {
         m_s.audio.clearEnded();
         if (m_songPlaying)
             songEnded(m_lastEndedDelay);
     }
-    if (m_mode == Mode::Scheduled)
-        followSchedule(true);
-    else
-        countDownToNextSong(); // a list played now goes round without end, midnight or not
     m_inTick = false;
     changed();
 }

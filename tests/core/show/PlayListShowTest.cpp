@@ -194,13 +194,13 @@ TEST_F(RunnerFixture, EventEndingMidSongLetsTheSongFinishThenPreparesTheNext) {
     step(240); // 22:02:01: past the end, still playing
     EXPECT_EQ(show->eventIndex(), 0);
     EXPECT_EQ(show->playListName(), "Late");
-    step(60);
+    step(61); // the tick after the song's end
     EXPECT_TRUE(logHas("Show Halted at 10:03 PM"));
     EXPECT_EQ(show->eventIndex(), 1);
     EXPECT_EQ(show->playListName(), "Night");
     EXPECT_FALSE(show->eventStarted());
     EXPECT_EQ(player.played.size(), 1u);
-    step(27 * 60 - 1);
+    step(27 * 60 - 2);
     EXPECT_EQ(player.played.size(), 1u); // 22:30:01 is the first moment after the start
     step(1);
     EXPECT_EQ(player.played, (std::vector<std::string>{"L1", "N1"}));
@@ -275,11 +275,12 @@ TEST_F(RunnerFixture, ASongThatFailsIsPassedOverAndTheShowGoesOn) {
     table[0][0] = event("Broken.vxoPL", 18, 0, 22, 0);
     create();
     EXPECT_FALSE(show->halted());
-    EXPECT_TRUE(logHas("Unable to Open Show Export File - Song Skipped"));
+    const auto& early = show->logLines(); // logged at creation, before the hook was set
+    EXPECT_NE(std::find(early.begin(), early.end(), "Unable to Open Show Export File - Song Skipped"), early.end());
     EXPECT_TRUE(show->entries()[0].loaded);
     EXPECT_FALSE(show->entries()[1].loaded);
     EXPECT_TRUE(show->entries()[2].loaded);
-    step(130);
+    step(124);
     // B3 cannot start: the next song is tried a second later.
     EXPECT_EQ(player.played, (std::vector<std::string>{"B1", "B3", "B1", "B3"}));
     EXPECT_EQ(player.started, 2);
@@ -437,8 +438,9 @@ TEST_F(RunnerFixture, RunnerFollowsTheSimulatorThroughWholeWeeks) {
             const std::string l = p.e.playList.substr(0, 1);
             const bool silent = std::find(c.silent.begin(), c.silent.end(), p.e.playList.substr(0, p.e.playList.find('.'))) !=
                                 c.silent.end();
-            if (l != "G")
+            if (l != "G") {
                 EXPECT_EQ(plays[l] > 0, !silent) << p.e.playList;
+            }
         }
         EXPECT_FALSE(show->halted());
         show.reset();
