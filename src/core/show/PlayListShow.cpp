@@ -135,6 +135,8 @@ void PlayListShow::log(std::string_view line) {
     if (m_log.size() > kShowLogLines)
         m_log.pop_back();
     m_logFile.append(m_s.clock.now(), line);
+    // Beside the engine's timing lines when the debug file is open.
+    m_debug.write(std::string(line) + "\n");
     if (onLog)
         onLog(m_log.front());
     changed();
