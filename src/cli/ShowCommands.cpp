@@ -8,6 +8,7 @@
 #include "desk/ShowRun.h"
 #include "desk/ShowStation.h"
 
+#include <array>
 #include <charconv>
 #include <csignal>
 #include <iostream>
@@ -24,7 +25,8 @@ static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler sets i
 
 extern "C" void stopShow(int) { g_stop.store(true); }
 
-// SIGINT and SIGTERM end the show through its stop flag for as long as this lives.
+// SIGINT, SIGTERM and SIGHUP (the SSH session that started the show went away) end the show
+// through its stop flag for as long as this lives, so the outputs still close properly.
 class StopOnSignals {
 public:
     StopOnSignals() {
@@ -32,19 +34,19 @@ public:
         struct sigaction sa {};
         sa.sa_handler = &stopShow;
         sigemptyset(&sa.sa_mask);
-        sigaction(SIGINT, &sa, &m_int);
-        sigaction(SIGTERM, &sa, &m_term);
+        for (std::size_t i = 0; i < kSignals.size(); ++i)
+            sigaction(kSignals[i], &sa, &m_old[i]);
     }
     ~StopOnSignals() {
-        sigaction(SIGINT, &m_int, nullptr);
-        sigaction(SIGTERM, &m_term, nullptr);
+        for (std::size_t i = 0; i < kSignals.size(); ++i)
+            sigaction(kSignals[i], &m_old[i], nullptr);
     }
     StopOnSignals(const StopOnSignals&) = delete;
     StopOnSignals& operator=(const StopOnSignals&) = delete;
 
 private:
-    struct sigaction m_int {};
-    struct sigaction m_term {};
+    static constexpr std::array<int, 3> kSignals = {SIGINT, SIGTERM, SIGHUP};
+    std::array<struct sigaction, 3> m_old{};
 };
 
 void sleepUnlessStopped(int ms) {

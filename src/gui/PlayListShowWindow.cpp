@@ -58,6 +58,14 @@ PlayListShowWindow::PlayListShowWindow(ShowServices services, const ShowSchedule
     layout->addWidget(cancel, 8, 2);
 
     m_runner = std::make_unique<PlayListShow>(std::move(services), table, debugAtStart);
+    for (const auto& l : m_runner->logLines())
+        m_log->addItem(QString::fromStdString(l));
+    // Each new line goes on top and the oldest leaves: a night's rows are never rebuilt.
+    m_runner->onLog = [this](const std::string& line) {
+        m_log->insertItem(0, QString::fromStdString(line));
+        while (static_cast<std::size_t>(m_log->count()) > kShowLogLines)
+            delete m_log->takeItem(m_log->count() - 1);
+    };
     m_runner->onChanged = [this] { refresh(); };
 
     connect(m_select, &QPushButton::clicked, this, &PlayListShowWindow::selectPlayList);
@@ -84,8 +92,10 @@ PlayListShowWindow::PlayListShowWindow(ShowServices services, const ShowSchedule
 }
 
 PlayListShowWindow::~PlayListShowWindow() {
-    if (m_runner)
+    if (m_runner) {
         m_runner->onChanged = nullptr;
+        m_runner->onLog = nullptr;
+    }
 }
 
 void PlayListShowWindow::refresh() {
@@ -105,12 +115,12 @@ void PlayListShowWindow::refresh() {
     m_starts->setText(QString::fromStdString(m_runner->showStarts()));
     m_ends->setText(QString::fromStdString(m_runner->showEnds()));
     m_current->setText(QString::fromStdString(m_runner->currentSong()));
-    m_songs->clear();
-    for (const auto& r : m_runner->songRows())
-        m_songs->addItem(QString::fromStdString(r));
-    m_log->clear();
-    for (const auto& l : m_runner->logLines())
-        m_log->addItem(QString::fromStdString(l));
+    if (m_shownSongs != m_runner->songRows()) {
+        m_shownSongs = m_runner->songRows();
+        m_songs->clear();
+        for (const auto& r : m_shownSongs)
+            m_songs->addItem(QString::fromStdString(r));
+    }
     m_refreshing = false;
 }
 

@@ -5,6 +5,8 @@
 
 #include <QDialog>
 #include <memory>
+#include <string>
+#include <vector>
 
 class QCheckBox;
 class QLabel;
@@ -17,7 +19,8 @@ class QTimer;
 namespace vxo {
 
 // "Play a Specific Show": the modeless window over the show runner. Its one-second timer
-// drives the runner; the window only shows the runner's state and forwards clicks.
+// drives the runner; the window only shows the runner's state and forwards clicks. Its log
+// holds the runner's last lines, newest on top, added one by one.
 class PlayListShowWindow : public QDialog {
     Q_OBJECT
 public:
@@ -60,6 +63,7 @@ private:
     QLabel* m_starts = nullptr;
     QLabel* m_ends = nullptr;
     QLineEdit* m_current = nullptr;
+    std::vector<std::string> m_shownSongs;
     bool m_refreshing = false;
 };
 

@@ -61,7 +61,7 @@ ShowDesk::~ShowDesk() {
     listener.stop();
 }
 
-void startShow(ShowDesk& desk, Session& session, FileChooser& files, ShowStartKind kind, ExportFilePicker pick,
+void startShow(ShowDesk& desk, Session& session, ShowStartKind kind, ExportFilePicker pick,
                QWidget* parent) {
     const int today = weekday(dayNumber(session.clock().now()));
     const auto start = prepareShowStart(kind, desk.station != nullptr, session.document().sequenceLoaded,
@@ -73,8 +73,6 @@ void startShow(ShowDesk& desk, Session& session, FileChooser& files, ShowStartKi
     o.dataFolder = session.homeFolder();
     o.workingFolder = session.workingFolder();
     o.remoteSenders = allowedSendersSetting();
-    o.prompts = &session.prompts();
-    o.files = &files;
     desk.station = std::make_unique<ShowStation>(session.clock(), desk.hardware->devices, *desk.hardware,
                                                  desk.hardware->sound, *desk.hardware, desk.log, desk.players, o);
     desk.hardware->slots = &desk.station->engine().errors();

@@ -73,7 +73,7 @@ void CMainFrame::connectShowCommands() {
         if (QAction* a = action(text)) {
             a->setEnabled(true);
             connect(a, &QAction::triggered, this, [this, pick, kind] {
-                startShow(*m_showDesk, m_session, m_files, kind, pick, this);
+                startShow(*m_showDesk, m_session, kind, pick, this);
             });
         }
     };

@@ -13,7 +13,6 @@ namespace vxo {
 struct ShowHardware;
 class ShowStation;
 class Session;
-class FileChooser;
 
 // What the show entries of the main menu keep for the program run: the players' addresses and
 // the show network's log.
@@ -38,7 +37,7 @@ std::optional<SenderAllowList> allowedSendersSetting();
 // Starts the program run's show (menu "Play Specific Play List", "Play Show Schedule" and
 // "Play Show Schedule With Active Debug"): after the checks, the devices, the engine and the
 // runner's modeless window. Nothing when a check refuses.
-void startShow(ShowDesk& desk, Session& session, FileChooser& files, ShowStartKind kind, ExportFilePicker pick,
+void startShow(ShowDesk& desk, Session& session, ShowStartKind kind, ExportFilePicker pick,
                QWidget* parent);
 
 } // namespace vxo

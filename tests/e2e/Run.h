@@ -81,6 +81,9 @@ public:
         return res;
     }
 
+    // What the child has written to its standard error so far.
+    std::string errSoFar() const { return slurp(m_err); }
+
     void signal(int sig) {
         if (m_pid > 0)
             ::kill(m_pid, sig);

@@ -11,6 +11,7 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -249,6 +250,97 @@ TEST(ShowCli, UnderRemoteControlTheListWaitsForPlay) {
     EXPECT_NE(r->err.find(" Start Playing "), std::string::npos) << r->err;
     ASSERT_TRUE(listener.waitFor(23, std::chrono::seconds(5)));
     EXPECT_EQ(listener.options().back(), 0x40);
+}
+
+// libfaketime's library: the show's wall clock starts at a given moment and runs on; the
+// monotonic clocks the output and the audio keep time with stay real.
+const char* const kFaketimeLibrary = "/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1";
+
+std::map<std::string, std::string> wallClockAt(const std::string& moment) {
+    return {{"SDL_AUDIODRIVER", "dummy"},
+            {"LD_PRELOAD", kFaketimeLibrary},
+            {"FAKETIME", "@" + moment},
+            {"FAKETIME_DONT_FAKE_MONOTONIC", "1"},
+            {"TZ", "UTC"},
+            // The sanitizer build's runtime would refuse to come after the preloaded library.
+            {"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0"}};
+}
+
+// Waits (bounded) until the show's standard error holds text after a position; its position.
+std::size_t waitForLine(const Child& show, const std::string& text, std::size_t from, std::chrono::seconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const auto at = show.errSoFar().find(text, from);
+        if (at != std::string::npos || std::chrono::steady_clock::now() > until)
+            return at;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+TEST(ShowCli, ScheduleStartedAfterTodaysLastEventPlaysTomorrowsFirst) {
+    VXO_IN_OWN_NETWORK("ShowCli.ScheduleStartedAfterTodaysLastEventPlaysTomorrowsFirst");
+    if (!std::filesystem::exists(kFaketimeLibrary))
+        GTEST_SKIP() << "libfaketime is not installed (scripts/setup installs faketime)";
+    ShowHome h;
+    ASSERT_TRUE(h.make());
+    ShowScheduleTable grid{};
+    grid[0][0] = {18 * 3600, 20 * 3600, "Tonight.vxoPL", 0, 0}; // Sunday, long over
+    grid[1][0] = {1, 300, "Tonight.vxoPL", 0, 0};               // Monday, from one second after midnight
+    ASSERT_EQ(writeSchedule(scheduleFile(h.dir / "home"), grid), ScheduleWrite::Saved);
+    E131Listener listener;
+    ASSERT_TRUE(listener.ok());
+    Child show(VXO_CLI_PATH, {"--home", h.home, "show", "--schedule"}, h.dir.path(),
+               wallClockAt("2026-12-13 23:59:54"));
+    // Nothing on Sunday evening; Monday's event starts two seconds into the day.
+    const auto started = waitForLine(show, " Start Playing ", 0, std::chrono::seconds(40));
+    ASSERT_NE(started, std::string::npos) << show.errSoFar();
+    const std::string err = show.errSoFar();
+    const auto lineStart = err.rfind('\n', started);
+    EXPECT_TRUE(err.compare(lineStart + 1, 5, "0:00:") == 0) << err.substr(lineStart + 1, 40);
+    // An SSH session that goes away ends the show as SIGTERM does: the stream is terminated.
+    ASSERT_TRUE(listener.waitFor(5, std::chrono::seconds(20)));
+    show.signal(SIGHUP);
+    const auto r = show.wait(std::chrono::seconds(30));
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->exitCode, 0) << r->err;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto options = listener.options();
+    ASSERT_GE(options.size(), 8u);
+    for (std::size_t i = options.size() - 3; i < options.size(); ++i)
+        EXPECT_EQ(options[i], 0x40) << i << " of " << options.size();
+}
+
+TEST(ShowCli, AListPlayingAtMidnightBeforeAnEmptyDayStops) {
+    VXO_IN_OWN_NETWORK("ShowCli.AListPlayingAtMidnightBeforeAnEmptyDayStops");
+    if (!std::filesystem::exists(kFaketimeLibrary))
+        GTEST_SKIP() << "libfaketime is not installed (scripts/setup installs faketime)";
+    ShowHome h;
+    ASSERT_TRUE(h.make());
+    ShowScheduleTable grid{};
+    grid[6][0] = {23 * 3600, 0, "Tonight.vxoPL", 0, 0}; // Saturday until midnight; Sunday has none
+    grid[1][0] = {18 * 3600, 20 * 3600, "Tonight.vxoPL", 0, 0};
+    ASSERT_EQ(writeSchedule(scheduleFile(h.dir / "home"), grid), ScheduleWrite::Saved);
+    E131Listener listener;
+    ASSERT_TRUE(listener.ok());
+    Child show(VXO_CLI_PATH, {"--home", h.home, "show", "--schedule"}, h.dir.path(),
+               wallClockAt("2026-12-19 23:59:53"));
+    ASSERT_NE(waitForLine(show, " Start Playing ", 0, std::chrono::seconds(20)), std::string::npos)
+        << show.errSoFar();
+    // The song playing at midnight ends the event; nothing starts after it.
+    const auto halted = waitForLine(show, "Show Halted at ", 0, std::chrono::seconds(30));
+    ASSERT_NE(halted, std::string::npos) << show.errSoFar();
+    std::this_thread::sleep_for(std::chrono::seconds(6));
+    const std::string err = show.errSoFar();
+    EXPECT_EQ(err.find(" Start Playing ", halted), std::string::npos) << err;
+    const auto options = listener.options();
+    ASSERT_GE(options.size(), 4u);
+    EXPECT_EQ(options.back(), 0x40) << "the stream ended with the event";
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(listener.options().size(), options.size()) << "nothing sent after the event";
+    show.signal(SIGTERM);
+    const auto r = show.wait(std::chrono::seconds(30));
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->exitCode, 0) << r->err;
 }
 
 } // namespace

@@ -81,6 +81,18 @@ TEST(PlayListShowWindow, ShowsTheRunnerAndForwardsClicks) {
     w.playNowButton()->click();
     EXPECT_EQ(player.played.size(), 2u);
 
+    // A night of lines: the newest on top, the last 2,000 kept, rows added one by one and never
+    // rebuilt on a tick.
+    for (int i = 0; i < 2100; ++i)
+        w.runner().log("line " + std::to_string(i));
+    EXPECT_EQ(w.log()->count(), 2000);
+    EXPECT_EQ(w.log()->item(0)->text(), "line 2099");
+    EXPECT_EQ(w.log()->item(1999)->text(), "line 100");
+    const QListWidgetItem* top = w.log()->item(0);
+    clock.advanceSeconds(1);
+    w.runner().tick();
+    EXPECT_EQ(w.log()->item(0), top);
+
     w.remoteBox()->setChecked(true);
     EXPECT_TRUE(remote.on);
     w.reject();

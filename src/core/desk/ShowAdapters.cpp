@@ -40,27 +40,27 @@ bool EngineSongPlayer::play(const PlayListEntry& entry, const SongStartContext& 
     if (reporter.halted())
         return false;
     if (!PcmReader::open(entry.audioFile)) {
-        reporter.reportError(kAudioOpenError);
+        reporter.log(std::string(kAudioOpenError) + " " + entry.audioFile.string() + " - Song Skipped");
         return false;
     }
     m_p.triggers.setDontMute(context.dontMuteVideo);
     auto levels = readSongCache(songCacheFile(m_p.cacheFolder, entry.index), entry);
     if (!levels) {
-        reporter.reportError(levels.error());
+        reporter.log(levels.error() + " - Song Skipped");
         return false;
     }
     auto snapshot = buildSongSnapshot(entry, std::move(*levels));
     if (!snapshot) {
-        reporter.reportError(snapshot.error());
+        reporter.log(snapshot.error() + " - Song Skipped");
         return false;
     }
     OutputEngine& engine = m_p.engine.engine();
     engine.setShowRunning(true);
     engine.publish(*snapshot);
-    if (!m_p.engine.initialiseOutputs()) {
-        reporter.reportError(kComportsFailed);
-        return false;
-    }
+    // A port that does not open (an adapter unplugged for a moment) is tried again at the next
+    // song; this one plays on the outputs that did open.
+    if (!m_p.engine.initialiseOutputs())
+        reporter.log(std::string(kComportsFailed) + " - Tried Again at the Next Song");
     m_p.engine.resumeOutput();
 
     if (entry.rdsText.size() > 3 && context.rdsFolder.size() >= 3) {
@@ -72,7 +72,8 @@ bool EngineSongPlayer::play(const PlayListEntry& entry, const SongStartContext& 
     sendSongStart(entry.videos, context.dontMuteVideo, static_cast<std::uint32_t>(now), entry.loadDelayMs,
                   entry.playDelayMs, m_p.players, m_p.log, m_p.wait);
     if (!m_p.audio.start(entry.audioFile, entry.resolutionCode)) {
-        reporter.reportError(kAudioOpenError);
+        reporter.log(std::string(kAudioOpenError) + " " + entry.audioFile.string() + " - Song Skipped");
+        m_p.engine.haltOutput();
         return false;
     }
     if (context.debug)

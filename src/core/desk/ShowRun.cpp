@@ -21,7 +21,7 @@ int runShow(const ShowRunRequest& request, ShowServices services, ProcessFlags& 
     if (request.playList) {
         show.setMode(PlayListShow::Mode::PlayNow);
         show.selectPlayList(*request.playList);
-        if (show.songCount() == 0) {
+        if (show.loadedSongCount() == 0) {
             show.cancel();
             return 1;
         }
@@ -36,7 +36,8 @@ int runShow(const ShowRunRequest& request, ShowServices services, ProcessFlags& 
             started = true;
             show.playNow();
         }
-        if (show.halted()) {
+        // A list played now of which no song can start has nothing more to do.
+        if (show.halted() || (request.playList && show.gaveUp())) {
             rc = 1;
             break;
         }

@@ -34,7 +34,7 @@ ShowStation::ShowStation(const Clock& clock, OutputEngine* shared, OptionalRef<O
       m_engine(shared ? shared : m_ownEngine.get()), m_follow(std::move(follow)),
       m_player(sound, *m_engine, audioEvents, WorkCopies::in(m_o.workingFolder).play), m_showEngine(*m_engine),
       m_audio(m_player),
-      m_loader(ShowSongLoader::Options{m_o.dataFolder, m_o.workingFolder, nullptr, m_o.prompts, m_o.files}),
+      m_loader(ShowSongLoader::Options{m_o.dataFolder, m_o.workingFolder, nullptr}),
       m_wait([](int) {}),
       m_songPlayer(EngineSongPlayer::Parts{m_showEngine, m_audio, m_messenger, log, m_triggers, clock,
                                            m_o.workingFolder, [this](int ms) { m_wait(ms); }}),

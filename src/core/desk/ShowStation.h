@@ -29,8 +29,6 @@ public:
         ShowNetworkPorts ports;
         std::optional<SenderAllowList> remoteSenders; // default: the bound adapter's subnet
         std::string localAddress;                     // players' messages leave from it; empty: the adapter rule
-        UserPrompts* prompts = nullptr;               // asks for a song's audio that cannot be found
-        FileChooser* files = nullptr;
     };
 
     // With an engine of its own over the devices, its clock the show's player.

@@ -9,7 +9,6 @@ namespace vxo {
 
 namespace {
 
-const ScheduleEvent kNoEvent{};
 
 std::string format1(std::string_view pattern, const std::string& value) {
     std::string out(pattern);
@@ -18,6 +17,22 @@ std::string format1(std::string_view pattern, const std::string& value) {
         out.replace(at, 2, value);
     return out;
 }
+
+// What a play list's reader would show in boxes goes to the runner's list: nobody may be
+// there to close a box.
+class ListPrompts final : public UserPrompts {
+public:
+    explicit ListPrompts(ShowErrorReporter& list) : m_list(list) {}
+    void message(std::string_view text, std::string_view = {}) override { m_list.log(text); }
+    Answer askYesNo(std::string_view text, std::string_view = {}) override {
+        m_list.log(text);
+        return Answer::No;
+    }
+    void fatal(std::string_view text) override { m_list.log(text); }
+
+private:
+    ShowErrorReporter& m_list;
+};
 
 } // namespace
 
@@ -85,29 +100,21 @@ void ShowDebugFile::write(std::string_view text) {
 }
 
 PlayListShow::PlayListShow(ShowServices services, const ShowScheduleTable& table, bool debugAtStart)
-    : m_s(std::move(services)), m_table(table) {
+    : m_s(std::move(services)), m_table(table), m_logFile(m_s.dataFolder) {
     if (!m_s.wait)
         m_s.wait = [](int) {};
     if (debugAtStart)
         setDebugOutput(true);
-    const int now = secondsNow();
-    m_today = weekdayNow();
-    // Events already over are passed by.
-    while (m_eventIndex < kEventsPerDay) {
-        const ScheduleEvent& e = m_table[m_today][m_eventIndex];
-        if (e.start != 0 && e.end != 0 && static_cast<int>(e.end) < now) {
-            ++m_eventIndex;
-            m_entryIndex = 0;
-        } else {
-            break;
-        }
-    }
-    if (m_eventIndex >= kEventsPerDay || !m_table[m_today][m_eventIndex].isSet()) {
-        m_mode = Mode::PlayNow;
-    } else {
-        m_mode = Mode::Scheduled;
-        prepareEvent(m_table[m_today][m_eventIndex]);
-    }
+    m_today = weekday(dayNumber(m_s.clock.now()));
+    bool anyEvent = false;
+    for (const auto& day : m_table)
+        for (const auto& e : day)
+            anyEvent = anyEvent || e.isSet();
+    // A specific play list has no events: it waits for the user. A schedule is followed from
+    // day to day whatever the day it starts on.
+    m_mode = anyEvent ? Mode::Scheduled : Mode::PlayNow;
+    if (anyEvent)
+        followSchedule(false);
     changed();
 }
 
@@ -116,14 +123,7 @@ PlayListShow::~PlayListShow() {
         m_s.remote.stop();
 }
 
-int PlayListShow::weekdayNow() const { return weekday(dayNumber(m_s.clock.now())); }
 int PlayListShow::secondsNow() const { return m_s.clock.now().secondsSinceMidnight(); }
-
-const ScheduleEvent& PlayListShow::currentEvent() const {
-    if (m_eventIndex < 0 || m_eventIndex >= kEventsPerDay || m_today < 0 || m_today >= kScheduleDays)
-        return kNoEvent;
-    return m_table[m_today][m_eventIndex];
-}
 
 void PlayListShow::changed() {
     if (onChanged)
@@ -132,6 +132,11 @@ void PlayListShow::changed() {
 
 void PlayListShow::log(std::string_view line) {
     m_log.emplace_front(line);
+    if (m_log.size() > kShowLogLines)
+        m_log.pop_back();
+    m_logFile.append(m_s.clock.now(), line);
+    // Beside the engine's timing lines when the debug file is open.
+    m_debug.write(std::string(line) + "\n");
     if (onLog)
         onLog(m_log.front());
     changed();
@@ -148,37 +153,28 @@ void PlayListShow::reportError(std::optional<std::string_view> message) {
     m_halted = true;
 }
 
+int PlayListShow::loadedSongCount() const {
+    return static_cast<int>(std::count_if(m_entries.begin(), m_entries.end(), [](const auto& e) { return e.loaded; }));
+}
+
+ScheduleState PlayListShow::scheduleState() const {
+    if (!m_event)
+        return {};
+    ScheduleState s = *m_event;
+    if (m_eventStarted)
+        s.what = ScheduleState::What::Plays;
+    else if (s.what == ScheduleState::What::Plays && m_s.remote.running())
+        s.what = ScheduleState::What::WaitsForRemote;
+    return s;
+}
+
 void PlayListShow::tick() {
     if (m_inTick || m_loading || m_cancelled)
         return;
     m_inTick = true;
-    const int now = secondsNow();
-    // Read afresh at each use: playing the next song can move to another event.
-    auto start = [this] { return static_cast<int>(currentEvent().start); };
-    auto end = [this] { return static_cast<int>(currentEvent().end); };
-    const bool scheduled = m_mode == Mode::Scheduled;
-    if (weekdayNow() != m_today) {
-        m_waiting = false;
-        m_advancePosted = true;
-    } else if (!m_s.remote.running()) {
-        if (m_s.audio.ended()) {
-            m_s.audio.clearEnded();
-            m_advancePosted = true;
-        }
-        if ((m_eventStarted || m_playNowList) && m_waiting && m_countdown != 0) {
-            if (--m_countdown == 0) {
-                m_waiting = false;
-                playNext();
-            }
-        }
-        // An event without an end plays until the day is over.
-        if (m_eventIndex < kEventsPerDay && !m_eventStarted && scheduled && start() != 0 && start() < now &&
-            (end() == 0 || now < end())) {
-            m_eventStarted = true;
-            m_waiting = false;
-            playNext();
-        }
-    } else {
+    m_today = weekday(dayNumber(m_s.clock.now()));
+    if (m_s.remote.running()) {
+        // The last command stays in force until another arrives.
         switch (m_s.remoteState.lastCommand.load()) {
         case 'p': {
             m_remotePlay = true;
@@ -197,116 +193,104 @@ void PlayListShow::tick() {
         default:
             break;
         }
-        if (m_s.audio.ended()) {
-            m_s.audio.clearEnded();
-            m_advancePosted = true;
-        }
-        if (m_waiting && m_countdown != 0) {
-            if (--m_countdown == 0 && !m_remotePlay)
-                m_countdown = 1; // holds between songs until the remote says play
-            if (m_countdown != 0) {
-                if (m_eventIndex < kEventsPerDay && scheduled && end() != 0 && end() < now) {
-                    m_waiting = false;
-                    m_advancePosted = true;
-                }
-            } else {
-                m_waiting = false;
-                playNext();
-            }
-        }
-        if (m_eventIndex < kEventsPerDay && m_remotePlay && !m_eventStarted && scheduled) {
-            if (end() != 0 && end() < now) {
-                m_waiting = false;
-                m_advancePosted = true;
-            } else if (start() != 0 && start() < now) {
-                m_eventStarted = true;
-                m_waiting = false;
-                playNext();
-            }
-        }
     }
-    while (m_advancePosted && !m_cancelled) {
-        m_advancePosted = false;
-        advance();
+    if (m_mode == Mode::Scheduled)
+        followSchedule(true);
+    else
+        countDownToNextSong(); // a list played now goes round without end, midnight or not
+    // The next song starts on the tick after this one's end at the earliest.
+    if (m_s.audio.ended()) {
+        m_s.audio.clearEnded();
+        if (m_songPlaying)
+            songEnded(m_lastEndedDelay);
     }
     m_inTick = false;
     changed();
 }
 
-void PlayListShow::advance() {
-    const int wd = weekdayNow();
-    m_s.engine.finish();
-    m_s.wait(1000);
-    const int now = secondsNow();
-    if (wd == m_today) {
-        // A list chosen to play now goes round without end; events do not end it.
-        if (m_mode == Mode::Scheduled) {
-            if (m_eventIndex >= kEventsPerDay)
-                return;
-            const ScheduleEvent& e = currentEvent();
-            const int start = static_cast<int>(e.start);
-            const int end = static_cast<int>(e.end);
-            if (end != 0 && now >= end) {
-                log(format1(kShowHaltedAt, timeText(now)));
-                m_eventStarted = false;
-                m_entryIndex = 0;
-                releaseSongs();
-                if (++m_eventIndex >= kEventsPerDay) {
-                    m_waiting = false;
-                    return;
-                }
-                findAndPrepareEvent(now);
-                return;
-            }
-            if (end != 0 && now < end && start != 0 && now < start)
-                return;
-        }
-        const int count = songCount();
-        if (++m_entryIndex >= count) {
-            m_entryIndex = 0;
-            // A play-once event stops when its list has played through.
-            if (m_mode == Mode::Scheduled && m_playOnce && m_eventStarted)
-                m_haltAfterList = true;
-        }
-        m_countdown = std::max(1, m_lastEndedDelay);
-        m_waiting = true;
+// The schedule's choice for this moment is checked on every tick, so an event that cannot
+// play (no list, no song that loads, a remote that never says play) never holds up the next.
+void PlayListShow::followSchedule(bool mayPlay) {
+    const LocalTime t = m_s.clock.now();
+    const ScheduleState target = scheduleStateAt(m_table, dayNumber(t), t.secondsSinceMidnight());
+    const bool sameEvent = m_event && target.what != ScheduleState::What::Nothing &&
+                           target.dayNumber == m_event->dayNumber && target.event == m_event->event;
+    if (!sameEvent && (m_event || m_songPlaying)) {
+        // Over (its end, or midnight before a day it does not run into): at the song's end.
+        if (m_songPlaying)
+            return;
+        endEvent();
+    }
+    if (!m_event && target.what != ScheduleState::What::Nothing)
+        prepareEvent(target);
+    if (!m_event)
+        return;
+    m_event->what = target.what;
+    const bool due = target.what == ScheduleState::What::Plays || target.what == ScheduleState::What::WaitsForRemote;
+    const bool remoteHolds = m_s.remote.running() && !m_remotePlay;
+    if (!m_eventStarted) {
+        if (!due || remoteHolds || !mayPlay)
+            return;
+        m_eventStarted = true;
+        m_waiting = false;
+        // A song started in "Play Now" mode plays on; the event's list follows it.
+        if (!m_songPlaying)
+            playNext();
         return;
     }
-    m_today = wd;
-    m_eventIndex = 0;
-    m_entryIndex = 0;
-    if (m_mode == Mode::PlayNow && m_playNowList) {
-        m_countdown = 1;
-        m_waiting = true;
-        return;
-    }
-    findAndPrepareEvent(now);
+    countDownToNextSong();
 }
 
-void PlayListShow::findAndPrepareEvent(int now) {
-    while (m_eventIndex < kEventsPerDay) {
-        const ScheduleEvent& e = currentEvent();
-        if (!(e.start != 0 && e.end != 0 && static_cast<int>(e.end) < now))
-            break;
-        m_entryIndex = 0;
-        if (++m_eventIndex >= kEventsPerDay) {
-            m_eventIndex = 0;
-            m_waiting = false;
-            return;
-        }
-    }
-    m_waiting = false;
-    const ScheduleEvent& e = currentEvent();
-    if (!e.isSet())
+void PlayListShow::countDownToNextSong() {
+    if (!m_waiting || m_countdown == 0)
         return;
-    prepareEvent(e);
-    m_countdown = 0;
-    m_entryIndex = 0;
+    if (--m_countdown == 0 && m_s.remote.running() && !m_remotePlay)
+        m_countdown = 1; // holds between songs until the remote says play
+    if (m_countdown == 0) {
+        m_waiting = false;
+        playNext();
+    }
+}
+
+void PlayListShow::songEnded(int delay) {
+    m_songPlaying = false;
+    // A song that ends in the schedule's mode outside an event starts nothing after it.
+    if (m_entries.empty() || (m_mode == Mode::Scheduled && !m_eventStarted))
+        return;
+    if (++m_entryIndex >= songCount()) {
+        m_entryIndex = 0;
+        // A play-once event stops when its list has played through.
+        if (m_mode == Mode::Scheduled && m_playOnce)
+            m_haltAfterList = true;
+    }
+    m_countdown = std::max(1, delay);
+    m_waiting = true;
+}
+
+void PlayListShow::endEvent() {
+    m_s.engine.finish();
+    m_s.wait(1000);
+    if (m_eventStarted)
+        log(format1(kShowHaltedAt, timeText(secondsNow())));
+    m_event.reset();
     m_eventStarted = false;
+    m_entryIndex = 0;
+    m_countdown = 0;
+    m_waiting = false;
+    m_haltAfterList = false;
+    releaseSongs();
     changed();
 }
 
-void PlayListShow::prepareEvent(const ScheduleEvent& e) {
+void PlayListShow::prepareEvent(const ScheduleState& occurrence) {
+    const ScheduleEvent& e = m_table[static_cast<std::size_t>(weekday(occurrence.dayNumber))]
+                                    [static_cast<std::size_t>(occurrence.event)];
+    m_event = occurrence;
+    m_eventStarted = false;
+    m_entryIndex = 0;
+    m_countdown = 0;
+    m_waiting = false;
+    m_playNowList = false;
     m_playListName = playListDisplayName(e.playList);
     setRemoteOverride(e.remoteFromStart != 0);
     m_playOnce = e.playOnce != 0;
@@ -314,6 +298,7 @@ void PlayListShow::prepareEvent(const ScheduleEvent& e) {
     m_startText = timeText(static_cast<int>(e.start));
     m_endText = timeText(static_cast<int>(e.end));
     loadPlayList(m_s.dataFolder / kExportFolderName / std::filesystem::path(e.playList).filename());
+    changed();
 }
 
 void PlayListShow::selectPlayList(const std::string& fileName) {
@@ -323,6 +308,11 @@ void PlayListShow::selectPlayList(const std::string& fileName) {
     m_playListName = playListDisplayName(fileName);
     m_entryIndex = 0;
     m_playNowList = true;
+    // The chosen list replaces the event's: the schedule prepares it again when it comes back.
+    m_event.reset();
+    m_eventStarted = false;
+    m_songPlaying = false;
+    m_waiting = false;
     loadPlayList(m_s.dataFolder / kExportFolderName / std::filesystem::path(fileName).filename());
     m_selecting = false;
     changed();
@@ -331,6 +321,8 @@ void PlayListShow::selectPlayList(const std::string& fileName) {
 void PlayListShow::playNow() {
     if (m_cancelled)
         return;
+    m_gaveUp = false;
+    m_failedInRow = 0;
     playNext();
     changed();
 }
@@ -363,7 +355,7 @@ void PlayListShow::setDebugOutput(bool on) {
     const auto file = m_s.workingFolder / kShowDebugFileName;
     if (on && !m_debug.isOpen()) {
         if (!m_debug.open(file, m_s.clock.now()))
-            m_s.prompts.message(kDebugOpenError);
+            log(kDebugOpenError);
         else if (m_s.debugOutput)
             m_s.debugOutput(true, file);
     } else if (!on) {
@@ -387,24 +379,22 @@ void PlayListShow::cancel() {
     m_s.wait(1000);
     closeDebug();
     releaseSongs();
+    m_songPlaying = false;
     m_cancelled = true;
     changed();
 }
 
 void PlayListShow::playNext() {
-    if (m_selecting)
+    if (m_selecting || m_gaveUp)
         return;
     if (m_haltAfterList) {
+        // The event stays in hand, idle, until its end hands over to the next one.
         m_haltAfterList = false;
-        m_countdown = 1;
+        m_countdown = 0;
+        m_waiting = false;
         m_entryIndex = 0;
-        m_eventStarted = false;
         log(kHaltedUntilNextEvent);
         releaseSongs();
-        // The next event of the day takes over as an ended event's would.
-        ++m_eventIndex;
-        if (m_eventIndex < kEventsPerDay)
-            findAndPrepareEvent(secondsNow());
         return;
     }
     if (m_entries.empty())
@@ -433,15 +423,30 @@ void PlayListShow::playNext() {
         entry = next;
         m_entryIndex = entry->index;
     }
-    playSong(*entry);
+    if (playSong(*entry)) {
+        m_songPlaying = true;
+        m_failedInRow = 0;
+        return;
+    }
+    // The song that cannot start is passed over; a list of which none starts is left alone
+    // until the next event rather than tried every second all night.
+    if (++m_failedInRow >= loadedSongCount()) {
+        log(kNoSongCanPlay);
+        m_gaveUp = true;
+        m_waiting = false;
+        return;
+    }
+    m_songPlaying = true;
+    songEnded(1);
 }
 
-void PlayListShow::playSong(const PlayListEntry& entry) {
+bool PlayListShow::playSong(const PlayListEntry& entry) {
     if (m_halted)
-        return;
+        return false;
     log(timeTextWithSeconds(secondsNow()) + " Start Playing " + entry.exportFile.string());
     m_s.engine.haltOutput();
     m_s.audio.stop();
+    m_s.audio.clearEnded();
     m_s.engine.finish();
     m_s.wait(1000);
     m_debug.write("Playing Show Sequence " + entry.exportFile.string() + "\n\n");
@@ -452,20 +457,25 @@ void PlayListShow::playSong(const PlayListEntry& entry) {
     context.dontMuteVideo = m_dontMute;
     context.rdsFolder = m_rdsFolder;
     context.debug = &m_debug;
-    m_s.player.play(entry, context, *this);
+    return m_s.player.play(entry, context, *this);
 }
 
 void PlayListShow::loadPlayList(const std::filesystem::path& file) {
     m_loading = true;
     m_s.engine.haltOutput();
     m_s.audio.stop();
+    m_s.audio.clearEnded();
     m_s.engine.finish();
     m_s.wait(1000);
+    m_songPlaying = false;
+    m_gaveUp = false;
+    m_failedInRow = 0;
     m_rdsFolder.clear();
     m_songRows.clear();
     m_entries.clear();
     m_s.remoteState.songCount.store(0);
-    if (const auto data = readPlayList(file, m_s.prompts)) {
+    ListPrompts listPrompts(*this);
+    if (const auto data = readPlayList(file, listPrompts)) {
         m_rdsFolder = data->rdsFolder;
         for (const auto& song : data->songs) {
             m_songRows.push_back(PlayList::rowText({song.fileName, song.delay}));
@@ -477,11 +487,14 @@ void PlayListShow::loadPlayList(const std::filesystem::path& file) {
         }
     }
     m_s.remoteState.songCount.store(songCount());
-    m_log.clear();
+    // A song that cannot be loaded is left out; the others still play.
     for (auto& entry : m_entries) {
-        if (m_halted || !m_s.loader.convert(entry, *this))
+        if (m_halted)
             break;
+        m_s.loader.convert(entry, *this);
     }
+    if (!m_entries.empty() && loadedSongCount() == 0)
+        log(kNoSongCanPlay);
     m_loading = false;
     changed();
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "show/PlayList.h"
+#include "show/ScheduleSimulator.h"
+#include "show/ShowLog.h"
 #include "show/ShowSchedule.h"
 #include "show/ShowServices.h"
 #include "support/Clock.h"
@@ -20,6 +22,9 @@ inline constexpr std::string_view kHaltedUntilNextEvent = "PlayList Once - Halte
 inline constexpr std::string_view kRemoteThreadError = "Unable to Allocate Remote Show Thread";
 inline constexpr std::string_view kDebugOpenError = "Failed to Open Debug File";
 inline constexpr std::string_view kShowDebugFileName = "DebugOutPutDataStreamShow.txt";
+inline constexpr std::string_view kNoSongCanPlay = "No Song of the List can Play - Waiting for the Next Event";
+// Lines the window keeps; the dated log file in the data folder keeps them all.
+inline constexpr std::size_t kShowLogLines = 2000;
 
 // The debug output file the runner opens and the engine also writes its timing lines to.
 class ShowDebugFile {
@@ -56,16 +61,19 @@ struct ShowServices {
 
 // The show runner: plays a play list now, or the weekly schedule's events day by day, on a
 // one-second tick the host calls. Everything runs on the host's thread; other threads only
-// touch the remote words and the audio's ended flag.
+// touch the remote words and the audio's ended flag. An unattended show never stops for one
+// bad song nor asks anything: problems go to its list (and the dated log file), the song is
+// passed over, and the schedule goes on.
 class PlayListShow final : public ShowErrorReporter {
 public:
     enum class Mode { PlayNow = 0, Scheduled = 1 };
 
-    // Creation: table is the runner's packed schedule (all unset for a specific play list).
+    // Creation: table is the runner's packed schedule (all unset for a specific play list,
+    // which starts in "Play Now" mode; any event keeps the schedule's mode).
     PlayListShow(ShowServices services, const ShowScheduleTable& table, bool debugAtStart);
     ~PlayListShow() override;
 
-    // The 1000 ms timer; posted advances run before it returns.
+    // The 1000 ms timer.
     void tick();
     // "SelectPlayList" after the picker chose fileName.
     void selectPlayList(const std::string& fileName);
@@ -87,7 +95,7 @@ public:
 
     // What the window shows.
     Mode mode() const { return m_mode; }
-    const std::deque<std::string>& logLines() const { return m_log; } // newest first
+    const std::deque<std::string>& logLines() const { return m_log; } // newest first, the last kShowLogLines
     const std::vector<std::string>& songRows() const { return m_songRows; }
     const std::string& playListName() const { return m_playListName; }
     const std::string& showStarts() const { return m_startText; }
@@ -102,10 +110,16 @@ public:
 
     // State, for the host and for tests.
     int today() const { return m_today; }
-    int eventIndex() const { return m_eventIndex; }
+    // The slot of the event in hand in its day's packed events; kEventsPerDay when none.
+    int eventIndex() const { return m_event ? m_event->event : kEventsPerDay; }
+    // What the runner is doing with the schedule, in the simulator's terms.
+    ScheduleState scheduleState() const;
     bool eventStarted() const { return m_eventStarted; }
     int entryIndex() const { return m_entryIndex; }
     int songCount() const { return static_cast<int>(m_entries.size()); }
+    int loadedSongCount() const;
+    // Every song of the list failed to start in a row: nothing more is tried until the next event.
+    bool gaveUp() const { return m_gaveUp; }
     int countdown() const { return m_countdown; }
     bool waitingForNextSong() const { return m_waiting; }
     bool cancelled() const { return m_cancelled; }
@@ -118,14 +132,14 @@ public:
     std::function<void(const std::string&)> onLog;
 
 private:
-    int weekdayNow() const;
     int secondsNow() const;
-    const ScheduleEvent& currentEvent() const;
-    void advance();
-    void findAndPrepareEvent(int now);
-    void prepareEvent(const ScheduleEvent& e);
+    void followSchedule(bool mayPlay);
+    void countDownToNextSong();
+    void songEnded(int delay);
+    void endEvent();
+    void prepareEvent(const ScheduleState& occurrence);
     void playNext();
-    void playSong(const PlayListEntry& entry);
+    bool playSong(const PlayListEntry& entry);
     void loadPlayList(const std::filesystem::path& file);
     void releaseSongs();
     void closeDebug();
@@ -133,9 +147,13 @@ private:
 
     ShowServices m_s;
     ShowScheduleTable m_table{};
+    ShowLogFile m_logFile;
     int m_today = 0;
-    int m_eventIndex = 0;
+    std::optional<ScheduleState> m_event; // the event whose list is loaded
     bool m_eventStarted = false;
+    bool m_songPlaying = false;           // started, its audio not yet ended
+    int m_failedInRow = 0;
+    bool m_gaveUp = false;
     int m_entryIndex = 0;
     int m_countdown = 0;
     bool m_waiting = false;
@@ -149,7 +167,6 @@ private:
     bool m_remoteChanging = false;
     bool m_dontMute = false;
     bool m_inTick = false;
-    bool m_advancePosted = false;
     bool m_remotePlay = false;
     bool m_cancelled = false;
     int m_songsStarted = 0;

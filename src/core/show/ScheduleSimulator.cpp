@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <string>
 
 namespace vxo {
 
@@ -11,9 +12,7 @@ namespace {
 
 constexpr int kSecondsPerDay = 86400;
 
-bool hasEnded(const ScheduleEvent& e, int now) {
-    return e.end != 0 && static_cast<int>(e.end) <= now;
-}
+bool hasEnded(const ScheduleEvent& e, int now) { return effectiveEnd(e) <= now; }
 
 std::string eventName(int slot, const ScheduleEvent& e) {
     return "event " + std::to_string(slot + 1) + " " + e.playList;
@@ -21,19 +20,52 @@ std::string eventName(int slot, const ScheduleEvent& e) {
 
 } // namespace
 
-ScheduleState scheduleStateAt(const ShowScheduleTable& packed, int weekday, int now) {
-    if (weekday < 0 || weekday >= kScheduleDays)
-        return {};
+int effectiveEnd(const ScheduleEvent& e) {
+    const int start = static_cast<int>(e.start);
+    const int end = static_cast<int>(e.end);
+    if (end == 0)
+        return kSecondsPerDay;
+    return end < start ? kSecondsPerDay + end : end;
+}
+
+ScheduleState scheduleStateAt(const ShowScheduleTable& packed, int dayNumber, int now) {
+    struct Candidate {
+        int start = 0; // seconds after today's midnight, negative for yesterday's
+        int end = 0;
+        int day = 0;
+        int slot = -1;
+        const ScheduleEvent* e = nullptr;
+    };
+    std::optional<Candidate> running;
+    std::optional<Candidate> next;
+    auto consider = [&](const Candidate& c) {
+        if (c.end <= now || c.end <= c.start)
+            return;
+        if (c.start < now) {
+            if (!running || c.start < running->start)
+                running = c;
+        } else if (!next || c.start < next->start) {
+            next = c;
+        }
+    };
+    const int yesterday = weekday(dayNumber - 1);
+    const int today = weekday(dayNumber);
     for (int i = 0; i < kEventsPerDay; ++i) {
-        const ScheduleEvent& e = packed[weekday][i];
-        if (!e.isSet())
-            return {};
-        if (hasEnded(e, now))
-            continue;
-        if (static_cast<int>(e.start) < now)
-            return {e.remoteFromStart ? ScheduleState::What::WaitsForRemote : ScheduleState::What::Plays, i};
-        return {ScheduleState::What::WaitsToStart, i};
+        const ScheduleEvent& y = packed[yesterday][i];
+        if (y.isSet() && effectiveEnd(y) > kSecondsPerDay)
+            consider({static_cast<int>(y.start) - kSecondsPerDay, effectiveEnd(y) - kSecondsPerDay, dayNumber - 1, i,
+                      &y});
     }
+    for (int i = 0; i < kEventsPerDay; ++i) {
+        const ScheduleEvent& e = packed[today][i];
+        if (e.isSet())
+            consider({static_cast<int>(e.start), effectiveEnd(e), dayNumber, i, &e});
+    }
+    if (running)
+        return {running->e->remoteFromStart ? ScheduleState::What::WaitsForRemote : ScheduleState::What::Plays,
+                running->slot, running->day};
+    if (next)
+        return {ScheduleState::What::WaitsToStart, next->slot, next->day};
     return {};
 }
 
@@ -45,12 +77,15 @@ std::vector<ScheduleChange> simulateSchedule(const ShowScheduleTable& packed, in
         const int day = fromDayNumber + d;
         const int wd = weekday(day);
         for (int s = d == 0 ? fromSecond : 0; s < kSecondsPerDay; ++s) {
-            const ScheduleState st = scheduleStateAt(packed, wd, s);
+            const ScheduleState st = scheduleStateAt(packed, day, s);
             if (last && *last == st)
                 continue;
-            ScheduleChange c{day, s, st, st.event >= 0 ? packed[wd][st.event] : ScheduleEvent{}, {}};
+            const ScheduleEvent named = st.event >= 0 ? packed[weekday(st.dayNumber)][st.event] : ScheduleEvent{};
+            ScheduleChange c{day, s, st, named, {}};
             if (!last) {
-                for (int i = 0; i < kEventsPerDay && packed[wd][i].isSet() && hasEnded(packed[wd][i], s); ++i) {
+                for (int i = 0; i < kEventsPerDay; ++i) {
+                    if (!packed[wd][i].isSet() || !hasEnded(packed[wd][i], s))
+                        continue;
                     if (!c.skipped.empty())
                         c.skipped += ", ";
                     c.skipped += eventName(i, packed[wd][i]);
@@ -73,8 +108,10 @@ std::string describeScheduleChange(const ScheduleChange& c) {
     if (!c.skipped.empty())
         line += "(over before the show starts, skipped: " + c.skipped + ") ";
     const std::string name = eventName(c.state.event, c.event);
-    const std::string until =
+    std::string until =
         c.event.end ? "until " + timeTextWithSeconds(static_cast<int>(c.event.end)) : std::string("until midnight");
+    if (effectiveEnd(c.event) > 86400 && c.state.dayNumber == c.dayNumber)
+        until += " the next day";
     switch (c.state.what) {
     case ScheduleState::What::Nothing:
         line += "nothing plays";

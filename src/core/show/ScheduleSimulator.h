@@ -8,17 +8,24 @@
 namespace vxo {
 
 // What the show runner does with the weekly schedule at one moment, ignoring song lengths
-// (a song playing when its event ends still plays to its end).
+// (a song playing when its event ends still plays to its end). The runner follows this
+// function itself, so the simulator and a running show cannot disagree.
 struct ScheduleState {
     enum class What { Nothing, WaitsToStart, Plays, WaitsForRemote };
     What what = What::Nothing;
-    int event = -1; // slot of the day's packed events
+    int event = -1;    // slot of the packed day that holds the event
+    int dayNumber = 0; // the day whose events hold it: yesterday's for one running past midnight
     bool operator==(const ScheduleState&) const = default;
 };
 
-// The runner's choice on a day: the first event that has not ended by now; it plays strictly
-// after its start and before its end, and a remote-controlled one waits for the remote.
-ScheduleState scheduleStateAt(const ShowScheduleTable& packed, int weekday, int secondsNow);
+// Seconds after its day's midnight at which an event ends: an end before the start runs past
+// midnight into the next day, no end means midnight, an end equal to the start never plays.
+int effectiveEnd(const ScheduleEvent& e);
+
+// The runner's choice at one moment: of the events running (strictly after their start, before
+// their end, yesterday's past-midnight ones included) the one that started first; else the
+// next one to start today. A remote-controlled event waits for the remote once it is due.
+ScheduleState scheduleStateAt(const ShowScheduleTable& packed, int dayNumber, int secondsNow);
 
 struct ScheduleChange {
     int dayNumber = 0;

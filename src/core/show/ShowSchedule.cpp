@@ -51,6 +51,9 @@ ScheduleRead readSchedule(const std::filesystem::path& file, ShowScheduleTable& 
             ev.start = parseUnsigned(*start);
             ev.end = parseUnsigned(*end);
             ev.playOnce = parseUnsigned(*once) != 0 ? 1 : 0;
+            // A time beyond the day (a hand-edited file) cannot be scheduled: the event is unset.
+            if (ev.start > kOneSecondBeforeMidnight || ev.end > kOneSecondBeforeMidnight)
+                continue;
             if (auto r = xml.textAt(fieldPath(d, e, "h_RemoteControlFromStart")))
                 ev.remoteFromStart = parseUnsigned(*r) != 0 ? 1 : 0;
             grid[d][e] = std::move(ev);
@@ -155,6 +158,11 @@ std::optional<ScheduleEvent> ShowEventData::ok(UserPrompts& prompts) const {
         return ScheduleEvent{};
     if (m_event.start == 0 || m_event.end == 0 || m_event.playList.size() < 5) {
         prompts.message(kEventIncomplete);
+        return std::nullopt;
+    }
+    // An end before the start runs past midnight; an end at the start would never play.
+    if (m_event.end == m_event.start) {
+        prompts.message(kEventEndsAtStart);
         return std::nullopt;
     }
     return m_event;

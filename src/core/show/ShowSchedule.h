@@ -16,6 +16,8 @@ inline constexpr std::string_view kScheduleOpenError = "Unable to Open Show Sche
 inline constexpr std::string_view kScheduleSaveOpenError = "Unable to Save Show Schedule";
 inline constexpr std::string_view kScheduleWriteError = "Error Saving Show Schedule";
 inline constexpr std::string_view kEventIncomplete = "Not All of the Data has been Acquired";
+inline constexpr std::string_view kEventEndsAtStart =
+    "The Show Ends when it Starts - Choose Another End Time (an End before the Start Plays Past Midnight)";
 inline constexpr std::string_view kNoShowsToday = "There are now Shows Scheduled for Today";
 inline constexpr std::string_view kScheduleHint = "Right Click to Select and then Copy/Paste";
 inline constexpr std::array<std::string_view, 7> kWeekdayNames = {
@@ -28,7 +30,7 @@ inline constexpr std::uint32_t kOneSecondBeforeMidnight = 86399;
 
 struct ScheduleEvent {
     std::uint32_t start = 0; // seconds after local midnight; 0 = not set
-    std::uint32_t end = 0;   // 0 = not set
+    std::uint32_t end = 0;   // 0 = not set; before the start: the event runs past midnight
     std::string playList;    // file name in the export folder, extension included
     std::uint32_t playOnce = 0;
     std::uint32_t remoteFromStart = 0;

@@ -11,13 +11,15 @@
 
 namespace vxo {
 
-// Where the runner reports problems met while loading or playing a song; a report halts it.
+// Where the runner hears of problems met while loading or playing a song. A song that cannot
+// be loaded or played is logged and passed over; reportError, which halts the show for good,
+// is kept for what leaves nothing sound to play.
 class ShowErrorReporter {
 public:
     virtual ~ShowErrorReporter() = default;
     // nullopt stands for a message that was never given.
     virtual void reportError(std::optional<std::string_view> message) = 0;
-    // An informational line in the runner's list.
+    // A line in the runner's list.
     virtual void log(std::string_view line) = 0;
     virtual bool halted() const = 0;
 };
@@ -40,7 +42,7 @@ public:
     virtual void clearEnded() = 0;
 };
 
-// Reads a compiled song into its entry and cache; false after a reported failure.
+// Reads a compiled song into its entry and cache; false when the song was left out (logged).
 class SongLoader {
 public:
     virtual ~SongLoader() = default;
@@ -56,7 +58,8 @@ struct SongStartContext {
     ShowDebugFile* debug = nullptr; // open or not
 };
 
-// Fills the engine from a loaded song and starts its audio; false after a reported failure.
+// Fills the engine from a loaded song and starts its audio; false when the song could not
+// start (logged) and the show passes on to the next one.
 class SongPlayer {
 public:
     virtual ~SongPlayer() = default;

@@ -23,7 +23,7 @@ std::string fileNameOf(const std::string& stored) {
 
 } // namespace
 
-std::filesystem::path ShowSongLoader::findAudio(const std::string& stored) const {
+std::optional<std::filesystem::path> ShowSongLoader::findAudio(const std::string& stored) const {
     if (readable(stored))
         return stored;
     const std::string name = fileNameOf(stored);
@@ -32,16 +32,18 @@ std::filesystem::path ShowSongLoader::findAudio(const std::string& stored) const
             if (readable(folder / name))
                 return folder / name;
     }
-    if (m_o.prompts && m_o.files) {
-        m_o.prompts->message("I can't find File\r\n\r\n" + stored + "\r\n\r\nPlease Find and Select It");
-        FileRequest req;
-        req.filter = "VXO Music FILE - Not WAV but PCM (*.pcm)";
-        req.startFolder = m_o.cacheFolder;
-        if (auto chosen = m_o.files->choose(req))
-            return *chosen;
-    }
-    return stored;
+    return std::nullopt;
 }
+
+namespace {
+
+// A song that cannot be loaded is left out of the show with a line in its list.
+bool skipSong(ShowErrorReporter& reporter, std::string_view why) {
+    reporter.log(std::string(why) + " - Song Skipped");
+    return false;
+}
+
+} // namespace
 
 bool ShowSongLoader::convert(PlayListEntry& entry, ShowErrorReporter& reporter) {
     if (reporter.halted())
@@ -51,21 +53,20 @@ bool ShowSongLoader::convert(PlayListEntry& entry, ShowErrorReporter& reporter) 
     entry.loaded = false;
     // A song changed since its compile is left out rather than played wrong.
     if (readable(entry.exportFile.string() + ".sha256")) {
-        if (const auto ok = verifyIdataFile(entry.exportFile); !ok) {
-            reporter.log(ok.error() + " - Song Skipped");
-            return true;
-        }
+        if (const auto ok = verifyIdataFile(entry.exportFile); !ok)
+            return skipSong(reporter, ok.error());
     }
     const auto song = readIdataFile(entry.exportFile);
     if (!song) {
-        reporter.reportError(song.error());
-        return false;
+        return skipSong(reporter, song.error());
     }
     if (song->audioFile.empty()) {
-        reporter.reportError(kNoPcmName);
-        return false;
+        return skipSong(reporter, kNoPcmName);
     }
-    entry.audioFile = findAudio(song->audioFile);
+    const auto audio = findAudio(song->audioFile);
+    if (!audio)
+        return skipSong(reporter, "I can't find File " + song->audioFile);
+    entry.audioFile = *audio;
     reporter.log(entry.audioFile.stem().string());
     entry.rdsText = song->rdsText;
     entry.adapter = song->nic;
@@ -85,13 +86,11 @@ bool ShowSongLoader::convert(PlayListEntry& entry, ShowErrorReporter& reporter) 
             entry.videos.forPlayer(slot->first) = slot->second;
     reporter.log("Number of Universes " + std::to_string(song->universes.size()));
     if (song->universes.size() > kMaxShowUniverses) {
-        reporter.reportError(kTooManyUniverses);
-        return false;
+        return skipSong(reporter, kTooManyUniverses);
     }
     SongCacheWriter cache(songCacheFile(m_o.cacheFolder, entry.index));
     if (!cache.open()) {
-        reporter.reportError(kCacheOpenError);
-        return false;
+        return skipSong(reporter, kCacheOpenError);
     }
     entry.universes.clear();
     for (std::size_t u = 0; u < song->universes.size(); ++u) {
@@ -102,8 +101,7 @@ bool ShowSongLoader::convert(PlayListEntry& entry, ShowErrorReporter& reporter) 
         const auto transport = showTransportCode(su.transport);
         reporter.log("Transport " + su.transport);
         if (!transport) {
-            reporter.reportError(kUnknownTransport);
-            return false;
+            return skipSong(reporter, kUnknownTransport);
         }
         out.transport = *transport;
         out.comPort = su.comPort;
@@ -121,26 +119,22 @@ bool ShowSongLoader::convert(PlayListEntry& entry, ShowErrorReporter& reporter) 
         for (const auto& ch : su.channels) {
             if (ch.channelNumber == 0 || ch.channelNumber > su.channelsInUniverse || seen[ch.channelNumber - 1] ||
                 ch.levels.size() > static_cast<std::size_t>(entry.timeCells) + 5) {
-                reporter.reportError(kBadChannelNumber);
-                return false;
+                return skipSong(reporter, kBadChannelNumber);
             }
             seen[ch.channelNumber - 1] = true;
             if (!cache.append(static_cast<std::uint32_t>(u), ch.channelNumber - 1, ch.levels, error)) {
-                reporter.reportError(error);
-                return false;
+                return skipSong(reporter, error);
             }
         }
         for (std::uint32_t c = 0; c < su.channelsInUniverse; ++c) {
             if (!seen[c] && !cache.append(static_cast<std::uint32_t>(u), c, {}, error)) {
-                reporter.reportError(error);
-                return false;
+                return skipSong(reporter, error);
             }
         }
         entry.universes.push_back(std::move(out));
     }
     if (!cache.commit()) {
-        reporter.reportError(kCacheHeaderWriteError);
-        return false;
+        return skipSong(reporter, kCacheHeaderWriteError);
     }
     entry.loaded = true;
     return true;

@@ -2,11 +2,10 @@
 
 #include "show/PlayListShow.h"
 #include "show/ShowServices.h"
-#include "support/FileChooser.h"
-#include "support/UserPrompts.h"
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 namespace vxo {
 
@@ -16,22 +15,22 @@ inline constexpr std::string_view kTooManyUniverses = "More Universes in Export 
 inline constexpr std::string_view kBadChannelNumber = "Unable to Acquire Channel Number";
 
 // Reads each compiled song of a play list into its entry and writes its cache file
-// "Song<index>" in the cache folder. A song whose checksum file disagrees with it is logged
-// and skipped; every other problem goes to the error reporter, which halts the show.
+// "Song<index>" in the cache folder. A song that is missing, damaged, changed since its
+// checksum or whose audio cannot be found is logged with " - Song Skipped" and left unloaded:
+// one bad file never stops an unattended show, and nothing asks the user.
 class ShowSongLoader final : public SongLoader {
 public:
     struct Options {
         std::filesystem::path dataFolder;  // holds ExportIFiles
         std::filesystem::path cacheFolder; // the working folder
         ShowDebugFile* debug = nullptr;
-        UserPrompts* prompts = nullptr;    // asks for a song's audio that cannot be found
-        FileChooser* files = nullptr;
     };
     explicit ShowSongLoader(Options options) : m_o(std::move(options)) {}
     bool convert(PlayListEntry& entry, ShowErrorReporter& reporter) override;
 
 private:
-    std::filesystem::path findAudio(const std::string& stored) const;
+    // The stored path, else the same name in the data folder or its ExportIFiles folder.
+    std::optional<std::filesystem::path> findAudio(const std::string& stored) const;
     Options m_o;
 };
 

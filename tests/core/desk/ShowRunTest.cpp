@@ -22,7 +22,7 @@ struct Loader final : SongLoader {
     bool fail = false;
     bool convert(PlayListEntry& e, ShowErrorReporter& r) override {
         if (fail)
-            r.reportError("Unable to Open Show Export File");
+            r.log("Unable to Open Show Export File - Song Skipped");
         return e.loaded = !fail;
     }
 };
@@ -97,7 +97,7 @@ TEST_F(ShowRunTest, StopFlagRemoteAndFailures) {
 
     loader.fail = true;
     EXPECT_EQ(run({"Pair.vxoPL", 1, false, false}), 1);
-    EXPECT_TRUE(lines.back().starts_with("Show Halted at ")) << lines.back();
+    EXPECT_EQ(lines.back(), kNoSongCanPlay);
 
     EXPECT_EQ(run({"Missing.vxoPL", 1, false, false}), 1);
     EXPECT_EQ(run({std::nullopt, 0, false, false}), 1); // no schedule file

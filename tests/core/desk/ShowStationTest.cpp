@@ -214,17 +214,21 @@ TEST_F(ShowStationTest, OverTheProgramsEngineTheShowLendsItsPlayerAndTriggersFor
     engine.quit();
 }
 
-TEST_F(ShowStationTest, FailuresAreReportedAndTheAudioNeverStarts) {
+// Nothing halts the show: a song that cannot start is passed over with a line, and ports that
+// do not open are logged and tried again at the next song while this one plays.
+TEST_F(ShowStationTest, FailuresAreLoggedAndOnlyASongWithoutItsDataIsPassedOver) {
     struct Case {
         const char* name;
         const char* universe;
         bool removeAudio;
         bool removeCache;
-        std::string error;
+        bool plays;
+        std::string line;
     } cases[] = {
-        {"port does not open", kRenard, false, false, "Comports failed to Initialize"},
-        {"audio gone", kE131, true, false, "Error Opening Audio File"},
-        {"cache gone", kE131, false, true, "Unable to Open Song Saved Illumination Data File"},
+        {"port does not open", kRenard, false, false, true, "Comports failed to Initialize - Tried Again at the Next Song"},
+        {"audio gone", kE131, true, false, false,
+         "Error Opening Audio File " + (home / "ExportIFiles" / "Song.PCM").string() + " - Song Skipped"},
+        {"cache gone", kE131, false, true, false, "Unable to Open Song Saved Illumination Data File - Song Skipped"},
     };
     serial.missing["/dev/fake3"] = 2;
     for (const auto& c : cases) {
@@ -238,9 +242,20 @@ TEST_F(ShowStationTest, FailuresAreReportedAndTheAudioNeverStarts) {
             fs::remove(home / "ExportIFiles" / "Song.PCM");
         if (c.removeCache)
             fs::remove(songCacheFile(home.path(), entry.index));
-        EXPECT_FALSE(s.player.play(entry, {}, reporter));
-        EXPECT_EQ(reporter.errors, std::vector<std::string>{c.error});
-        EXPECT_EQ(station.player().state(), AudioPlayer::Stopped);
+        EXPECT_EQ(s.player.play(entry, {}, reporter), c.plays);
+        EXPECT_TRUE(reporter.errors.empty());
+        EXPECT_NE(std::find(reporter.lines.begin(), reporter.lines.end(), c.line), reporter.lines.end());
+        EXPECT_EQ(station.player().state(), c.plays ? AudioPlayer::Playing : AudioPlayer::Stopped);
+        if (c.plays) {
+            // The adapter is back: the next song opens it without a word.
+            serial.missing.clear();
+            reporter = {};
+            s.audio.stop();
+            EXPECT_TRUE(s.player.play(entry, {}, reporter));
+            EXPECT_TRUE(std::none_of(reporter.lines.begin(), reporter.lines.end(),
+                                     [](const std::string& l) { return l.starts_with("Comports"); }));
+            serial.missing["/dev/fake3"] = 2;
+        }
         writeAudio();
     }
 }

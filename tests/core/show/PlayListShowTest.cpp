@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 
 namespace vxo {
@@ -42,7 +43,7 @@ struct FakeLoader final : SongLoader {
             return true;
         }
         if (e.exportFile.filename() == failOn) {
-            rep.reportError("Unable to Open Show Export File");
+            rep.log("Unable to Open Show Export File - Song Skipped");
             return false;
         }
         e.loaded = true;
@@ -54,10 +55,17 @@ struct FakePlayer final : SongPlayer {
     FakeAudio& audio;
     std::vector<std::string> played;
     std::map<std::string, int> seconds; // song length, 60 unless given
+    std::string cannotStart;            // names of songs whose audio cannot start
+    int started = 0;
     explicit FakePlayer(FakeAudio& a) : audio(a) {}
-    bool play(const PlayListEntry& e, const SongStartContext&, ShowErrorReporter&) override {
+    bool play(const PlayListEntry& e, const SongStartContext&, ShowErrorReporter& rep) override {
         const std::string name = e.exportFile.stem().string();
         played.push_back(name);
+        if (cannotStart.find(name) != std::string::npos) {
+            rep.log("Error Opening Audio File - Song Skipped");
+            return false;
+        }
+        ++started;
         audio.remaining = seconds.contains(name) ? seconds[name] : 60;
         return true;
     }
@@ -150,12 +158,29 @@ TEST_F(RunnerFixture, CreationAt21PreparesTheSecondEventAndPlaysOnTheNextTick) {
     EXPECT_EQ(player.played, (std::vector<std::string>{"L1", "L2", "L1"}));
 }
 
-TEST_F(RunnerFixture, NoEventLeftTodayWaitsInPlayNowMode) {
+TEST_F(RunnerFixture, NoEventLeftTodayWaitsForTomorrowsFirst) {
     table[0][0] = event("Early.vxoPL", 18, 0, 20, 0);
+    table[1][0] = event("Late.vxoPL", 18, 0, 20, 0);
+    create();
+    EXPECT_EQ(show->mode(), PlayListShow::Mode::Scheduled);
+    EXPECT_EQ(show->eventIndex(), kEventsPerDay);
+    step(3 * 3600);
+    EXPECT_TRUE(player.played.empty());
+    EXPECT_EQ(show->playListName(), "Late"); // prepared at midnight
+    clock.set(at(kMonday, 18, 0));
+    step();
+    EXPECT_EQ(player.played, std::vector<std::string>{"L1"});
+}
+
+TEST_F(RunnerFixture, SpecificPlayListStartsInPlayNowModeAndMidnightChangesNothing) {
+    clock.set(at(kSunday, 23, 59, 0));
     create();
     EXPECT_EQ(show->mode(), PlayListShow::Mode::PlayNow);
-    step(5);
-    EXPECT_TRUE(player.played.empty());
+    show->selectPlayList("Late.vxoPL");
+    show->playNow();
+    step(3 * 61 + 2);
+    EXPECT_EQ(player.played, (std::vector<std::string>{"L1", "L2", "L1", "L2"}));
+    EXPECT_EQ(std::count(rec.calls.begin(), rec.calls.end(), "finish"), 5); // the load, then one per song
 }
 
 TEST_F(RunnerFixture, EventEndingMidSongLetsTheSongFinishThenPreparesTheNext) {
@@ -169,13 +194,13 @@ TEST_F(RunnerFixture, EventEndingMidSongLetsTheSongFinishThenPreparesTheNext) {
     step(240); // 22:02:01: past the end, still playing
     EXPECT_EQ(show->eventIndex(), 0);
     EXPECT_EQ(show->playListName(), "Late");
-    step(60);
+    step(61); // the tick after the song's end
     EXPECT_TRUE(logHas("Show Halted at 10:03 PM"));
     EXPECT_EQ(show->eventIndex(), 1);
     EXPECT_EQ(show->playListName(), "Night");
     EXPECT_FALSE(show->eventStarted());
     EXPECT_EQ(player.played.size(), 1u);
-    step(27 * 60 - 1);
+    step(27 * 60 - 2);
     EXPECT_EQ(player.played.size(), 1u); // 22:30:01 is the first moment after the start
     step(1);
     EXPECT_EQ(player.played, (std::vector<std::string>{"L1", "N1"}));
@@ -186,8 +211,7 @@ TEST_F(RunnerFixture, MidnightMovesToTheNewDaysFirstEvent) {
     table[0][0] = event("Late.vxoPL", 23, 0, 23, 59);   // ended before creation
     table[1][0] = event("Early.vxoPL", 0, 10, 1, 0);
     create();
-    EXPECT_EQ(show->mode(), PlayListShow::Mode::PlayNow);
-    show->setMode(PlayListShow::Mode::Scheduled);
+    EXPECT_EQ(show->mode(), PlayListShow::Mode::Scheduled);
     step(10); // 00:00:00 Monday
     EXPECT_EQ(show->today(), 1);
     EXPECT_EQ(show->eventIndex(), 0);
@@ -243,26 +267,47 @@ TEST_F(RunnerFixture, SelectionByRemoteUpToTheSongCount) {
     EXPECT_EQ(player.played, std::vector<std::string>{"L1"});
 }
 
-TEST_F(RunnerFixture, AnErrorHaltsTheShowForGood) {
+TEST_F(RunnerFixture, ASongThatFailsIsPassedOverAndTheShowGoesOn) {
     list("Broken", {"B1", "B2", "B3"});
     loader.failOn = "B2.vxoIdata";
+    player.cannotStart = "B3";
     clock.set(at(kSunday, 19, 0));
     table[0][0] = event("Broken.vxoPL", 18, 0, 22, 0);
     create();
-    EXPECT_TRUE(show->halted());
-    ASSERT_GE(show->logLines().size(), 2u);
-    EXPECT_EQ(show->logLines()[0], "Show Halted at 7:00 PM");
-    EXPECT_EQ(show->logLines()[1], "Unable to Open Show Export File");
+    EXPECT_FALSE(show->halted());
+    const auto& early = show->logLines(); // logged at creation, before the hook was set
+    EXPECT_NE(std::find(early.begin(), early.end(), "Unable to Open Show Export File - Song Skipped"), early.end());
     EXPECT_TRUE(show->entries()[0].loaded);
-    EXPECT_FALSE(show->entries()[2].loaded);
-    step(5);
-    show->playNow();
-    EXPECT_TRUE(player.played.empty());
+    EXPECT_FALSE(show->entries()[1].loaded);
+    EXPECT_TRUE(show->entries()[2].loaded);
+    step(124);
+    // B3 cannot start: the next song is tried a second later.
+    EXPECT_EQ(player.played, (std::vector<std::string>{"B1", "B3", "B1", "B3"}));
+    EXPECT_EQ(player.started, 2);
+
+    // A list of which no song starts is left alone until the next event, not tried all night.
+    player.cannotStart = "B1B3";
+    step(3600);
+    EXPECT_TRUE(logHas(std::string(kNoSongCanPlay)));
+    EXPECT_LT(player.played.size(), 10u);
+    EXPECT_FALSE(show->halted());
+
+    // The list is bounded; the dated file in the data folder keeps every line.
+    for (int i = 0; i < 2100; ++i)
+        show->log("line " + std::to_string(i));
+    EXPECT_EQ(show->logLines().size(), kShowLogLines);
+    EXPECT_EQ(show->logLines().front(), "line 2099");
+    const auto file = home / ShowLogFile::fileName(clock.now());
+    std::ifstream in(file);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Unable to Open Show Export File - Song Skipped"), std::string::npos);
+    EXPECT_NE(text.find(" line 0\n"), std::string::npos);
 
     show->reportError(std::nullopt);
     show->reportError("");
     EXPECT_EQ(show->logLines()[1], "Error Message Empty");
     EXPECT_EQ(show->logLines()[3], "Error Message Ptr Zero");
+    EXPECT_TRUE(show->halted());
 }
 
 TEST_F(RunnerFixture, PlayNowListRepeatsWithoutEndAndHonoursTheDelay) {
@@ -299,10 +344,107 @@ TEST_F(RunnerFixture, PlayOnceStopsAfterTheListUntilTheNextEvent) {
     step(200);
     EXPECT_EQ(player.played, (std::vector<std::string>{"L1", "L2"}));
     EXPECT_TRUE(logHas("PlayList Once - Halted Until Next Event"));
+    clock.set(at(kSunday, 22, 0));
+    step();
     EXPECT_EQ(show->playListName(), "Night");
     clock.set(at(kSunday, 22, 30));
     step();
     EXPECT_EQ(player.played, (std::vector<std::string>{"L1", "L2", "N1"}));
+}
+
+// The runner and the simulator run the same schedule through a whole week (and a day) on a
+// fake clock and must agree minute by minute; no song starts outside a running event.
+TEST_F(RunnerFixture, RunnerFollowsTheSimulatorThroughWholeWeeks) {
+    constexpr int kTue = 2, kThu = 4, kFri = 5, kSat = 6, kSun = 0, kMon = 1;
+    struct Placed {
+        int day;
+        ScheduleEvent e;
+    };
+    struct Case {
+        const char* what;
+        int startDay; // of December 2026 (13 is a Sunday)
+        int startH;
+        std::vector<Placed> events;
+        int songSeconds;
+        int delay;
+        std::vector<std::string> silent; // lists that must never play
+    };
+    const Case cases[] = {
+        {"started on a day without events", 15, 10,
+         {{kThu, event("Early.vxoPL", 18, 0, 20, 0)}, {kSat, event("Late.vxoPL", 19, 0, 21, 0)}}, 20, 1, {}},
+        {"started after today's last event", 14, 22,
+         {{kMon, event("Early.vxoPL", 18, 0, 20, 0)}, {kTue, event("Late.vxoPL", 18, 0, 20, 0)}}, 20, 1, {}},
+        {"across Saturday and Sunday midnights", 16, 12,
+         {{kSat, event("Late.vxoPL", 22, 0, 0, 0)},
+          {kSun, event("Early.vxoPL", 0, 30, 1, 0)},
+          {kSun, event("Night.vxoPL", 23, 30, 0, 30)}},
+         20, 1, {}},
+        {"an event that cannot play", 14, 12,
+         {{kMon, event("Gone.vxoPL", 18, 0, 19, 0)},
+          {kMon, event("Early.vxoPL", 19, 0, 20, 0)},
+          {kTue, event("Late.vxoPL", 18, 0, 19, 0, /*remote*/ true)},
+          {kTue, event("Night.vxoPL", 19, 30, 20, 0)}},
+         20, 1, {"Late"}},
+        {"an end before the start", 17, 12,
+         {{kFri, event("Late.vxoPL", 20, 0, 1, 0)}, {kSat, event("Early.vxoPL", 0, 30, 2, 0)}}, 20, 1, {}},
+        {"delays over the end time", 14, 12,
+         {{kMon, event("Late.vxoPL", 18, 0, 18, 10)}, {kMon, event("Night.vxoPL", 18, 12, 18, 20)}}, 90, 300, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        list("Early", {"E1"}, c.delay);
+        list("Late", {"L1", "L2"}, c.delay);
+        list("Night", {"N1"}, c.delay);
+        table = {};
+        for (const auto& p : c.events)
+            for (auto& slot : table[static_cast<std::size_t>(p.day)])
+                if (!slot.isSet()) {
+                    slot = p.e;
+                    break;
+                }
+        clock.set(at(c.startDay, c.startH, 0));
+        audio = {};
+        player.played.clear();
+        for (const char* n : {"E1", "L1", "L2", "N1"})
+            player.seconds[n] = c.songSeconds;
+        remoteState.lastCommand = 0;
+        create();
+        std::map<std::string, int> plays; // per list
+        int disagreements = 0;
+        for (int t = 0; t < 8 * 86400; ++t) {
+            const std::size_t before = player.played.size();
+            step();
+            const LocalTime now = clock.now();
+            const ScheduleState expected = scheduleStateAt(table, dayNumber(now), now.secondsSinceMidnight());
+            if (player.played.size() != before) {
+                const std::string song = player.played.back();
+                ++plays[song.substr(0, 1)];
+                // A song starts only inside a running event, and only its own list's.
+                ASSERT_EQ(expected.what, ScheduleState::What::Plays)
+                    << song << " started " << describeScheduleChange({dayNumber(now), now.secondsSinceMidnight(),
+                                                                      expected, {}, {}});
+                const ScheduleEvent& e = table[static_cast<std::size_t>(weekday(expected.dayNumber))]
+                                              [static_cast<std::size_t>(expected.event)];
+                EXPECT_EQ(e.playList.substr(0, 1), song.substr(0, 1));
+            }
+            if (now.second == 30 && show->scheduleState() != expected && ++disagreements <= 3)
+                ADD_FAILURE() << "at " << now.day << " " << timeTextWithSeconds(now.secondsSinceMidnight())
+                              << " the runner is at event " << show->scheduleState().event << " state "
+                              << int(show->scheduleState().what) << ", the simulator at " << expected.event
+                              << " state " << int(expected.what);
+        }
+        EXPECT_EQ(disagreements, 0);
+        for (const auto& p : c.events) {
+            const std::string l = p.e.playList.substr(0, 1);
+            const bool silent = std::find(c.silent.begin(), c.silent.end(), p.e.playList.substr(0, p.e.playList.find('.'))) !=
+                                c.silent.end();
+            if (l != "G") {
+                EXPECT_EQ(plays[l] > 0, !silent) << p.e.playList;
+            }
+        }
+        EXPECT_FALSE(show->halted());
+        show.reset();
+    }
 }
 
 TEST_F(RunnerFixture, CancelStopsEverythingAndNothingPlaysAfter) {

@@ -175,7 +175,7 @@ TEST(ScheduleSimulator, ChangesAcrossEventsRemoteAndMidnight) {
     ASSERT_EQ(weekday(monday), 1);
     packed[1][0] = ev("Early.vxoPL", 18 * 3600, 20 * 3600);
     packed[1][1] = ev("Late.vxoPL", 20 * 3600 + 1800, 22 * 3600);
-    packed[1][2] = ev("Wrap.vxoPL", 23 * 3600, 3600); // ends "before" it starts: never plays
+    packed[1][2] = ev("Wrap.vxoPL", 23 * 3600, 3600); // ends before it starts: runs past midnight
     packed[2][0] = ev("Remote.vxoPL", 60, 0, 0, 1);
 
     const auto changes = simulateSchedule(packed, monday, 21 * 3600, 2);
@@ -185,16 +185,52 @@ TEST(ScheduleSimulator, ChangesAcrossEventsRemoteAndMidnight) {
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "2026-12-14 Mon 21:00:00  (over before the show starts, skipped: event 1 Early.vxoPL) "
                          "event 2 Late.vxoPL plays until 10:00:00 PM (Repeat PlayList)",
-                         "2026-12-14 Mon 22:00:00  nothing plays",
-                         "2026-12-15 Tue 00:00:00  event 1 Remote.vxoPL waits for its start at 0:01:00 AM",
-                         "2026-12-15 Tue 00:01:01  event 1 Remote.vxoPL is due and plays once the remote sends p, "
+                         "2026-12-14 Mon 22:00:00  event 3 Wrap.vxoPL waits for its start at 11:00:00 PM",
+                         "2026-12-14 Mon 23:00:01  event 3 Wrap.vxoPL plays until 1:00:00 AM the next day "
+                         "(Repeat PlayList)",
+                         "2026-12-15 Tue 01:00:00  event 1 Remote.vxoPL is due and plays once the remote sends p, "
                          "until midnight",
                      }));
     // Strictly after the start, and no longer at the end.
-    EXPECT_EQ(scheduleStateAt(packed, 1, 18 * 3600).what, ScheduleState::What::WaitsToStart);
-    EXPECT_EQ(scheduleStateAt(packed, 1, 18 * 3600 + 1), (ScheduleState{ScheduleState::What::Plays, 0}));
-    EXPECT_EQ(scheduleStateAt(packed, 1, 20 * 3600), (ScheduleState{ScheduleState::What::WaitsToStart, 1}));
-    EXPECT_EQ(scheduleStateAt(packed, 1, 1800).what, ScheduleState::What::WaitsToStart);
+    EXPECT_EQ(scheduleStateAt(packed, monday, 18 * 3600).what, ScheduleState::What::WaitsToStart);
+    EXPECT_EQ(scheduleStateAt(packed, monday, 18 * 3600 + 1), (ScheduleState{ScheduleState::What::Plays, 0, monday}));
+    EXPECT_EQ(scheduleStateAt(packed, monday, 20 * 3600), (ScheduleState{ScheduleState::What::WaitsToStart, 1, monday}));
+    EXPECT_EQ(scheduleStateAt(packed, monday, 1800).what, ScheduleState::What::WaitsToStart);
+    // Yesterday's event running past midnight goes first; an event at its own start never plays.
+    EXPECT_EQ(scheduleStateAt(packed, monday + 1, 120), (ScheduleState{ScheduleState::What::Plays, 2, monday}));
+    ShowScheduleTable same{};
+    same[1][0] = ev("Same.vxoPL", 3600, 3600);
+    EXPECT_EQ(scheduleStateAt(same, monday, 3601).what, ScheduleState::What::Nothing);
+}
+
+// Events play by their times, whatever their rows: of those running, the first to start.
+TEST(ScheduleSimulator, EventsInAnyRowOrderPlayByTheirTimes) {
+    ShowScheduleTable packed{};
+    const int sunday = dayNumber(2026, 12, 13);
+    packed[0][0] = ev("Late.vxoPL", 20 * 3600, 22 * 3600);
+    packed[0][1] = ev("Early.vxoPL", 18 * 3600, 19 * 3600);
+    packed[0][2] = ev("Inside.vxoPL", 18 * 3600 + 1800, 18 * 3600 + 2400);
+    struct Case {
+        int second;
+        ScheduleState state;
+    } cases[] = {
+        {17 * 3600, {ScheduleState::What::WaitsToStart, 1, sunday}},
+        {18 * 3600 + 2000, {ScheduleState::What::Plays, 1, sunday}},
+        {19 * 3600 + 60, {ScheduleState::What::WaitsToStart, 0, sunday}},
+        {21 * 3600, {ScheduleState::What::Plays, 0, sunday}},
+        {22 * 3600, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(scheduleStateAt(packed, sunday, c.second), c.state) << c.second;
+}
+
+TEST(ShowEventDialog, RefusesAnEndAtTheStartAndTakesOneBeforeIt) {
+    ScriptedPrompts prompts;
+    ShowEventData d(ev("Night.vxoPL", 20 * 3600, 20 * 3600));
+    EXPECT_FALSE(d.ok(prompts));
+    EXPECT_EQ(prompts.messages(), std::vector<std::string>{std::string(kEventEndsAtStart)});
+    d.event().end = 3600; // 8 PM to 1 AM
+    EXPECT_EQ(d.ok(prompts), ev("Night.vxoPL", 20 * 3600, 3600));
 }
 
 } // namespace

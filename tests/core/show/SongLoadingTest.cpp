@@ -41,6 +41,7 @@ protected:
     fs::path write(const std::string& text, bool withSum = false) {
         const fs::path f = dir.path() / "Song.vxoIdata";
         std::ofstream(f, std::ios::binary) << text;
+        std::ofstream(dir.path() / "Song.pcm", std::ios::binary) << "PCM";
         if (withSum)
             std::ofstream(f.string() + ".sha256") << sha256sumLine(*sha256OfFile(f), "Song.vxoIdata");
         return f;
@@ -70,7 +71,7 @@ TEST_F(SongLoadingTest, GoodSongFillsItsEntryAndCache) {
     EXPECT_EQ((*levels)[1][1][0], 0);
 }
 
-TEST_F(SongLoadingTest, MalformedSongsStopTheShowThroughTheReporter) {
+TEST_F(SongLoadingTest, MissingOrMalformedSongsAreLoggedAndSkipped) {
     struct Case {
         const char* what;
         std::string text;
@@ -83,21 +84,28 @@ TEST_F(SongLoadingTest, MalformedSongsStopTheShowThroughTheReporter) {
         {"76 universes", song(76), "More Universes in Export File than a Show can Drive"},
         {"not a compiled show", "<x/>", std::string(kNoPcmName)},
         {"not XML", "<VXO_OutputSequence>", std::string(kIdataOpenError)},
+        {"its audio nowhere", "", "I can't find File Song.pcm"},
+        {"no song file", "", std::string(kIdataOpenError)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         PlayListEntry e;
-        e.exportFile = write(c.text);
+        e.exportFile = write(c.text.empty() ? song(1) : c.text);
+        if (c.error.starts_with("I can't"))
+            fs::remove(dir.path() / "Song.pcm");
+        else if (c.text.empty())
+            fs::remove(e.exportFile);
         Reporter r;
         EXPECT_FALSE(load(e, r));
         EXPECT_FALSE(e.loaded);
-        ASSERT_EQ(r.errors.size(), 1u);
-        EXPECT_EQ(r.errors[0], c.error);
+        EXPECT_TRUE(r.errors.empty());
+        ASSERT_FALSE(r.lines.empty());
+        EXPECT_EQ(r.lines.back(), c.error + " - Song Skipped");
     }
     PlayListEntry e;
     e.exportFile = write(song(75));
     Reporter r;
-    EXPECT_TRUE(load(e, r)) << (r.errors.empty() ? "" : r.errors[0]);
+    EXPECT_TRUE(load(e, r)) << (r.lines.empty() ? "" : r.lines.back());
 }
 
 TEST_F(SongLoadingTest, SongChangedSinceItsChecksumIsSkippedNotFatal) {
@@ -105,7 +113,7 @@ TEST_F(SongLoadingTest, SongChangedSinceItsChecksumIsSkippedNotFatal) {
     e.exportFile = write(song(1), true);
     std::ofstream(e.exportFile, std::ios::app) << " ";
     Reporter r;
-    EXPECT_TRUE(load(e, r));
+    EXPECT_FALSE(load(e, r));
     EXPECT_FALSE(e.loaded);
     EXPECT_TRUE(r.errors.empty());
     ASSERT_FALSE(r.lines.empty());
