@@ -2,6 +2,7 @@
 #include "Args.h"
 #include "Commands.h"
 #include "audio/SongFiles.h"
+#include "model/PlayMark.h"
 #include "seqfile/SequenceFile.h"
 #include "seqfile/TableJson.h"
 #include "store/EffectStore.h"
@@ -77,7 +78,7 @@ std::string sequenceJson(Session& session, EffectStore& store) {
         .member("wavFile", d.h_WavFN)
         .member("noAudio", d.NoAudioUsed != 0)
         .member("activeGroup", d.h_WhichViewableWorkGroupIsActive)
-        .member("playMark", d.h_AudioPlayMarkTimeUnitPos)
+        .member("playMark", storedPlayMark(d))
         .member("loopEnd", d.h_AudioPlayMarkTimeUnitPosLoopEnd)
         .key("beatTrack")
         .guid(d.h_BeatTrackGuid)

@@ -83,15 +83,27 @@ std::optional<std::size_t> ChannelPane::rowAt(int y) const {
 }
 
 bool ChannelPane::marked(std::size_t row) const {
-    if (m_phase != Phase::Picking && m_phase != Phase::Picked && m_phase != Phase::AwaitPaste)
-        return false;
-    return row >= std::min(m_first, m_last) && row <= std::max(m_first, m_last);
+    if (m_phase == Phase::Picking)
+        return row >= std::min(m_first, m_last) && row <= std::max(m_first, m_last);
+    const auto range = pickedRows();
+    return range && row >= range->first && row <= range->second;
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> ChannelPane::pickedRange() const {
+    const auto& rows = m_rows.rows;
+    const auto first = std::find(rows.begin(), rows.end(), m_picked.empty() ? 0 : m_picked.front());
+    if (m_picked.empty() || first == rows.end())
+        return std::nullopt;
+    const auto at = static_cast<std::size_t>(first - rows.begin());
+    if (rows.size() - at < m_picked.size() || !std::equal(m_picked.begin(), m_picked.end(), first))
+        return std::nullopt;
+    return std::pair{at, at + m_picked.size() - 1};
 }
 
 std::optional<std::pair<std::size_t, std::size_t>> ChannelPane::pickedRows() const {
     if (m_phase != Phase::Picked && m_phase != Phase::AwaitPaste)
         return std::nullopt;
-    return std::pair{std::min(m_first, m_last), std::max(m_first, m_last)};
+    return pickedRange();
 }
 
 void ChannelPane::beginPaste() {
@@ -99,7 +111,7 @@ void ChannelPane::beginPaste() {
         m_session.prompts().message(kActionPending);
         return;
     }
-    if (m_phase != Phase::Picked) {
+    if (!pickedRows()) {
         m_session.prompts().message(kPickChannelsFirst);
         return;
     }
@@ -127,7 +139,14 @@ void ChannelPane::clickRow(std::size_t row) {
         if (m_session.prompts().askYesNo(kRemoveAllSure) == Answer::Yes)
             Q_EMIT removeRequested(row);
         return;
-    case Phase::AwaitPaste:
+    case Phase::AwaitPaste: {
+        const auto range = pickedRows();
+        if (!range) { // the picked channels left the rows shown
+            m_phase = Phase::Idle;
+            update();
+            m_session.prompts().message(kPickChannelsFirst);
+            return;
+        }
         if (m_session.prompts().askYesNo(kPasteHere) != Answer::Yes) {
             m_phase = Phase::Picked; // the range stays for another try
             update();
@@ -135,12 +154,20 @@ void ChannelPane::clickRow(std::size_t row) {
         }
         m_phase = Phase::Idle;
         update();
-        Q_EMIT pasteRequested(std::min(m_first, m_last), std::max(m_first, m_last), row);
+        Q_EMIT pasteRequested(range->first, range->second, row);
         return;
-    case Phase::Picking:
+    }
+    case Phase::Picking: {
         m_last = row;
         m_phase = Phase::Picked;
+        const std::size_t from = std::min(m_first, m_last);
+        const std::size_t to = std::min(std::max(m_first, m_last) + 1, m_rows.rows.size());
+        m_picked.clear();
+        if (from < to)
+            m_picked.assign(m_rows.rows.begin() + static_cast<std::ptrdiff_t>(from),
+                            m_rows.rows.begin() + static_cast<std::ptrdiff_t>(to));
         break;
+    }
     case Phase::Idle:
     case Phase::Picked:
         m_first = m_last = row;

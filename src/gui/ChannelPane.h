@@ -1,9 +1,12 @@
 #pragma once
 
+#include "model/GuidKey.h"
+
 #include <QWidget>
 #include <cstddef>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace vxo {
 
@@ -20,7 +23,9 @@ QString channelPaneText(const RawChan& c, bool inCopyRange);
 // the document's grey, following the grid's first row and zoom. Clicks pick the rows of the
 // whole-channel commands: a first click starts a range of source rows, the mouse extends it,
 // a second click ends it; "Copy - Paste Whole Channels" then waits for the row to paste to,
-// "Remove All Effects from a Channel" for the row to clear.
+// "Remove All Effects from a Channel" for the row to clear. A picked range is held as its
+// channels: after a display-group change it is where those channels are, while they still
+// stand together in order, and is dropped otherwise.
 class ChannelPane : public QWidget {
     Q_OBJECT
 public:
@@ -33,7 +38,8 @@ public:
     void alignWith(const QWidget* gridArea) { m_gridArea = gridArea; }
 
     Phase phase() const { return m_phase; }
-    // The picked source rows, first to last in grid order.
+    // The picked source rows, first to last in grid order; nullopt when none are picked or the
+    // picked channels no longer stand together in the rows shown.
     std::optional<std::pair<std::size_t, std::size_t>> pickedRows() const;
     // "Copy - Paste Whole Channels": needs a picked range, then waits for the target row.
     void beginPaste();
@@ -58,6 +64,8 @@ protected:
 private:
     int rowOrigin() const;
     bool marked(std::size_t row) const;
+    // The rows of the picked channels, or nullopt.
+    std::optional<std::pair<std::size_t, std::size_t>> pickedRange() const;
 
     Session& m_session;
     const GridRows& m_rows;
@@ -65,8 +73,9 @@ private:
     bool m_sticky = false;
     const QWidget* m_gridArea = nullptr;
     Phase m_phase = Phase::Idle;
-    std::size_t m_first = 0;
+    std::size_t m_first = 0; // rows of a range being picked
     std::size_t m_last = 0;
+    std::vector<GuidKey> m_picked; // the channels of a picked range, in row order
 };
 
 } // namespace vxo

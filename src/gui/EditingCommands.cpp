@@ -47,12 +47,18 @@ public:
                                  const std::function<void()>& edit) {
             ops.record(description, channels, edit);
         };
+        ops.boxOnScreen = [this] { return target(std::nullopt).box; };
     }
 
 protected:
     // Events still arrive while the view is being destroyed, when it is no longer a scroll
     // area: compare with the viewport kept from the start, never ask the view for it here.
     bool eventFilter(QObject* watched, QEvent* event) override {
+        // Mid-gesture the window's shortcuts (undo, redo, save) wait: the key comes here.
+        if (event->type() == QEvent::ShortcutOverride && (m_gesture != Gesture::None || m_view.dragging())) {
+            event->accept();
+            return true;
+        }
         if (event->type() == QEvent::KeyPress)
             return key(static_cast<QKeyEvent*>(event));
         if (watched == m_viewport && event->type() == QEvent::MouseButtonPress)
@@ -76,10 +82,45 @@ private:
         return t;
     }
 
-    bool key(QKeyEvent* e) {
-        if (m_view.dragging())
+    static bool scrollKey(int key) {
+        switch (key) {
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            return true;
+        default:
             return false;
+        }
+    }
+
+    // During a gesture (a drag, a group move, a corner chase) Esc ends it where it stands as
+    // one undo step, the scroll keys scroll, and every other key is ignored: an edit, undo
+    // or redo in the middle would tangle with the gesture's step.
+    bool key(QKeyEvent* e) {
+        if (m_gesture != Gesture::None || m_view.dragging()) {
+            if (e->key() == Qt::Key_Escape) {
+                endGesture();
+                return true;
+            }
+            return !scrollKey(e->key());
+        }
         return m_ops.key(e->key(), e->modifiers(), target(std::nullopt));
+    }
+
+    void endGesture() {
+        if (m_view.dragging()) {
+            m_view.cancel(); // lets go of the effect where it is and renders its row again
+            finishDrag();
+        }
+        if (m_gesture != Gesture::None) {
+            m_gesture = Gesture::None;
+            m_ops.endGroupGesture();
+        }
     }
 
     bool press(QMouseEvent* e) {
@@ -134,8 +175,12 @@ private:
         const QPoint pos = e->position().toPoint();
         const auto cell = m_view.view().columnToCell(pos.x());
         if (m_gesture == Gesture::Move && m_anchor && cell && *cell != *m_anchor) {
+            const SelectionBox was = m_box;
             m_box = m_ops.moveGroupBy(std::int64_t{*cell} - std::int64_t{*m_anchor});
-            m_anchor = *cell;
+            // The anchor goes as far as the group went, so a refused move keeps the mouse's
+            // hold on the group.
+            m_anchor = static_cast<std::uint32_t>(std::int64_t{*m_anchor} + std::int64_t{m_box.firstCell} -
+                                                  std::int64_t{was.firstCell});
             m_view.showBox({m_box.firstCell, m_box.lastCell, m_box.firstRow, m_box.lastRow});
         } else if (m_gesture == Gesture::Corner && m_anchor && cell && *cell != m_pulled) {
             // The spread follows the mouse; the next click keeps it.

@@ -10,6 +10,7 @@
 #include "WorkPanel.h"
 #include "audio/PcmFile.h"
 #include "editor/TimeRuler.h"
+#include "model/PlayMark.h"
 #include "session/Session.h"
 
 #include <QAction>
@@ -178,7 +179,7 @@ void CMainFrame::transportKey(int key) {
         break;
     case TransportCommand::PlayFromMark:
         if (!m_transport->playing())
-            m_view->scrollToCell(m_session.document().h_AudioPlayMarkTimeUnitPos);
+            m_view->scrollToCell(storedPlayMark(m_session.document()));
         m_transport->setBeatTrackActive(m_panel->beatTrackActive());
         m_transport->playFromMark();
         break;

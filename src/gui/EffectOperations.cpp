@@ -63,8 +63,6 @@ QMenu* EffectOperations::contextMenu(const GridTarget& t, QWidget* parent) {
 void EffectOperations::run(std::string_view item, const GridTarget& t) {
     if (m_session.flags().showMode)
         return;
-    if (t.box)
-        m_lastBox = t.box;
     if (item == kMenuToolBar) {
         toolBar()->show();
         toolBar()->raise();
@@ -156,6 +154,8 @@ bool EffectOperations::key(int key, Qt::KeyboardModifiers modifiers, const GridT
 }
 
 bool EffectOperations::undo() {
+    if (gestureActive())
+        return false;
     const bool done = m_history.undo() != nullptr;
     if (done)
         Q_EMIT changed();
@@ -163,6 +163,8 @@ bool EffectOperations::undo() {
 }
 
 bool EffectOperations::redo() {
+    if (gestureActive())
+        return false;
     const bool done = m_history.redo() != nullptr;
     if (done)
         Q_EMIT changed();
@@ -172,25 +174,31 @@ bool EffectOperations::redo() {
 VxoToolBar* EffectOperations::toolBar() {
     if (!m_toolBar) {
         m_toolBar = new VxoToolBar(m_window);
-        connect(m_toolBar, &VxoToolBar::effectColor, this, [this](std::uint32_t c) {
-            if (m_lastBox)
-                effectColor(*m_lastBox, c), Q_EMIT boxCleared();
+        // The buttons act on the box on screen, and on nothing without one or mid-gesture.
+        auto box = [this]() -> std::optional<SelectionBox> {
+            if (gestureActive() || !boxOnScreen)
+                return std::nullopt;
+            return boxOnScreen();
+        };
+        connect(m_toolBar, &VxoToolBar::effectColor, this, [this, box](std::uint32_t c) {
+            if (const auto b = box())
+                effectColor(*b, c), Q_EMIT boxCleared();
         });
-        connect(m_toolBar, &VxoToolBar::chaseVertical, this, [this](std::uint32_t s, std::uint32_t e) {
-            if (m_lastBox)
-                chaseVertical(*m_lastBox, std::pair{s, e}), Q_EMIT boxCleared();
+        connect(m_toolBar, &VxoToolBar::chaseVertical, this, [this, box](std::uint32_t s, std::uint32_t e) {
+            if (const auto b = box())
+                chaseVertical(*b, std::pair{s, e}), Q_EMIT boxCleared();
         });
-        connect(m_toolBar, &VxoToolBar::chaseHorizontal, this, [this](std::uint32_t s, std::uint32_t e) {
-            if (m_lastBox)
-                chaseHorizontal(*m_lastBox, std::pair{s, e}), Q_EMIT boxCleared();
+        connect(m_toolBar, &VxoToolBar::chaseHorizontal, this, [this, box](std::uint32_t s, std::uint32_t e) {
+            if (const auto b = box())
+                chaseHorizontal(*b, std::pair{s, e}), Q_EMIT boxCleared();
         });
-        connect(m_toolBar, &VxoToolBar::moveSelection, this, [this] {
-            if (m_lastBox)
-                Q_EMIT moveGroupRequested(*m_lastBox);
+        connect(m_toolBar, &VxoToolBar::moveSelection, this, [this, box] {
+            if (const auto b = box())
+                Q_EMIT moveGroupRequested(*b);
         });
-        connect(m_toolBar, &VxoToolBar::pullChaseCorner, this, [this] {
-            if (m_lastBox)
-                Q_EMIT chaseCornerRequested(*m_lastBox);
+        connect(m_toolBar, &VxoToolBar::pullChaseCorner, this, [this, box] {
+            if (const auto b = box())
+                Q_EMIT chaseCornerRequested(*b);
         });
     }
     return m_toolBar;
@@ -355,9 +363,17 @@ void EffectOperations::beginGroupGesture(const SelectionBox& box) {
 }
 
 SelectionBox EffectOperations::moveGroupBy(std::int64_t delta) {
-    if (m_gesture) {
-        m_gestureBox = m_commands.moveGroup(m_gestureBox, delta);
-        Q_EMIT changed();
+    if (!m_gesture || m_chasing)
+        return m_gestureBox;
+    // The group moves whole: when the whole way is refused (the sequence's edge, another
+    // effect), as far towards it as it can go.
+    for (std::int64_t d = delta; d != 0; d -= d > 0 ? 1 : -1) {
+        const SelectionBox moved = m_commands.moveGroup(m_gestureBox, d);
+        if (moved != m_gestureBox) {
+            m_gestureBox = moved;
+            Q_EMIT changed();
+            break;
+        }
     }
     return m_gestureBox;
 }
@@ -366,17 +382,18 @@ void EffectOperations::beginChaseGesture(const SelectionBox& box) {
     endGroupGesture();
     m_gestureBox = box;
     m_chasing = true;
-    m_chaseShown = false;
+    const auto channels = m_commands.boxChannels(box);
+    m_gesture =
+        std::make_unique<UndoStack::Recording>(m_history, "Chase Group", std::span<RawChan* const>(channels));
 }
 
 void EffectOperations::chaseTo(BoxCorner corner, std::int64_t n) {
-    if (!m_chasing)
+    if (!m_gesture || !m_chasing)
         return;
-    if (m_chaseShown)
-        m_history.undo();
-    record("Chase Group", m_commands.boxChannels(m_gestureBox),
-           [&] { m_commands.chaseGroup(m_gestureBox, corner, n); });
-    m_chaseShown = m_history.lastRecorded() != nullptr;
+    // Each pull is shown from where the gesture began.
+    m_gesture->revert();
+    m_commands.chaseGroup(m_gestureBox, corner, n);
+    Q_EMIT changed();
 }
 
 void EffectOperations::endChaseGesture(BoxCorner corner, std::int64_t n) {
@@ -385,13 +402,11 @@ void EffectOperations::endChaseGesture(BoxCorner corner, std::int64_t n) {
 }
 
 void EffectOperations::endGroupGesture() {
-    if (!m_gesture && !m_chasing)
+    if (!m_gesture)
         return;
-    if (m_gesture)
-        m_gesture->finish();
+    m_gesture->finish();
     m_gesture.reset();
     m_chasing = false;
-    m_chaseShown = false;
     Q_EMIT changed();
     Q_EMIT boxCleared();
 }
@@ -496,11 +511,19 @@ void EffectOperations::triggerEvent(const GridTarget& t) {
         mode = *placement.mode;
     else if (m_session.prompts().askYesNo(kTriggerOrPlayerQuestion) != Answer::Yes)
         mode = TriggerManagement::Mode::Player;
-    TriggerManagementDialog d(list, mode, placement.preselected, m_session.prompts(), m_files,
+    // The dialog edits a copy: the list and the cell change together, as one undo step.
+    TriggerList edited = list;
+    TriggerManagementDialog d(edited, mode, placement.preselected, m_session.prompts(), m_files,
                               [this] { return m_session.newKey(); }, m_session.workingFolder(), m_window);
     if (d.exec() == QDialog::Accepted) {
-        applyTriggerPlacement(*c, placement, *t.cell, d.output());
-        m_session.flags().modified = true;
+        record("Trigger Event", {c}, [&] {
+            UndoStack::Recording r(m_history, "Trigger Event", {});
+            r.addTriggers();
+            list = std::move(edited);
+            applyTriggerPlacement(*c, placement, *t.cell, d.output());
+            m_session.flags().modified = true;
+        });
+        return;
     }
     Q_EMIT changed();
 }

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -56,8 +57,11 @@ public:
     // The grid's editing keys; true when the key was one of them.
     bool key(int key, Qt::KeyboardModifiers modifiers, const GridTarget& target);
 
+    // Nothing while a group move or corner chase is in progress.
     bool undo();
     bool redo();
+    // The box the grid shows as active, for the tool bar (unset or nullopt: none).
+    std::function<std::optional<SelectionBox>()> boxOnScreen;
 
     // Effects menu.
     void addGroup();
@@ -68,7 +72,8 @@ public:
     void executeGroup(ExecuteMode mode, const GridTarget& target);
 
     // "Move Group Click Upper Left" and "Chase Group - Select Corner" as the grid drives them:
-    // begun on the box, stepped while the mouse moves, ended by the next click. One undo step.
+    // begun on the box, stepped while the mouse moves, ended by the next click or Esc. One undo
+    // step; no other edit, undo or redo runs meanwhile.
     void beginGroupGesture(const SelectionBox& box);
     // Moves the box's effects by delta cells from where they are now; the box moved with them.
     SelectionBox moveGroupBy(std::int64_t delta);
@@ -78,6 +83,7 @@ public:
     // Ends a corner chase with the corner pulled n cells in all.
     void endChaseGesture(BoxCorner corner, std::int64_t n);
     void endGroupGesture();
+    bool gestureActive() const { return m_gesture != nullptr; }
 
     // "Copy - Paste Whole Channels" and "Remove All Effects from a Channel" once the channel
     // pane has the rows.
@@ -92,9 +98,12 @@ public:
     void setFastDeleteCaution(bool on) { m_fastDeleteCaution = on; }
     VxoToolBar* toolBar();
 
-    // Runs an edit over the channels in the history; repaints when anything changed.
+    // Runs an edit over the channels in the history; repaints when anything changed. Refused
+    // while a gesture is in progress: it would join the gesture's step.
     template <typename F>
     void record(std::string_view description, const std::vector<RawChan*>& channels, F&& edit) {
+        if (gestureActive())
+            return;
         m_history.perform(description, std::span<RawChan* const>(channels), std::forward<F>(edit));
         Q_EMIT changed();
     }
@@ -140,12 +149,10 @@ private:
     ExecutionSettings m_execution;
     bool m_fastDeleteCaution = true;
     bool m_deleting = false;
-    std::optional<SelectionBox> m_lastBox; // the box the tool bar acts on
     QPointer<VxoToolBar> m_toolBar;
     std::unique_ptr<UndoStack::Recording> m_gesture;
     SelectionBox m_gestureBox;
     bool m_chasing = false;
-    bool m_chaseShown = false; // a pull of the chase in progress is the last undo step
 };
 
 } // namespace vxo

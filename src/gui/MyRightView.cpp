@@ -381,6 +381,8 @@ void MyRightView::showBox(const GridBox& box) {
 }
 
 void MyRightView::cancel() {
+    if (m_state == State::Dragging)
+        endDrag(); // the effect stays where it was taken to; its old cells go dark
     m_state = State::Idle;
     m_box.reset();
     viewport()->update();

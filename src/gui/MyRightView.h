@@ -46,6 +46,7 @@ public:
     bool boxActive() const { return m_state == State::BoxActive; }
     bool busy() const { return m_state != State::Idle; }
     bool dragging() const { return m_state == State::Dragging; }
+    // Esc: ends a drag where it stands, drops the box.
     void cancel();
     // Places effects of a kind into the active box, then clears it. Nothing without a box.
     std::vector<PlacedEffect> placeInBox(std::uint16_t kind, PlaceColor colorFrom);

@@ -2,6 +2,7 @@
 
 #include "editor/GridGeometry.h"
 #include "editor/TimeRuler.h"
+#include "model/PlayMark.h"
 #include "session/Session.h"
 
 #include <QMouseEvent>
@@ -26,12 +27,13 @@ void TimeRulerPane::paintEvent(QPaintEvent*) {
     const int cw = m_view.cellWidth();
     const std::uint32_t first = m_view.firstCell();
     const std::uint32_t cells = m_session.document().numberOfTimeCells();
-    auto markCell = [&](std::uint32_t cell, QColor colour) {
-        if (cell != 0 && cell >= first && cell < cells)
-            p.fillRect(static_cast<int>(cell - first) * cw, 0, cw, h, colour);
+    auto markCell = [&](std::optional<std::uint32_t> cell, QColor colour) {
+        if (cell && *cell >= first && *cell < cells)
+            p.fillRect(static_cast<int>(*cell - first) * cw, 0, cw, h, colour);
     };
-    markCell(doc.h_AudioPlayMarkTimeUnitPos, QColor(255, 0, 0));
-    markCell(doc.h_AudioPlayMarkTimeUnitPosLoopEnd, QColor(0, 255, 0));
+    markCell(playMarkCell(doc), QColor(255, 0, 0));
+    if (doc.h_AudioPlayMarkTimeUnitPosLoopEnd != 0) // 0: not set (it always lies after the mark)
+        markCell(doc.h_AudioPlayMarkTimeUnitPosLoopEnd, QColor(0, 255, 0));
     p.setPen(Qt::black);
     for (std::uint32_t i = first; i < cells; ++i) {
         const int x = static_cast<int>(i - first) * cw;

@@ -5,6 +5,7 @@
 #include "audio/SdlAudioDevice.h"
 #include "audio/SongFiles.h"
 #include "editor/Renderer.h"
+#include "model/PlayMark.h"
 #include "session/Session.h"
 #include "support/Progress.h"
 
@@ -40,6 +41,9 @@ Transport::Transport(Session& session, Renderer& renderer, AudioDevice* device, 
       m_engine(std::make_unique<NoOutputEngine>()) {
     m_timer.setInterval(20);
     connect(&m_timer, &QTimer::timeout, this, &Transport::poll);
+    m_loopRestart.setSingleShot(true);
+    m_loopRestart.setInterval(250);
+    connect(&m_loopRestart, &QTimer::timeout, this, &Transport::playFromMark);
 }
 
 Transport::~Transport() {
@@ -48,6 +52,7 @@ Transport::~Transport() {
 
 void Transport::shutDown() {
     m_timer.stop();
+    m_loopRestart.stop();
     if (m_player)
         m_player->stop();
     // The output thread follows the player's position: it ends before the player does.
@@ -141,6 +146,7 @@ void Transport::start(const PlayRequest& request) {
 }
 
 void Transport::playPause() {
+    m_loopRestart.stop(); // a transport command cancels a pending loop restart
     const TransportSteps steps = transportSteps(state(), TransportInput::PlayPause);
     if (steps.audio == AudioStep::Pause)
         return pause();
@@ -157,6 +163,7 @@ void Transport::playPause() {
 }
 
 void Transport::pause() {
+    m_loopRestart.stop(); // a transport command cancels a pending loop restart
     const TransportSteps steps = transportSteps(state(), TransportInput::Pause);
     if (steps.ignored || !m_player)
         return;
@@ -169,6 +176,7 @@ void Transport::pause() {
 }
 
 void Transport::stop() {
+    m_loopRestart.stop(); // a transport command cancels a pending loop restart
     const TransportSteps steps = transportSteps(state(), TransportInput::Stop);
     if (steps.ignored || !m_player)
         return;
@@ -182,7 +190,7 @@ void Transport::stop() {
     rerenderBeatTrack();
     switch (m_session.document().OnStopAudioGoesWhere) {
     case 1:
-        m_resumeCell = m_session.document().h_AudioPlayMarkTimeUnitPos;
+        m_resumeCell = storedPlayMark(m_session.document());
         break;
     case 2:
         m_resumeCell = at ? cellOf(*at) : m_resumeCell;
@@ -197,13 +205,14 @@ void Transport::stop() {
 }
 
 void Transport::playFromMark() {
+    m_loopRestart.stop();
     if (transportSteps(state(), TransportInput::PlayFromMark).audio != AudioStep::PlayFromMark || !ready())
         return;
     BusyGuard busy(m_busy);
     const MyDocument& doc = m_session.document();
     PlayRequest r;
     r.fromMark = true;
-    r.startMark = doc.h_AudioPlayMarkTimeUnitPos;
+    r.startMark = storedPlayMark(doc);
     r.endMark = doc.h_AudioPlayMarkTimeUnitPosLoopEnd;
     r.gridCode = doc.resolution();
     m_looping = r.endMark > r.startMark;
@@ -230,7 +239,7 @@ void Transport::poll() {
         const auto end = m_player->endPosition();
         if (end && *at >= m_player->startPosition() + *end) {
             stop();
-            QTimer::singleShot(250, this, [this] { playFromMark(); });
+            m_loopRestart.start();
         }
     }
 }

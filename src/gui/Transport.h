@@ -45,6 +45,8 @@ public:
     void shutDown();
     // The cell the next plain Play starts from.
     std::uint32_t resumeCell() const { return m_resumeCell; }
+    // The loop end was reached and Play From Mark follows shortly.
+    bool loopRestartPending() const { return m_loopRestart.isActive(); }
 
 Q_SIGNALS:
     // Frames from the song's start, while the song plays; nullopt when it stopped.
@@ -76,6 +78,8 @@ private:
     LiveOutput* m_live = nullptr;
     std::unique_ptr<AudioPlayer> m_player;
     QTimer m_timer;
+    // The loop's restart a quarter second after its end; a transport command cancels it.
+    QTimer m_loopRestart;
     int m_speed = 100;
     bool m_playing = false;
     bool m_busy = false;

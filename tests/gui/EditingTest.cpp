@@ -6,14 +6,18 @@
 #include "FrameFixture.h"
 #include "Modal.h"
 #include "MyRightView.h"
+#include "PlayerDialogs.h"
+#include "channels/ChannelManager.h"
 #include "model/ChannelTable.h"
 #include "support/StoreDigest.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -417,12 +421,246 @@ TEST_F(EditingFrameTest, PanelPlacingEditorsAndChannelCommandsAreUndoneExactly) 
 
     const Snapshot end = snapshot();
     ASSERT_EQ(frame.editing().history().depth(), 5u);
-    for (int i = 0; i < 5; ++i)
-        QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(snapshot(), start);
+    auto undoAll = [&] {
+        for (int i = 0; i < 5; ++i)
+            QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier);
+    };
+    undoAll();
+    Snapshot undone = snapshot();
+    EXPECT_EQ(undone.keys, start.keys);
+    EXPECT_EQ(undone.levels, start.levels);
     for (int i = 0; i < 5; ++i)
         QTest::keyClick(&view, Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(snapshot(), end);
+    // The records the undone adds left behind go at the purge, as deleted ones do.
+    undoAll();
+    frame.action("Remove Deleted Effects from Database - Please do Weekly")->trigger();
+    EXPECT_EQ(snapshot(), start);
+}
+
+// The grid of a frame of its own, driven by the mouse and keys as a user drives it.
+struct GridDriver {
+    CMainFrame& frame;
+    MyRightView& view;
+    QPoint pixel(std::uint32_t cell, std::size_t row) const {
+        const GridGeometry& g = view.view();
+        return QPoint(static_cast<int>(g.cellX(cell)) + g.cellWidth() / 2,
+                      static_cast<int>(g.rowY(row)) + g.rowHeight() / 2);
+    }
+    void click(std::uint32_t cell, std::size_t row) const {
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, pixel(cell, row));
+        QApplication::processEvents();
+    }
+    void move(std::uint32_t cell, std::size_t row) const {
+        const QPoint at = pixel(cell, row);
+        QMouseEvent e(QEvent::MouseMove, at, view.viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                      {});
+        QApplication::sendEvent(view.viewport(), &e);
+    }
+    // Places a level on row r over the cells with the box and L.
+    void level(std::size_t r, std::uint32_t from, std::uint32_t to) const {
+        view.showBox({from, to, r, r});
+        QTest::keyClick(&view, Qt::Key_L);
+    }
+};
+
+// A key pressed in the middle of a gesture (a group move, a corner chase, an effect drag)
+// either ends it as one step (Esc) or is ignored (Ctrl+Z, U, Delete): it never joins the
+// gesture, undoes an earlier edit from under it or clears what could be redone.
+TEST_F(EditingFrameTest, KeysMidGestureEndItOrAreIgnored) {
+    const auto path = makeSequence({"A", "B", "C"});
+    enum class Gesture { Move, Corner, Drag };
+    struct Key {
+        int key;
+        Qt::KeyboardModifiers mods;
+        const char* name;
+    };
+    const Key keys[] = {{Qt::Key_Escape, {}, "Esc"},
+                        {Qt::Key_Z, Qt::ControlModifier, "Ctrl+Z"},
+                        {Qt::Key_U, {}, "U"},
+                        {Qt::Key_Delete, {}, "Delete"}};
+    for (const Gesture gesture : {Gesture::Move, Gesture::Corner, Gesture::Drag})
+        for (const Key& k : keys) {
+            const std::string what = std::to_string(int(gesture)) + " " + k.name;
+            ScriptedPrompts prompts2;
+            ScriptedFileChooser files2;
+            Session s(dir / "home", clock, prompts2);
+            CMainFrame frame(s, &files2);
+            frame.resize(1200, 800);
+            frame.show();
+            files2.queue(path);
+            frame.action("Open VXO Sequence")->trigger();
+            ASSERT_TRUE(s.document().sequenceLoaded) << what;
+            auto& rows = const_cast<GridRows&>(frame.gridRows()).rows;
+            rows.clear();
+            for (const char* name : {"A", "B", "C"})
+                rows.push_back(s.channels().findByName(name)->key);
+            RawChan& a = *s.channels().findByName("A");
+            RawChan& b = *s.channels().findByName("B");
+            RawChan& c = *s.channels().findByName("C");
+            MyRightView& view = *frame.gridView();
+            view.contentChanged();
+            view.setFocus();
+            const GridDriver grid{frame, view};
+            UndoStack& history = frame.editing().history();
+
+            // An earlier edit to keep, and one undone that stays to be redone.
+            grid.level(2, 20, 22);
+            grid.level(2, 30, 31);
+            QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier);
+            ASSERT_NE(c.ChanEffects.at(20), 0u) << what;
+            ASSERT_EQ(c.ChanEffects.at(30), 0u) << what;
+            ASSERT_TRUE(history.canRedo()) << what;
+
+            // The gesture takes row A's level (or B's for the corner) three cells right.
+            RawChan& moving = gesture == Gesture::Corner ? b : a;
+            const std::size_t row = gesture == Gesture::Corner ? 1 : 0;
+            if (gesture == Gesture::Move) {
+                view.showBox({0, 5, 0, 1});
+                Q_EMIT frame.editing().moveGroupRequested(SelectionBox{0, 1, 0, 5});
+            } else if (gesture == Gesture::Corner) {
+                view.showBox({0, 5, 0, 1});
+                Q_EMIT frame.editing().chaseCornerRequested(SelectionBox{0, 1, 0, 5});
+            }
+            grid.click(0, row);
+            grid.move(3, row);
+            ASSERT_NE(moving.ChanEffects.at(3), 0u) << what;
+            ASSERT_EQ(moving.ChanEffects.at(0), 0u) << what;
+
+            QTest::keyClick(&view, k.key, k.mods);
+            EXPECT_EQ(a.ChanEffects.count() + b.ChanEffects.count(), 2u) << what; // nothing placed or deleted
+            EXPECT_NE(c.ChanEffects.at(20), 0u) << what;
+            grid.move(5, row);
+            if (k.key == Qt::Key_Escape) {
+                // Ended where it stood: the mouse moves nothing, the old cells are dark, and
+                // the gesture is one step undone at once.
+                EXPECT_NE(moving.ChanEffects.at(3), 0u) << what;
+                EXPECT_EQ(moving.levels[0], 0.0f) << what;
+                EXPECT_FALSE(view.box()) << what;
+                EXPECT_FALSE(view.dragging()) << what;
+                QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier);
+            } else {
+                // Ignored: the gesture goes on and the next click ends it.
+                EXPECT_NE(moving.ChanEffects.at(5), 0u) << what;
+                EXPECT_TRUE(history.canRedo()) << what;
+                grid.click(5, row);
+                QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier);
+            }
+            EXPECT_NE(moving.ChanEffects.at(0), 0u) << what;
+            EXPECT_EQ(moving.ChanEffects.count(), 1u) << what;
+            EXPECT_EQ(moving.levels[1], 100.0f) << what;
+            EXPECT_NE(c.ChanEffects.at(20), 0u) << what;
+            EXPECT_EQ(history.depth(), 1u) << what;
+        }
+}
+
+// The tool bar's buttons act on the box on screen: not on the box of an earlier menu
+// command, and on nothing without a box.
+TEST_F(EditingFrameTest, ToolBarActsOnTheBoxOnScreen) {
+    const auto path = makeSequence({"A", "B"});
+    CMainFrame frame(session, &files);
+    frame.resize(1200, 800);
+    frame.show();
+    openInFrame(frame, path);
+    auto& rows = const_cast<GridRows&>(frame.gridRows()).rows;
+    rows = {session.channels().findByName("A")->key, session.channels().findByName("B")->key};
+    RawChan& a = *session.channels().findByName("A");
+    RawChan& b = *session.channels().findByName("B");
+    MyRightView& view = *frame.gridView();
+    view.contentChanged();
+    const GridDriver grid{frame, view};
+    EffectOperations& ops = frame.editing();
+    ops.run(kMenuToolBar, {});
+    VxoToolBar& bar = *ops.toolBar();
+    QPushButton& move = *bar.findChild<QPushButton*>("MOVE Selection");
+
+    move.click(); // no box: nothing to move
+    EXPECT_FALSE(ops.gestureActive());
+
+    GridTarget copy;
+    copy.box = SelectionBox{0, 0, 0, 5};
+    ops.run(kMenuCopy, copy); // a menu command on row A's box
+    view.showBox({0, 5, 1, 1}); // row B's box on screen
+    move.click();
+    ASSERT_TRUE(ops.gestureActive());
+    grid.click(0, 1);
+    grid.move(2, 1);
+    grid.click(2, 1);
+    EXPECT_NE(b.ChanEffects.at(2), 0u);
+    EXPECT_NE(a.ChanEffects.at(0), 0u);
+    EXPECT_EQ(ops.history().depth(), 1u);
+}
+
+// "Add/Modify Trigger Event" is an edit like the others: undone and redone, and it takes
+// away what could be redone.
+TEST_F(EditingFrameTest, TriggerEditsAreInTheHistory) {
+    const auto path = makeSequence({"A", "T"});
+    CMainFrame frame(session, &files);
+    frame.resize(1200, 800);
+    frame.show();
+    openInFrame(frame, path);
+    auto& rows = const_cast<GridRows&>(frame.gridRows()).rows;
+    rows = {session.channels().findByName("A")->key, session.channels().findByName("T")->key};
+    RawChan& t = *session.channels().findByName("T");
+    t.h_SpecialChannel = kTrigger;
+    MyRightView& view = *frame.gridView();
+    view.contentChanged();
+    view.setFocus();
+    const GridDriver grid{frame, view};
+    EffectOperations& ops = frame.editing();
+    grid.level(0, 10, 12);
+    QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(ops.history().canRedo());
+
+    prompts.queueAnswer(Answer::Yes); // a trigger, not a player command
+    whenModal<TriggerManagementDialog>([](TriggerManagementDialog& d) {
+        d.addNew();
+        d.grid()->item(0, TriggerManagementDialog::Name)->setText("Go");
+        d.grid()->item(0, TriggerManagementDialog::File)->setText("/bin/true");
+        d.accept();
+    });
+    GridTarget click;
+    click.row = 1;
+    click.cell = 20;
+    ops.run(kMenuTrigger, click);
+    const TriggerList& list = session.tables().triggers;
+    ASSERT_EQ(list.triggers().size(), 1u);
+    EXPECT_FALSE(ops.history().canRedo());
+    EXPECT_EQ(ops.history().depth(), 1u);
+    QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(list.triggers().empty());
+    QTest::keyClick(&view, Qt::Key_Y, Qt::ControlModifier);
+    ASSERT_EQ(list.triggers().size(), 1u);
+    EXPECT_EQ(list.triggers()[0].eventName, "Go");
+}
+
+// A whole-channel pick is held as its channels: where another display group shows them
+// together the pick follows them; where it does not, the pick is dropped.
+TEST_F(EditingFrameTest, WholeChannelPickFollowsItsChannels) {
+    const auto path = makeSequence({"A", "B", "C"});
+    CMainFrame frame(session, &files);
+    openInFrame(frame, path);
+    auto& rows = const_cast<GridRows&>(frame.gridRows()).rows;
+    const GuidKey a = session.channels().findByName("A")->key;
+    const GuidKey b = session.channels().findByName("B")->key;
+    const GuidKey c = session.channels().findByName("C")->key;
+    using Range = std::optional<std::pair<std::size_t, std::size_t>>;
+    rows = {a, b, c};
+    ChannelPane& pane = *frame.channelPane();
+    pane.clickRow(0);
+    pane.clickRow(1);
+    ASSERT_EQ(pane.pickedRows(), Range({0, 1}));
+    rows = {c, a, b};
+    EXPECT_EQ(pane.pickedRows(), Range({1, 2}));
+    frame.action("Copy - Paste Whole Channels")->trigger();
+    EXPECT_EQ(prompts.messages().back(), kPasteToWhich);
+    rows = {b, a, c}; // the two no longer stand together in order
+    EXPECT_EQ(pane.pickedRows(), std::nullopt);
+    pane.clickRow(2);
+    EXPECT_EQ(prompts.messages().back(), kPickChannelsFirst);
+    EXPECT_EQ(pane.phase(), ChannelPane::Phase::Idle);
+    EXPECT_FALSE(asked(kPasteHere));
+    EXPECT_EQ(frame.editing().history().depth(), 0u);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "Transport.h"
 #include "WorkPanel.h"
 #include "desk/DemoSequence.h"
+#include "model/PlayMark.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -170,6 +171,44 @@ TEST_F(EditorWindowTest, RulerMarksAndTheirRefusal) {
     EXPECT_EQ(prompts.messages().back(), "End of Loop can NOT be Before Start");
     rightClick(30, Qt::ControlModifier);
     EXPECT_EQ(session.document().h_AudioPlayMarkTimeUnitPosLoopEnd, 30u);
+}
+
+// A right click on the first cell sets the play mark there, apart from "no mark".
+TEST_F(EditorWindowTest, PlayMarkOnTheFirstCell) {
+    CMainFrame frame(session, &files);
+    frame.resize(1200, 800);
+    frame.show();
+    openInFrame(frame, makeSequence({"one"}));
+    ASSERT_EQ(playMarkCell(session.document()), std::nullopt);
+    QTest::mouseClick(frame.timeRuler(), Qt::RightButton, {}, QPoint(2, 10));
+    EXPECT_EQ(playMarkCell(session.document()), std::optional<std::uint32_t>(0));
+    EXPECT_EQ(frame.findChild<QLineEdit*>("MarkText")->text(), "0.000 Secs");
+}
+
+// Stop or Pause pressed while the loop waits to restart ends the loop: nothing plays after.
+TEST_F(EditorWindowTest, StopOrPauseAtTheLoopEndCancelsTheRestart) {
+    CMainFrame frame(session, &files);
+    openInFrame(frame, makeSequence({"one"}));
+    Transport& transport = frame.transport();
+    setPlayMarkCell(session.document(), 2);
+    session.document().h_AudioPlayMarkTimeUnitPosLoopEnd = 5;
+    for (const bool stop : {true, false}) {
+        transport.playFromMark();
+        ASSERT_TRUE(transport.playing());
+        QTRY_VERIFY_WITH_TIMEOUT(transport.loopRestartPending(), 20000);
+        if (stop)
+            transport.stop();
+        else
+            transport.pause();
+        EXPECT_FALSE(transport.loopRestartPending()) << stop;
+        QTest::qWait(400);
+        EXPECT_FALSE(transport.playing()) << stop;
+    }
+    // Left alone, the loop plays again.
+    transport.playFromMark();
+    QTRY_VERIFY_WITH_TIMEOUT(transport.loopRestartPending(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(transport.playing(), 5000);
+    transport.stop();
 }
 
 TEST_F(EditorWindowTest, PlayWithoutChannelsDoesNothingAndOutputNeedsValidatedUniverses) {

@@ -745,7 +745,7 @@ int EffectCommands::groupAction(GroupAction action, const SelectionBox& box) {
     return changed;
 }
 
-bool EffectCommands::shiftRow(RawChan& c, const SelectionBox& box, std::int64_t delta, bool all) {
+bool EffectCommands::shiftRow(RawChan& c, const SelectionBox& box, std::int64_t delta, bool all, bool apply) {
     if (delta == 0)
         return true;
     EffectData e;
@@ -779,7 +779,7 @@ bool EffectCommands::shiftRow(RawChan& c, const SelectionBox& box, std::int64_t 
                 c.ChanEffects.set(cell, saved);
             }
         }
-        if (!fits && all) {
+        if (!fits && (all || !apply)) {
             // Put back what was tried on this row.
             for (auto it = moves.rbegin(); it != moves.rend(); ++it) {
                 c.ChanEffects.set(it->to, 0);
@@ -792,6 +792,8 @@ bool EffectCommands::shiftRow(RawChan& c, const SelectionBox& box, std::int64_t 
         c.ChanEffects.set(m.to, 0);
         c.ChanEffects.set(m.from, m.e.E_Guid);
     }
+    if (!apply)
+        return true;
     for (const Move& m : moves)
         moveTo(c, m.from, m.to, m.e);
     if (!moves.empty())
@@ -802,14 +804,24 @@ bool EffectCommands::shiftRow(RawChan& c, const SelectionBox& box, std::int64_t 
 SelectionBox EffectCommands::moveGroup(const SelectionBox& box, std::int64_t delta) {
     if (!checkBox(box) || delta == 0)
         return box;
+    // The group moves whole or not at all: the box stays inside the sequence and every effect
+    // that may move must fit at its new place, else nothing moves.
+    const std::int64_t first = std::int64_t{box.firstCell} + delta;
+    const std::int64_t last = std::int64_t{box.lastCell} + delta;
+    if (first < 0 || last >= std::int64_t{m_session.document().numberOfTimeCells()})
+        return box;
+    std::vector<RawChan*> rows;
     for (std::uint32_t r = box.firstRow; r <= box.lastRow; ++r)
-        if (RawChan* c = row(r); c && boxEligible(*c))
-            shiftRow(*c, box, delta, false);
+        if (RawChan* c = row(r); c && boxEligible(*c)) {
+            if (!shiftRow(*c, box, delta, false, false))
+                return box;
+            rows.push_back(c);
+        }
+    for (RawChan* c : rows)
+        shiftRow(*c, box, delta, false);
     SelectionBox moved = box;
-    const std::int64_t cells = m_session.document().numberOfTimeCells();
-    const std::int64_t first = std::clamp<std::int64_t>(std::int64_t{box.firstCell} + delta, 0, cells - 1);
     moved.firstCell = static_cast<std::uint32_t>(first);
-    moved.lastCell = static_cast<std::uint32_t>(std::min<std::int64_t>(first + box.cells() - 1, cells - 1));
+    moved.lastCell = static_cast<std::uint32_t>(last);
     return moved;
 }
 

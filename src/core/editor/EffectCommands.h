@@ -132,8 +132,9 @@ public:
     // The clip and fill actions of "Select the Group Action to Execute"; the number of
     // effects changed.
     int groupAction(GroupAction action, const SelectionBox& box);
-    // "Move Group Click Upper Left": moves the box's effects by delta cells. Each effect that
-    // would leave the sequence or reach another effect stays. Returns the moved box.
+    // "Move Group Click Upper Left": moves the box's effects by delta cells, all or none: when
+    // the box would leave the sequence or any effect would reach another, nothing moves.
+    // Protected effects stay. Returns the moved box (the same box when refused).
     SelectionBox moveGroup(const SelectionBox& box, std::int64_t delta);
     // "Chase Group - Select Corner": the corner's row moves n cells, the opposite edge stays,
     // the rows between in proportion. The first row that would collide stops the spreading.
@@ -160,8 +161,10 @@ private:
     // Effects starting in [first, last] of a row, in cell order.
     std::vector<std::pair<std::uint32_t, GuidKey>> startsIn(const RawChan& c, std::uint32_t first,
                                                             std::uint32_t last) const;
-    // Moves the box effects of one row by delta when all of them can move; false otherwise.
-    bool shiftRow(RawChan& c, const SelectionBox& box, std::int64_t delta, bool all);
+    // Moves the box effects of one row by delta: with `all`, only when every one of them can
+    // move (false otherwise); without, each that fits. Not `apply`: only says whether every
+    // effect that may move fits, and changes nothing.
+    bool shiftRow(RawChan& c, const SelectionBox& box, std::int64_t delta, bool all, bool apply = true);
     bool mirrorChecks(const SelectionBox& box, std::string_view notFound);
     void deleteEffect(RawChan& c, std::uint32_t start, const EffectData& e);
 

@@ -2,6 +2,7 @@
 
 #include "editor/Renderer.h"
 #include "model/ChannelTable.h"
+#include "model/PlayMark.h"
 #include "session/Session.h"
 #include "store/EffectStore.h"
 #include "support/Files.h"
@@ -129,11 +130,12 @@ bool dropPixelPlaneEffect(Session& session, EffectStore& store, Renderer& render
     if (!ask(session, kStartStopQuestion))
         return false;
     const MyDocument& doc = session.document();
-    const std::uint32_t mark = doc.h_AudioPlayMarkTimeUnitPos;
-    if (mark == 0) {
+    const auto playMark = playMarkCell(doc);
+    if (!playMark) {
         session.prompts().message(kStartTicNotSet);
         return false;
     }
+    const std::uint32_t mark = *playMark;
     const std::uint32_t loopEnd = doc.h_AudioPlayMarkTimeUnitPosLoopEnd;
     for (std::size_t k = 0; k < file->lines.size() && k < rows.size(); ++k) {
         RawChan& c = *session.channels().findByKey(rows[k]);
@@ -178,11 +180,12 @@ bool makePixelPlaneEffect(Session& session, const std::vector<GuidKey>& rows, st
         return false;
     }
     const MyDocument& doc = session.document();
-    const std::uint32_t mark = doc.h_AudioPlayMarkTimeUnitPos;
-    if (mark == 0) {
+    const auto playMark = playMarkCell(doc);
+    if (!playMark) {
         session.prompts().message(kStartTicNotSet);
         return false;
     }
+    const std::uint32_t mark = *playMark;
     if (!bareName(fileName)) {
         session.prompts().message(kFileNameError);
         return false;

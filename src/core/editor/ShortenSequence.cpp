@@ -2,6 +2,7 @@
 
 #include "audio/SongFiles.h"
 #include "model/ChannelTable.h"
+#include "model/PlayMark.h"
 #include "session/Session.h"
 #include "store/EffectStore.h"
 
@@ -48,8 +49,8 @@ void trimEffectsToLength(Session& session, EffectStore& store, std::uint32_t cel
     MyDocument& doc = session.document();
     if (doc.h_SizeOfDataArrayForAudioAndOutput > cells)
         doc.h_SizeOfDataArrayForAudioAndOutput = cells;
-    if (doc.h_AudioPlayMarkTimeUnitPos >= cells)
-        doc.h_AudioPlayMarkTimeUnitPos = 0;
+    if (playMarkCell(doc) >= cells)
+        setPlayMarkCell(doc, std::nullopt);
     if (doc.h_AudioPlayMarkTimeUnitPosLoopEnd > cells)
         doc.h_AudioPlayMarkTimeUnitPosLoopEnd = 0;
     session.flags().modified = true;

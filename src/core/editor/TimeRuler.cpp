@@ -1,5 +1,7 @@
 #include "editor/TimeRuler.h"
 
+#include "model/PlayMark.h"
+
 #include "model/MyDocument.h"
 
 #include <cstdio>
@@ -44,23 +46,24 @@ std::string markTimeText(std::uint32_t cell, std::uint16_t gridCode) {
 }
 
 std::string playMarkText(const MyDocument& doc) {
-    if (doc.h_AudioPlayMarkTimeUnitPos == 0)
+    const auto mark = playMarkCell(doc);
+    if (!mark)
         return {};
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.3f Secs",
-                  static_cast<double>(cellMs(doc.h_AudioPlayMarkTimeUnitPos, doc.resolution())) / 1000.0);
+    std::snprintf(buf, sizeof buf, "%.3f Secs", static_cast<double>(cellMs(*mark, doc.resolution())) / 1000.0);
     return buf;
 }
 
 void setPlayMark(MyDocument& doc, std::uint32_t cell) {
-    doc.h_AudioPlayMarkTimeUnitPos = cell;
+    setPlayMarkCell(doc, cell);
     doc.h_AudioPlayMarkTimeUnitPosLoopEnd = 0;
 }
 
 std::optional<std::string_view> setLoopEnd(MyDocument& doc, std::uint32_t cell) {
-    if (doc.h_AudioPlayMarkTimeUnitPos == 0)
+    const auto mark = playMarkCell(doc);
+    if (!mark)
         return std::nullopt;
-    if (cell <= doc.h_AudioPlayMarkTimeUnitPos)
+    if (cell <= *mark)
         return kLoopBeforeStart;
     doc.h_AudioPlayMarkTimeUnitPosLoopEnd = cell;
     return std::nullopt;

@@ -85,6 +85,7 @@ UndoStack::Recording::Recording(UndoStack& stack, std::string_view description,
         stack.m_description = std::string(description);
         stack.m_before.clear();
         stack.m_records.clear();
+        stack.m_triggers.reset();
         stack.m_store.setWriteObserver([&stack](GuidKey key) { stack.beforeWrite(key); });
     }
     addChannels(channels);
@@ -98,6 +99,16 @@ void UndoStack::Recording::addChannels(std::span<RawChan* const> channels) {
     for (RawChan* c : channels)
         if (c)
             m_stack.capture(*c);
+}
+
+void UndoStack::Recording::addTriggers() {
+    if (!m_stack.m_triggers)
+        m_stack.m_triggers = m_stack.m_session.tables().triggers;
+}
+
+void UndoStack::Recording::revert() {
+    if (!m_done)
+        m_stack.revertRecording();
 }
 
 const UndoStep* UndoStack::Recording::finish() {
@@ -158,9 +169,12 @@ const UndoStep* UndoStack::finishRecording() {
         if (before != after)
             step.records.push_back({key, std::move(before), std::move(after)});
     }
+    if (m_triggers && *m_triggers != m_session.tables().triggers)
+        step.triggers.emplace(std::move(*m_triggers), m_session.tables().triggers);
     m_before.clear();
     m_records.clear();
-    if (step.rows.empty() && step.records.empty()) {
+    m_triggers.reset();
+    if (step.rows.empty() && step.records.empty() && !step.triggers) {
         m_lastRecorded = nullptr;
         return nullptr;
     }
@@ -172,6 +186,30 @@ const UndoStep* UndoStack::finishRecording() {
     return m_lastRecorded;
 }
 
+void UndoStack::revertRecording() {
+    {
+        EffectStore::Batch batch(m_store);
+        for (const auto& [key, before] : m_records) {
+            if (!before)
+                continue; // added by the edit: its keys go below, the record waits for the purge
+            if (m_store.readEffect(key).has_value())
+                m_store.rewriteEffect(*before);
+            else
+                m_store.addEffect(*before);
+        }
+        batch.commit();
+    }
+    for (const auto& [key, image] : m_before)
+        if (RawChan* c = m_session.channels().findByKey(key)) {
+            c->ChanEffects = image.keys;
+            c->levels = image.levels;
+            c->colors = image.colors;
+            c->color = image.color;
+        }
+    if (m_triggers)
+        m_session.tables().triggers = *m_triggers;
+}
+
 // ---- undo and redo ----------------------------------------------------------------------
 
 void UndoStack::apply(const UndoStep& step, bool after) {
@@ -179,11 +217,13 @@ void UndoStack::apply(const UndoStep& step, bool after) {
         EffectStore::Batch batch(m_store);
         for (const RecordChange& r : step.records) {
             const std::optional<EffectData>& want = after ? r.after : r.before;
+            // A record the step added stays when the step is undone: only its key goes, as
+            // with every other delete, and the purge takes the record. A saved file may still
+            // name it.
+            if (!want)
+                continue;
             const bool present = m_store.readEffect(r.key).has_value();
-            if (!want) {
-                if (present)
-                    m_store.deleteEffect(r.key);
-            } else if (present) {
+            if (present) {
                 m_store.rewriteEffect(*want);
             } else {
                 m_store.addEffect(*want);
@@ -202,6 +242,8 @@ void UndoStack::apply(const UndoStep& step, bool after) {
         if (rc.color)
             c->color = after ? rc.color->second : rc.color->first;
     }
+    if (step.triggers)
+        m_session.tables().triggers = after ? step.triggers->second : step.triggers->first;
     m_session.flags().modified = true;
 }
 

@@ -3,6 +3,7 @@
 #include "model/CellKeys.h"
 #include "model/EffectData.h"
 #include "model/GuidKey.h"
+#include "model/ShowTables.h"
 
 #include <cstdint>
 #include <deque>
@@ -52,6 +53,7 @@ struct UndoStep {
     std::string description;
     std::vector<RowChange> rows;
     std::vector<RecordChange> records;
+    std::optional<std::pair<TriggerList, TriggerList>> triggers; // before, after
 };
 
 // Undo and redo of grid edits, many levels deep. An edit is recorded by running it inside
@@ -59,7 +61,8 @@ struct UndoStep {
 // their keys, arrays and colours are taken before and after, segment members and pixel-plane
 // members included, and every effect record the edit adds, rewrites or deletes is taken as
 // it was before its first write. Undo puts the before images back, redo the after images,
-// records in one store transaction. Structural changes (channel removal, conversions,
+// records in one store transaction; a record absent from an image is left in the store (the
+// purge of unused effects removes it), never deleted. Structural changes (channel removal, conversions,
 // closing) clear the history.
 class UndoStack {
 public:
@@ -77,6 +80,11 @@ public:
         ~Recording(); // finishes when not finished yet
         // Adds channels the edit will also change (taken as they are now).
         void addChannels(std::span<RawChan* const> channels);
+        // The edit also changes the sequence's trigger list (taken as it is now).
+        void addTriggers();
+        // Puts back what the edit has changed so far and goes on recording (a gesture shows
+        // its next try from where it began).
+        void revert();
         // Ends the edit: a step is kept when anything changed. The step, or nullptr.
         const UndoStep* finish();
 
@@ -127,6 +135,7 @@ private:
     void capture(RawChan& c);
     void beforeWrite(GuidKey key);
     const UndoStep* finishRecording();
+    void revertRecording();
     void apply(const UndoStep& step, bool after);
 
     Session& m_session;
@@ -141,6 +150,7 @@ private:
     std::string m_description;
     std::map<GuidKey, Image> m_before;                      // channel key -> image
     std::map<GuidKey, std::optional<EffectData>> m_records; // record key -> before its first write
+    std::optional<TriggerList> m_triggers;                  // the trigger list before, when taken
 };
 
 } // namespace vxo

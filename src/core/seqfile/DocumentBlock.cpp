@@ -1,5 +1,6 @@
 #include "seqfile/DocumentBlock.h"
 
+#include "model/PlayMark.h"
 #include "seqfile/Blocks.h"
 #include "support/Bytes.h"
 
@@ -71,6 +72,7 @@ std::vector<std::uint8_t> encodeDocumentBlock(const MyDocument& doc) {
     std::vector<std::uint8_t> out(kDocumentFixedSize, 0);
     visitFixed(doc, [&](std::size_t off, const auto& field) { storeLE(out.data() + off, field); });
     storeLE(out.data() + 128, static_cast<std::uint16_t>(doc.h_VocalOnly)); // kept as a 16-bit switch
+    storeLE(out.data() + 42, storedPlayMark(doc));
     std::uint32_t offset = 0;
     std::size_t slot = 0;
     for (const std::string* text : documentTexts(doc)) {
@@ -91,6 +93,8 @@ bool decodeDocumentBlock(std::span<const std::uint8_t> payload, MyDocument& doc)
     if (doc.h_SizeOfDataArrayForAudioAndOutput > kMaxTimeCells)
         return false; // a master channel made for it would not fit in memory
     doc.h_VocalOnly = loadLE<std::uint16_t>(payload.data() + 128);
+    if (doc.h_AudioPlayMarkTimeUnitPos == kPlayMarkOnFirstCell)
+        doc.h_AudioPlayMarkTimeUnitPos = 0; // never written: the file's form has no first-cell mark
     const TextArea area(payload.subspan(kDocumentFixedSize));
     std::size_t slot = 0;
     for (std::string* text : documentTexts(doc)) {

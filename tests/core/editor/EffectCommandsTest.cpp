@@ -424,22 +424,31 @@ TEST_F(EffectCommandsTest, ProtectedEffectsAreNeitherMovedNorStretched) {
     EXPECT_EQ(startCells(c), std::vector<std::uint32_t>{12});
 }
 
-TEST_F(EffectCommandsTest, MoveGroupStopsAtOtherEffectsAndTheSequenceEnd) {
+// The group moves whole or stays whole: never part of it left behind with the box gone on.
+TEST_F(EffectCommandsTest, MoveGroupMovesAllOrNone) {
     RawChan& a = row("a");
     RawChan& b = row("b");
     put(a, 10, kLevel, 3);
-    put(a, 16, kLevel, 2); // outside the box: blocks a move of 5
+    put(a, 16, kLevel, 2); // outside the box: blocks a's move of 5
     put(b, 12, kLevel, 4);
-    const SelectionBox moved = cmds.moveGroup({0, 1, 10, 15}, 5);
-    EXPECT_EQ(moved, (SelectionBox{0, 1, 15, 20}));
-    EXPECT_EQ(startCells(a), (std::vector<std::uint32_t>{10, 16}));
-    EXPECT_EQ(startCells(b), std::vector<std::uint32_t>{17});
-    EXPECT_EQ(b.levels[12], 0.0f);
-    EXPECT_EQ(b.levels[20], 100.0f);
+    const SelectionBox box{0, 1, 10, 15};
+    // An effect would reach another; the box would leave the sequence at either end.
+    for (std::int64_t refused : {5, -11, 25}) {
+        EXPECT_EQ(cmds.moveGroup(box, refused), box) << refused;
+        EXPECT_EQ(startCells(a), (std::vector<std::uint32_t>{10, 16})) << refused;
+        EXPECT_EQ(startCells(b), std::vector<std::uint32_t>{12}) << refused;
+    }
 
-    cmds.moveGroup({1, 1, 15, 20}, 30); // would end past cell 39
-    EXPECT_EQ(startCells(b), std::vector<std::uint32_t>{17});
-    cmds.moveGroup({1, 1, 15, 20}, 19); // ends exactly on the last cell
+    const SelectionBox moved = cmds.moveGroup(box, 2);
+    EXPECT_EQ(moved, (SelectionBox{0, 1, 12, 17}));
+    EXPECT_EQ(startCells(a), (std::vector<std::uint32_t>{12, 16}));
+    EXPECT_EQ(startCells(b), std::vector<std::uint32_t>{14});
+    EXPECT_EQ(b.levels[12], 0.0f);
+    EXPECT_EQ(b.levels[17], 100.0f);
+
+    // Up to the last cell: both of a's effects now lie in the box and go along.
+    EXPECT_EQ(cmds.moveGroup(moved, 22), (SelectionBox{0, 1, 34, 39}));
+    EXPECT_EQ(startCells(a), (std::vector<std::uint32_t>{34, 38}));
     EXPECT_EQ(startCells(b), std::vector<std::uint32_t>{36});
 }
 

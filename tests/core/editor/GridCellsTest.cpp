@@ -107,6 +107,12 @@ TEST(TimeRuler, PlayMarkAndLoopEnd) {
     EXPECT_EQ(doc.h_AudioPlayMarkTimeUnitPosLoopEnd, 41u);
     setPlayMark(doc, 60); // a new play mark clears the loop end
     EXPECT_EQ(doc.h_AudioPlayMarkTimeUnitPosLoopEnd, 0u);
+    // The first cell is a play mark like any other.
+    setPlayMark(doc, 0);
+    EXPECT_EQ(playMarkText(doc), "0.000 Secs");
+    EXPECT_EQ(setLoopEnd(doc, 0), kLoopBeforeStart);
+    EXPECT_EQ(setLoopEnd(doc, 8), std::nullopt);
+    EXPECT_EQ(doc.h_AudioPlayMarkTimeUnitPosLoopEnd, 8u);
 }
 
 } // namespace

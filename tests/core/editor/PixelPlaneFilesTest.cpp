@@ -1,5 +1,6 @@
 #include "editor/PixelPlaneFiles.h"
 #include "EditorFixture.h"
+#include "model/PlayMark.h"
 
 #include <gtest/gtest.h>
 
@@ -63,12 +64,12 @@ TEST_F(PixelPlaneFilesTest, DropRefusals) {
     writeNut("tiny.txt", "255 255 0\n");
     struct Case {
         bool plainRow;
-        std::uint32_t mark;
+        std::optional<std::uint32_t> mark;
         std::string file;
         std::string message;
     } cases[] = {
         {true, 5, "tiny.txt", std::string(kNotAllRgb)},
-        {false, 0, "tiny.txt", std::string(kStartTicNotSet)},
+        {false, std::nullopt, "tiny.txt", std::string(kStartTicNotSet)},
         {false, 5, "ab", std::string(kFileNameError)},
         {false, 5, "../escape.txt", std::string(kFileNameError)},
     };
@@ -76,12 +77,28 @@ TEST_F(PixelPlaneFilesTest, DropRefusals) {
         std::vector<GuidKey> r = rows;
         if (k.plainRow)
             r.push_back(plain.key);
-        session.document().h_AudioPlayMarkTimeUnitPos = k.mark;
+        setPlayMarkCell(session.document(), k.mark);
         prompts.clear();
         EXPECT_FALSE(dropPixelPlaneEffect(session, store, renderer, r, k.file));
         ASSERT_FALSE(prompts.messages().empty());
         EXPECT_EQ(prompts.messages().back(), k.message);
     }
+}
+
+// A play mark on the first cell places and saves from there.
+TEST_F(PixelPlaneFilesTest, PlayMarkOnTheFirstCellIsAccepted) {
+    RawChan& a = rgbRow("a");
+    writeNut("two.txt", "255 255 0\n");
+    setPlayMarkCell(session.document(), 0);
+    ASSERT_TRUE(dropPixelPlaneEffect(session, store, renderer, rows, "two.txt"));
+    EXPECT_NE(a.ChanEffects.at(0), 0u);
+    EXPECT_EQ(a.levels[1], session.document().DefaultLevel);
+    session.document().h_AudioPlayMarkTimeUnitPosLoopEnd = 2;
+    ASSERT_TRUE(makePixelPlaneEffect(session, rows, "back.txt"));
+    std::ifstream in(session.homeSubfolder("NutCracker") / "back.txt");
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "255 255 0 ");
 }
 
 TEST_F(PixelPlaneFilesTest, PanelEffectIsCutAtTheNextStartAndTheChannelEnd) {

@@ -7,10 +7,16 @@
 #include "editor/GridEditing.h"
 #include "editor/Mirror.h"
 #include "editor/Ranmar.h"
+#include "audio/SongFiles.h"
+#include "seqfile/SequenceFile.h"
+#include "support/App.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
+#include <set>
 
 namespace vxo {
 namespace {
@@ -42,17 +48,31 @@ protected:
         rows.push_back(c.key);
         return c;
     }
+    // The channels and the records their cells name (an undone add leaves its record behind
+    // for the purge).
     State state() {
         State s;
-        store.forEachEffect([&](const EffectData& e) {
-            s.records.push_back(e);
-            return true;
-        });
+        std::set<GuidKey> named;
         for (std::size_t i = 0; i < session.channels().size(); ++i) {
             const RawChan& c = session.channels()[i];
             s.channels.push_back({c.key, c.ChanEffects, c.levels, c.colors, c.color});
+            for (std::size_t k = 0; k < c.ChanEffects.count(); ++k)
+                named.insert(c.ChanEffects.entry(k).key);
         }
+        store.forEachEffect([&](const EffectData& e) {
+            if (named.contains(e.E_Guid))
+                s.records.push_back(e);
+            return true;
+        });
         return s;
+    }
+    std::size_t recordCount() {
+        std::size_t n = 0;
+        store.forEachEffect([&](const EffectData&) {
+            ++n;
+            return true;
+        });
+        return n;
     }
 };
 
@@ -75,6 +95,7 @@ TEST_F(UndoStackTest, UndoAndRedoRestoreRecordsKeysMirrorsAndLevels) {
 
     ASSERT_TRUE(undo.undo());
     EXPECT_EQ(state(), start);
+    EXPECT_EQ(recordCount(), 3u); // the keys went; the records wait for the purge
     EXPECT_TRUE(undo.canRedo());
     ASSERT_TRUE(undo.redo());
     EXPECT_EQ(state(), added);
@@ -132,6 +153,67 @@ TEST_F(UndoStackTest, UndoPutsBackOnlyTheCellsTheStepChanged) {
     EXPECT_EQ(starts(a), (std::vector<std::pair<std::uint32_t, GuidKey>>{{20, outside}}));
     ASSERT_TRUE(undo.redo());
     EXPECT_EQ(starts(a), (std::vector<std::pair<std::uint32_t, GuidKey>>{{3, added}, {20, outside}}));
+}
+
+// A trigger edit changes the trigger list and a Trigger channel's cell together: one step,
+// which clears what could be redone like any other edit.
+TEST_F(UndoStackTest, TriggerEditsAreStepsAndClearRedo) {
+    RawChan& t = row(channel("t"));
+    undo.perform("Other", {&t}, [&] { newEffect(session, store, kLevel, t, 30, 2, 0); });
+    ASSERT_TRUE(undo.undo());
+    ASSERT_TRUE(undo.canRedo());
+    TriggerList& list = session.tables().triggers;
+    const TriggerList before = list;
+    const std::vector<RawChan*> channels{&t};
+    auto edit = [&](const std::function<void()>& change) {
+        UndoStack::Recording r(undo, "Trigger Event", channels);
+        r.addTriggers();
+        change();
+    };
+    edit([] {}); // "OK" with nothing changed: no step, redo kept
+    EXPECT_TRUE(undo.canRedo());
+    edit([&] {
+        TriggerEvent e;
+        e.key = 77;
+        e.eventName = "Go";
+        list.append(e);
+        t.ChanEffects.set(5, 77);
+    });
+    EXPECT_FALSE(undo.canRedo());
+    EXPECT_EQ(undo.depth(), 1u);
+    ASSERT_TRUE(undo.undo());
+    EXPECT_EQ(list, before);
+    EXPECT_EQ(t.ChanEffects.at(5), 0u);
+    ASSERT_TRUE(undo.redo());
+    ASSERT_TRUE(list.find(77));
+    EXPECT_EQ(t.ChanEffects.at(5), 77u);
+    edit([&] { list.clear(); }); // a trigger removed in the editor, its key left in the cell
+    ASSERT_TRUE(undo.undo());
+    EXPECT_TRUE(list.find(77));
+}
+
+// A gesture shows each try from where it began and leaves one step.
+TEST_F(UndoStackTest, RevertTakesBackARecordingInProgress) {
+    RawChan& a = row(channel("a"));
+    const GuidKey first = place(a, 2, kLevel, 3);
+    renderer.renderChannel(a);
+    const State start = state();
+    {
+        const std::vector<RawChan*> channels{&a};
+        UndoStack::Recording r(undo, "Chase", channels);
+        for (std::uint32_t to : {6u, 9u}) {
+            r.revert();
+            moveEffect(session, store, renderer, a, 2, to);
+            endEffectDrag(renderer, a);
+        }
+        EXPECT_EQ(starts(a), (std::vector<std::pair<std::uint32_t, GuidKey>>{{9, first}}));
+        r.revert();
+        EXPECT_EQ(state(), start);
+        moveEffect(session, store, renderer, a, 2, 12);
+    }
+    EXPECT_EQ(undo.depth(), 1u);
+    ASSERT_TRUE(undo.undo());
+    EXPECT_EQ(state(), start);
 }
 
 TEST_F(UndoStackTest, OldestStepsGoPastTheDepth) {
@@ -317,6 +399,47 @@ TEST_F(UndoStackTest, RandomCommandRunUndoesToTheStartAndRedoesToTheEnd) {
     while (undo.redo()) {
     }
     EXPECT_EQ(state(), end);
+}
+
+// An undone add keeps its record: the file saved before the undo still finds it once the
+// program closed without saving and opened the file again, and the first render keeps it.
+TEST(UndoAcrossSave, UndoneAddKeepsTheRecordASavedFileNames) {
+    test::TempDir dir;
+    const std::filesystem::path path = dir / "Show.vxo";
+    GuidKey added = 0;
+    {
+        test::App app(dir / "home");
+        ASSERT_TRUE(newSequence(app.session, app.store, app.progress, path.string()));
+        ASSERT_TRUE(createSilentTrack(app.session, 0, 2, 0));
+        ChannelSpec spec;
+        spec.key = app.session.newKey();
+        spec.name = "A";
+        RawChan& a = *app.session.addChannel(spec);
+        Renderer renderer(app.session, app.store);
+        UndoStack undo(app.session, app.store);
+        undo.perform("Place", {&a}, [&] {
+            newEffect(app.session, app.store, kLevel, a, 3, 4, 0);
+            renderer.renderCell(a, 3);
+        });
+        added = a.ChanEffects.at(3);
+        ASSERT_NE(added, 0u);
+        ASSERT_EQ(saveSequence(app.session, app.store, app.progress), SaveResult::Saved);
+        ASSERT_TRUE(undo.undo());
+        EXPECT_EQ(a.ChanEffects.at(3), 0u);
+        EXPECT_TRUE(app.store.readEffect(added).has_value());
+        ASSERT_TRUE(undo.redo());
+        EXPECT_EQ(a.ChanEffects.at(3), added);
+        ASSERT_TRUE(undo.undo());
+    } // closed without saving
+
+    test::App again(dir / "home");
+    ASSERT_TRUE(openSequence(again.session, again.store, again.progress, path.string()));
+    RawChan& a = *again.session.channels().findByName("A");
+    ASSERT_EQ(a.ChanEffects.at(3), added);
+    Renderer(again.session, again.store).renderChannel(a);
+    EXPECT_EQ(a.ChanEffects.at(3), added);
+    EXPECT_EQ(a.levels[5], 100.0f);
+    EXPECT_TRUE(again.prompts.messages().empty());
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "model/PlayMark.h"
 #include "seqfile/Blocks.h"
 #include "seqfile/ChannelBlock.h"
 #include "seqfile/DocumentBlock.h"
@@ -72,6 +73,22 @@ TEST(DocumentBlock, FieldsAtTheirOffsetsAndRoundTrip) {
     EXPECT_TRUE(back.songPresent);
     EXPECT_EQ(back.BitMapForPreviewFileName[9], "house.bmp");
     EXPECT_EQ(back.h_WhichViewableWorkGroupIsActive, "Roof");
+    EXPECT_EQ(playMarkCell(back), std::optional<std::uint32_t>(10));
+}
+
+// The file keeps 0 for "no play mark": a stored 0 reads as none, and a mark on the first
+// cell, which the file cannot tell apart, is stored as 0.
+TEST(DocumentBlock, PlayMarkZeroInTheFileMeansNone) {
+    MyDocument d;
+    EXPECT_EQ(loadLE<std::uint32_t>(&encodeDocumentBlock(d)[42]), 0u);
+    setPlayMarkCell(d, 0);
+    ASSERT_EQ(playMarkCell(d), std::optional<std::uint32_t>(0));
+    const auto b = encodeDocumentBlock(d);
+    EXPECT_EQ(loadLE<std::uint32_t>(&b[42]), 0u);
+    MyDocument back;
+    setPlayMarkCell(back, 7);
+    ASSERT_TRUE(decodeDocumentBlock(b, back));
+    EXPECT_EQ(playMarkCell(back), std::nullopt);
 }
 
 TEST(DocumentBlock, ShortPayloadOrWildTextOffsetIsRefused) {
