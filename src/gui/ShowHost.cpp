@@ -52,8 +52,21 @@ private:
     QObject* m_context;
 };
 
-ShowDesk::ShowDesk(const std::filesystem::path& folder, const Clock& clock, ShowUdpReceiver::Options discovery)
-    : log(folder, clock), listener(log, players, std::move(discovery)) {}
+namespace {
+
+ShowUdpReceiver::Options discoveryOptions(NetworkLog& log) {
+    const ShowNetworkSettings network = showNetworkSettings(log);
+    ShowUdpReceiver::Options o;
+    o.port = ShowNetworkPorts{}.discovery;
+    o.listen = network.listen;
+    o.allow = network.allow;
+    return o;
+}
+
+} // namespace
+
+ShowDesk::ShowDesk(const std::filesystem::path& folder, const Clock& clock)
+    : log(folder, clock), listener(log, players, discoveryOptions(log)) {}
 
 ShowDesk::~ShowDesk() {
     delete window.data();
@@ -72,7 +85,7 @@ void startShow(ShowDesk& desk, Session& session, FileChooser& files, ShowStartKi
     ShowStation::Options o;
     o.dataFolder = session.homeFolder();
     o.workingFolder = session.workingFolder();
-    o.remoteSenders = allowedSendersSetting();
+    o.network = showNetworkSettings(desk.log);
     o.prompts = &session.prompts();
     o.files = &files;
     desk.station = std::make_unique<ShowStation>(session.clock(), desk.hardware->devices, *desk.hardware,
