@@ -86,9 +86,15 @@ int runShowCommand(Context& ctx, const std::vector<std::string>& words) {
     const Clock& clock = ctx.session.clock();
     NetworkLog log(ctx.session.workingFolder(), clock);
     PlayerAddressTable players;
+    // Where the show network listens and whom it accepts: the settings of VXO_Settings.txt.
+    const ShowNetworkSettings network = readShowNetworkSettings(live.settings);
+    for (const std::string& problem : network.problems)
+        ctx.err << problem << "\n";
     // Players announce themselves here for the messages at each song's start.
     ShowUdpReceiver::Options discovery;
     discovery.port = ShowNetworkPorts{}.discovery;
+    discovery.listen = network.listen;
+    discovery.allow = network.allow;
     DiscoveryListener listener(log, players, discovery);
     if (!listener.start())
         ctx.err << "Unable to Allocate FindServer Thread\n";
@@ -96,6 +102,7 @@ int runShowCommand(Context& ctx, const std::vector<std::string>& words) {
     ShowStation::Options options;
     options.dataFolder = ctx.session.homeFolder();
     options.workingFolder = ctx.session.workingFolder();
+    options.network = network;
     ShowStation station(clock, live.devices, live.events, sound, audioEvents, log, players, options);
     live.events.attach(station.engine().errors());
 

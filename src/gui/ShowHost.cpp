@@ -52,8 +52,21 @@ private:
     QObject* m_context;
 };
 
-ShowDesk::ShowDesk(const std::filesystem::path& folder, const Clock& clock, ShowUdpReceiver::Options discovery)
-    : log(folder, clock), listener(log, players, std::move(discovery)) {}
+namespace {
+
+ShowUdpReceiver::Options discoveryOptions(NetworkLog& log) {
+    const ShowNetworkSettings network = showNetworkSettings(log);
+    ShowUdpReceiver::Options o;
+    o.port = ShowNetworkPorts{}.discovery;
+    o.listen = network.listen;
+    o.allow = network.allow;
+    return o;
+}
+
+} // namespace
+
+ShowDesk::ShowDesk(const std::filesystem::path& folder, const Clock& clock)
+    : log(folder, clock), listener(log, players, discoveryOptions(log)) {}
 
 ShowDesk::~ShowDesk() {
     delete window.data();
@@ -72,7 +85,7 @@ void startShow(ShowDesk& desk, Session& session, ShowStartKind kind, ExportFileP
     ShowStation::Options o;
     o.dataFolder = session.homeFolder();
     o.workingFolder = session.workingFolder();
-    o.remoteSenders = allowedSendersSetting();
+    o.network = showNetworkSettings(desk.log);
     desk.station = std::make_unique<ShowStation>(session.clock(), desk.hardware->devices, *desk.hardware,
                                                  desk.hardware->sound, *desk.hardware, desk.log, desk.players, o);
     desk.hardware->slots = &desk.station->engine().errors();

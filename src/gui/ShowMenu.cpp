@@ -2,28 +2,24 @@
 #include "CMainFrame.h"
 #include "PlayerDialogs.h"
 #include "ShowDialogs.h"
+#include "QtSettings.h"
 #include "ShowMenu.h"
 #include "session/Session.h"
 
 #include <QAction>
 #include <QFileDialog>
-#include <QSettings>
 
 namespace vxo {
 
-std::optional<SenderAllowList> allowedSendersSetting() {
-    const QSettings settings("Varnel", "VXO");
-    const QString text = settings.value("Show/AllowedSenders").toString().trimmed();
-    if (text.isEmpty())
-        return std::nullopt;
-    return SenderAllowList::parse(text.toStdString());
+ShowNetworkSettings showNetworkSettings(NetworkLog& log) {
+    ShowNetworkSettings s = readShowNetworkSettings(QtSettings());
+    for (const std::string& problem : s.problems)
+        log.write(problem);
+    return s;
 }
 
 void CMainFrame::connectShowCommands() {
-    ShowUdpReceiver::Options discovery;
-    discovery.port = ShowNetworkPorts{}.discovery;
-    discovery.allow = allowedSendersSetting();
-    m_showDesk = std::make_unique<ShowDesk>(m_session.homeFolder(), m_session.clock(), discovery);
+    m_showDesk = std::make_unique<ShowDesk>(m_session.homeFolder(), m_session.clock());
     if (!m_showDesk->listener.start())
         m_session.prompts().message("Unable to Allocate FindServer Thread");
     const std::filesystem::path exportFolder = m_session.homeSubfolder(kExportFolderName);
@@ -81,7 +77,7 @@ void CMainFrame::connectShowCommands() {
     bindShow("Play Show Schedule", ShowStartKind::Schedule);
     bindShow("Play Show Schedule With Active Debug", ShowStartKind::ScheduleWithDebug);
     bind("Test VXO Player", [this] {
-        PlayerMessenger messenger(m_showDesk->log, m_showDesk->players);
+        PlayerMessenger messenger(m_showDesk->log, m_showDesk->players, {}, showNetworkSettings(m_showDesk->log).listen);
         TestPlayerDialog d(m_showDesk->players, messenger, this);
         d.exec();
     });

@@ -17,7 +17,8 @@ class Session;
 // What the show entries of the main menu keep for the program run: the players' addresses and
 // the show network's log.
 struct ShowDesk {
-    ShowDesk(const std::filesystem::path& folder, const Clock& clock, ShowUdpReceiver::Options discovery);
+    // The discovery listener listens and accepts as the show network's settings say.
+    ShowDesk(const std::filesystem::path& folder, const Clock& clock);
     // The runner's window goes before the station it plays through.
     ~ShowDesk();
     NetworkLog log;
@@ -30,9 +31,9 @@ struct ShowDesk {
     QPointer<PlayListShowWindow> window;
 };
 
-// The senders the show network accepts: the setting "Show/AllowedSenders" ("10.0.0.0/24, ..."),
-// else the subnet of the adapter the endpoint is bound to.
-std::optional<SenderAllowList> allowedSendersSetting();
+// The show network's settings of the window ("Show/ListenAddress", "Show/AllowedSenders"); a
+// setting that cannot be used is said in the network log.
+ShowNetworkSettings showNetworkSettings(NetworkLog& log);
 
 // Starts the program run's show (menu "Play Specific Play List", "Play Show Schedule" and
 // "Play Show Schedule With Active Debug"): after the checks, the devices, the engine and the

@@ -9,7 +9,8 @@ namespace {
 ShowUdpReceiver::Options remoteOptions(const ShowStation::Options& o) {
     ShowUdpReceiver::Options r;
     r.port = o.ports.remote;
-    r.allow = o.remoteSenders;
+    r.listen = o.network.listen;
+    r.allow = o.network.allow;
     return r;
 }
 
@@ -27,7 +28,7 @@ ShowStation::ShowStation(const Clock& clock, OutputEngine& engine, FollowPlayer 
 ShowStation::ShowStation(const Clock& clock, OutputEngine* shared, OptionalRef<OutputDevices> devices,
                          OptionalRef<OutputEvents> outputEvents, FollowPlayer follow, AudioDevice& sound,
                          AudioEvents& audioEvents, NetworkLog& log, PlayerAddressTable& players, Options options)
-    : m_clock(clock), m_o(std::move(options)), m_log(log), m_messenger(log, players, m_o.ports, m_o.localAddress),
+    : m_clock(clock), m_o(std::move(options)), m_log(log), m_messenger(log, players, m_o.ports, m_o.network.listen),
       m_triggers(m_messenger, log),
       m_ownEngine(shared ? nullptr
                          : std::make_unique<OutputEngine>(m_raw, devices->get(), outputEvents->get(), &m_triggers)),

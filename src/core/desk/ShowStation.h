@@ -27,8 +27,7 @@ public:
         std::filesystem::path dataFolder;    // holds ExportIFiles
         std::filesystem::path workingFolder; // song caches, the debug file
         ShowNetworkPorts ports;
-        std::optional<SenderAllowList> remoteSenders; // default: the bound adapter's subnet
-        std::string localAddress;                     // players' messages leave from it; empty: the adapter rule
+        ShowNetworkSettings network; // where the remote listens, whom it accepts, where messages leave from
     };
 
     // With an engine of its own over the devices, its clock the show's player.

@@ -2,6 +2,7 @@
 
 #include "kit/XmlWriter.h"
 #include "model/ChannelTable.h"
+#include "model/CompiledTrigger.h"
 #include "model/MyDocument.h"
 #include "model/OutputTables.h"
 #include "model/ShowTables.h"
@@ -163,9 +164,7 @@ void Compiler::header() {
     m_out.startTag("Triggers");
     int i = 0;
     for (const TriggerEvent& t : m_src.triggers.triggers())
-        m_out.text("TriggerEvent", std::to_string(++i) + "," + t.eventName + "," + t.file + "," + t.commandArgs +
-                                       "|" + std::to_string(t.playerId) + "," + std::to_string(t.playerDelay) +
-                                       "," + std::to_string(t.playerStop));
+        m_out.text("TriggerEvent", compiledTriggerText(t, ++i));
     m_out.endTag("Triggers");
     m_out.startTag("VideoStartArray");
     for (unsigned p = 1; p <= VideoStartData::kPlayers; ++p)

@@ -14,7 +14,7 @@ bool OutputTrace::open(const std::filesystem::path& file) {
     std::lock_guard lock(m_mutex);
     if (m_file)
         return true;
-    m_file = std::fopen(file.c_str(), "a");
+    m_file = std::fopen(file.c_str(), "ae"); // close-on-exec: trigger programs inherit nothing
     if (!m_file)
         return false;
     const std::time_t t = std::time(nullptr);

@@ -38,7 +38,8 @@ std::optional<std::string> songNameOfStoredPath(std::string_view stored) {
 }
 
 std::string storedPathOfSong(const std::filesystem::path& dataFolder, std::string_view songFileName) {
-    return (dataFolder / kExportFolderName).string() + "/" + std::string(songFileName) +
+    // Backslashes, as every VXO writes them, so a list moves between machines.
+    return dataFolder.string() + "\\" + std::string(kExportFolderName) + "\\" + std::string(songFileName) +
            std::string(kSongExtension);
 }
 

@@ -71,7 +71,7 @@ bool ShowDebugFile::open(const std::filesystem::path& file, const LocalTime& now
     if (!fresh)
         return false;
     std::fclose(fresh);
-    m_file = std::fopen(file.c_str(), "a");
+    m_file = std::fopen(file.c_str(), "ae"); // close-on-exec: trigger programs inherit nothing
     if (!m_file)
         return false;
     std::fprintf(m_file, "\n\nOpened %2.2d/%2.2d/%2.2d\n\n", now.month, now.day, now.year % 100);

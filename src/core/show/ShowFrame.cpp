@@ -35,67 +35,52 @@ std::optional<std::vector<std::uint8_t>> buildFrame(std::uint16_t command, std::
     return buildFrame(command, std::span(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size()));
 }
 
-void FrameAssembler::drop(std::size_t n) {
-    m_buffer.erase(m_buffer.begin(), m_buffer.begin() + static_cast<std::ptrdiff_t>(std::min(n, m_buffer.size())));
-}
-
-std::vector<ShowFrame> FrameAssembler::add(std::span<const std::uint8_t> bytes) {
-    const std::size_t room = kFrameBufferSize - m_buffer.size();
-    if (bytes.size() > room) {
-        m_log("DataGram Size " + std::to_string(bytes.size()) + " Cut to Buffer Room " + std::to_string(room));
-        bytes = bytes.first(room);
-    }
-    m_buffer.insert(m_buffer.end(), bytes.begin(), bytes.end());
-
+std::vector<ShowFrame> parseDatagram(std::span<const std::uint8_t> datagram, const FrameLog& log) {
     std::vector<ShowFrame> frames;
-    while (m_buffer.size() > 5) {
-        if (!std::equal(std::begin(kStart), std::end(kStart), m_buffer.begin())) {
-            const auto it = std::search(m_buffer.begin() + 1, m_buffer.end(), std::begin(kStart), std::end(kStart));
-            if (it == m_buffer.end()) {
-                // Keep a marker that may be completed by the next datagram.
-                std::size_t keep = 0;
-                if (m_buffer.back() == 'Q')
-                    keep = 1;
-                else if (m_buffer.size() >= 2 && m_buffer[m_buffer.size() - 2] == 'Q' && m_buffer.back() == 'Z')
-                    keep = 2;
-                drop(m_buffer.size() - keep);
-                break;
-            }
-            drop(static_cast<std::size_t>(it - m_buffer.begin()));
-            continue;
-        }
-        const std::size_t total = u16(&m_buffer[3]);
-        if (total < kFrameOverhead || total > kMaxFrame) {
-            m_log("DataGram Frame Length " + std::to_string(total) + " Out of Range");
-            drop(3);
-            continue;
-        }
-        if (m_buffer.size() < total)
+    std::size_t at = 0;
+    while (at < datagram.size()) {
+        const auto rest = datagram.subspan(at);
+        const auto marker = std::search(rest.begin(), rest.end(), std::begin(kStart), std::end(kStart));
+        if (marker == rest.end())
+            break; // nothing but noise left
+        at += static_cast<std::size_t>(marker - rest.begin());
+        const std::size_t left = datagram.size() - at;
+        const std::uint8_t* f = datagram.data() + at;
+        if (left < 5) {
+            log("DataGram Frame Cut by DataGram End - " + std::to_string(left) + " Bytes Discarded");
             break;
-        const std::uint16_t command = u16(&m_buffer[5]);
-        const std::size_t payloadLength = u16(&m_buffer[7]);
-        const bool endOk = std::equal(std::begin(kEnd), std::end(kEnd), m_buffer.begin() + static_cast<std::ptrdiff_t>(total - 3));
-        if (!endOk) {
-            m_log("DataGram Frame End Not QZE");
-            drop(3);
+        }
+        const std::size_t total = u16(f + 3);
+        if (total < kFrameOverhead || total > kMaxFrame) {
+            log("DataGram Frame Length " + std::to_string(total) + " Out of Range");
+            at += 3;
+            continue;
+        }
+        if (total > left) {
+            log("DataGram Frame of " + std::to_string(total) + " Bytes Cut by DataGram End - " + std::to_string(left) +
+                " Bytes Discarded");
+            break;
+        }
+        const std::uint16_t command = u16(f + 5);
+        const std::size_t payloadLength = u16(f + 7);
+        if (!std::equal(std::begin(kEnd), std::end(kEnd), f + total - 3)) {
+            log("DataGram Frame End Not QZE");
+            at += 3;
             continue;
         }
         if (payloadLength + kFrameOverhead != total) {
-            m_log("DataGram Payload Length " + std::to_string(payloadLength) + " Does Not Match Frame Length " +
-                  std::to_string(total));
-            drop(3);
+            log("DataGram Payload Length " + std::to_string(payloadLength) + " Does Not Match Frame Length " +
+                std::to_string(total));
+            at += 3;
             continue;
         }
         if (command >= kCommandLimit) {
-            m_log("DataGram Command " + std::to_string(command) + " Out of Range");
-            drop(3);
+            log("DataGram Command " + std::to_string(command) + " Out of Range");
+            at += 3;
             continue;
         }
-        ShowFrame f;
-        f.command = command;
-        f.payload.assign(m_buffer.begin() + 9, m_buffer.begin() + static_cast<std::ptrdiff_t>(9 + payloadLength));
-        frames.push_back(std::move(f));
-        drop(total);
+        frames.push_back({command, std::vector<std::uint8_t>(f + 9, f + 9 + payloadLength)});
+        at += total;
     }
     return frames;
 }

@@ -15,7 +15,6 @@ namespace vxo {
 inline constexpr std::size_t kFrameOverhead = 12;
 inline constexpr std::size_t kMaxFrame = 5120;
 inline constexpr std::size_t kMaxFramePayload = kMaxFrame - kFrameOverhead;
-inline constexpr std::size_t kFrameBufferSize = 51200;
 inline constexpr std::uint16_t kCommandLimit = 116; // commands are below this
 
 struct ShowFrame {
@@ -28,23 +27,10 @@ struct ShowFrame {
 std::optional<std::vector<std::uint8_t>> buildFrame(std::uint16_t command, std::span<const std::uint8_t> payload);
 std::optional<std::vector<std::uint8_t>> buildFrame(std::uint16_t command, std::string_view payload);
 
-// Gathers received bytes and cuts them into frames, resynchronising on the start marker after
-// anything damaged. Never holds more than the buffer size; a frame that claims a length under
-// the overhead or over the largest frame is dropped at once instead of being waited for.
-class FrameAssembler {
-public:
-    using Log = std::function<void(const std::string&)>;
-    explicit FrameAssembler(Log log) : m_log(std::move(log)) {}
-
-    // Adds a datagram's bytes (cut to the room left) and returns the good frames now complete.
-    std::vector<ShowFrame> add(std::span<const std::uint8_t> bytes);
-    std::size_t held() const { return m_buffer.size(); }
-
-private:
-    void drop(std::size_t n);
-
-    Log m_log;
-    std::vector<std::uint8_t> m_buffer;
-};
+// The good frames of one datagram. UDP keeps datagram boundaries, so nothing carries over to
+// the next datagram: a frame the datagram's end cuts is discarded, and a damaged frame is
+// skipped by resynchronising on the next start marker. Every problem is logged.
+using FrameLog = std::function<void(const std::string&)>;
+std::vector<ShowFrame> parseDatagram(std::span<const std::uint8_t> datagram, const FrameLog& log);
 
 } // namespace vxo

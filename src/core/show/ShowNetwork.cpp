@@ -2,8 +2,11 @@
 
 #include <asio.hpp>
 
+#include "support/DateTime.h"
+
 #include <arpa/inet.h>
 #include <charconv>
+#include <fcntl.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <thread>
@@ -30,18 +33,29 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-template <typename F> void forEachIpv4Adapter(F&& f) {
+struct LocalAdapter {
+    std::string name;
+    std::uint32_t address = 0; // host order
+    std::uint32_t mask = ~0u;
+    bool loopback = false;
+};
+
+// The IPv4 addresses of the adapters that are up, in the system's order.
+std::vector<LocalAdapter> localAdapters() {
+    std::vector<LocalAdapter> out;
     ifaddrs* list = nullptr;
     if (::getifaddrs(&list) != 0)
-        return;
+        return out;
     for (ifaddrs* i = list; i; i = i->ifa_next) {
         if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || !(i->ifa_flags & IFF_UP))
             continue;
         const auto* a = reinterpret_cast<const sockaddr_in*>(i->ifa_addr);
         const auto* m = reinterpret_cast<const sockaddr_in*>(i->ifa_netmask);
-        f(ntohl(a->sin_addr.s_addr), m ? ntohl(m->sin_addr.s_addr) : ~0u, (i->ifa_flags & IFF_LOOPBACK) != 0);
+        out.push_back({i->ifa_name ? i->ifa_name : "", ntohl(a->sin_addr.s_addr), m ? ntohl(m->sin_addr.s_addr) : ~0u,
+                       (i->ifa_flags & IFF_LOOPBACK) != 0});
     }
     ::freeifaddrs(list);
+    return out;
 }
 
 int prefixOfMask(std::uint32_t mask) {
@@ -50,6 +64,26 @@ int prefixOfMask(std::uint32_t mask) {
         ++n;
     return n;
 }
+
+std::string dotted(std::uint32_t address) {
+    in_addr a{htonl(address)};
+    char buf[INET_ADDRSTRLEN] = {};
+    return ::inet_ntop(AF_INET, &a, buf, sizeof buf) ? std::string(buf) : std::string();
+}
+
+bool listensEverywhere(std::string_view setting) {
+    setting = trim(setting);
+    return setting.empty() || setting == "all" || setting == "ALL" || setting == "All";
+}
+
+// Trigger programs must not inherit the show's sockets.
+void closeOnExec(int fd) {
+    const int flags = ::fcntl(fd, F_GETFD);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+}
+
+constexpr SenderAllowList::Net kLoopbackNet{0x7F000000u, 8};
 
 } // namespace
 
@@ -77,19 +111,6 @@ std::optional<SenderAllowList> SenderAllowList::parse(std::string_view text) {
     return list;
 }
 
-SenderAllowList SenderAllowList::subnetOf(const std::string& boundAddress) {
-    SenderAllowList list;
-    const auto bound = parseIpv4(boundAddress);
-    const bool any = !bound || *bound == 0;
-    forEachIpv4Adapter([&](std::uint32_t address, std::uint32_t mask, bool) {
-        if (any || address == *bound)
-            list.m_nets.push_back({address & mask, prefixOfMask(mask)});
-    });
-    if (list.m_nets.empty() && bound && *bound != 0)
-        list.m_nets.push_back({*bound, 32});
-    return list;
-}
-
 bool SenderAllowList::allows(const std::string& address) const {
     const auto a = parseIpv4(address);
     if (!a)
@@ -100,22 +121,82 @@ bool SenderAllowList::allows(const std::string& address) const {
     return false;
 }
 
-std::optional<std::string> firstAdapterAddress() {
-    std::optional<std::string> out;
-    forEachIpv4Adapter([&](std::uint32_t address, std::uint32_t, bool loopback) {
-        if (out || loopback)
-            return;
-        in_addr a{htonl(address)};
-        char buf[INET_ADDRSTRLEN] = {};
-        if (::inet_ntop(AF_INET, &a, buf, sizeof buf))
-            out = buf;
-    });
+std::expected<ListenPoint, std::string> resolveListen(std::string_view setting) {
+    const auto adapters = localAdapters();
+    const LocalAdapter* chosen = nullptr;
+    ListenPoint point;
+    if (listensEverywhere(setting)) {
+        point.address = "0.0.0.0";
+        for (const LocalAdapter& a : adapters)
+            if (!chosen && !a.loopback)
+                chosen = &a;
+    } else {
+        setting = trim(setting);
+        const auto address = parseIpv4(setting);
+        for (const LocalAdapter& a : adapters)
+            if (!chosen && (address ? a.address == *address : a.name == setting))
+                chosen = &a;
+        if (!chosen)
+            return std::unexpected("Show Network Adapter " + std::string(setting) + " Not Found");
+        point.address = dotted(chosen->address);
+    }
+    if (chosen)
+        point.defaultSenders.add({chosen->address & chosen->mask, prefixOfMask(chosen->mask)});
+    point.defaultSenders.add(kLoopbackNet);
+    return point;
+}
+
+ShowNetworkSettings readShowNetworkSettings(const Settings& settings) {
+    ShowNetworkSettings out;
+    out.listen = std::string(trim(settings.value(kListenAddressSetting).value_or("")));
+    const std::string allowed(trim(settings.value(kAllowedSendersSetting).value_or("")));
+    if (!allowed.empty()) {
+        out.allow = SenderAllowList::parse(allowed);
+        if (!out.allow)
+            out.problems.push_back(std::string(kAllowedSendersSetting) + " is not a list of networks (" + allowed +
+                                   ") - the listening adapter's subnet is used");
+    }
     return out;
+}
+
+std::optional<std::string> firstAdapterAddress() {
+    for (const LocalAdapter& a : localAdapters())
+        if (!a.loopback)
+            return dotted(a.address);
+    return std::nullopt;
 }
 
 std::string localAddressForSending() {
     const auto a = firstAdapterAddress();
     return !a || *a == "0.0.0.0" ? "127.0.0.1" : *a;
+}
+
+std::string localAddressForSending(std::string_view listen) {
+    if (!listensEverywhere(listen))
+        if (const auto point = resolveListen(listen))
+            return point->address;
+    return localAddressForSending();
+}
+
+std::optional<std::string> RefusedSenders::refuse(const std::string& address, long long second) {
+    auto it = m_senders.find(address);
+    if (it == m_senders.end()) {
+        // A flood from many forged senders must not grow the table without end.
+        if (m_senders.size() >= kMaxSenders)
+            std::erase_if(m_senders, [&](const auto& s) { return second - s.second.loggedAt >= 60; });
+        if (m_senders.size() >= kMaxSenders)
+            return std::nullopt;
+        it = m_senders.emplace(address, Sender{second, 0}).first;
+        return "DataGram Refused from " + address;
+    }
+    Sender& s = it->second;
+    ++s.count;
+    if (second - s.loggedAt < 60 && second >= s.loggedAt)
+        return std::nullopt;
+    const std::string line =
+        "DataGram Refused from " + address + " - " + std::to_string(s.count) + " Refused Since Last Logged";
+    s = Sender{second, 0};
+    return line;
 }
 
 void PlayerAddressTable::set(unsigned player, std::string address) {
@@ -147,8 +228,8 @@ struct ShowUdpReceiver::Impl {
     asio::ip::udp::endpoint sender;
     std::array<std::uint8_t, kMaxFrame> datagram{};
     std::thread thread;
-    std::optional<FrameAssembler> frames;
     SenderAllowList allow;
+    RefusedSenders refused;
     Handler handler;
     std::string prefix;
 };
@@ -164,17 +245,20 @@ bool ShowUdpReceiver::start(const Options& options, Handler handler) {
     Impl& im = *m_impl;
     im.prefix = options.logPrefix;
     im.handler = std::move(handler);
-    im.allow = options.allow ? *options.allow : SenderAllowList::subnetOf(options.bindAddress);
-    im.frames.emplace([this, prefix = options.logPrefix](const std::string& line) { m_log.write(prefix + line); });
-    asio::error_code ec;
-    const auto address = asio::ip::make_address_v4(options.bindAddress, ec);
-    if (ec) {
-        m_log.write(options.logPrefix + "DataGram Bad Local Address " + options.bindAddress);
+    const auto point = resolveListen(options.listen);
+    if (!point) {
+        m_log.write(options.logPrefix + point.error());
+        m_impl.reset();
         return false;
     }
-    im.socket.open(asio::ip::udp::v4(), ec);
+    im.allow = options.allow ? *options.allow : point->defaultSenders;
+    asio::error_code ec;
+    const auto address = asio::ip::make_address_v4(point->address, ec);
+    // No address reuse: nobody else can bind beside this endpoint and take its datagrams.
     if (!ec)
-        im.socket.set_option(asio::socket_base::reuse_address(true), ec);
+        im.socket.open(asio::ip::udp::v4(), ec);
+    if (!ec)
+        closeOnExec(im.socket.native_handle());
     if (!ec)
         im.socket.bind({address, options.port}, ec);
     if (ec) {
@@ -197,11 +281,14 @@ bool ShowUdpReceiver::start(const Options& options, Handler handler) {
             if (!e) {
                 const std::string from = im.sender.address().to_string();
                 if (!im.allow.allows(from)) {
-                    m_log.write(im.prefix + "DataGram Refused from " + from);
+                    const LocalTime t = m_log.clock().now();
+                    const long long second = dayNumber(t) * 86400LL + t.secondsSinceMidnight();
+                    if (const auto line = im.refused.refuse(from, second))
+                        m_log.write(im.prefix + *line);
                 } else {
-                    for (const ShowFrame& f : im.frames->add(std::span(im.datagram.data(), n)))
+                    const auto log = [this, &im](const std::string& line) { m_log.write(im.prefix + line); };
+                    for (const ShowFrame& f : parseDatagram(std::span(im.datagram.data(), n), log))
                         im.handler(f, {from, im.sender.port()});
-                    m_held.store(im.frames->held());
                 }
             }
             if (auto again = weak.lock())
@@ -273,7 +360,7 @@ bool DiscoveryListener::start() {
             return;
         m_players.set(player, from.address);
         m_log.write("All DataGram Player " + std::to_string(player) + " at " + from.address);
-        if (const auto answer = buildFrame(kPlayerAnswer, localAddressForSending()))
+        if (const auto answer = buildFrame(kPlayerAnswer, localAddressForSending(m_options.listen)))
             m_receiver.sendFrom(from.address, m_answerPort, *answer);
     });
 }
@@ -281,9 +368,8 @@ bool DiscoveryListener::start() {
 // ---------------------------------------------------------------------------------------------
 
 PlayerMessenger::PlayerMessenger(NetworkLog& log, const PlayerAddressTable& players, ShowNetworkPorts ports,
-                                 std::string localAddress)
-    : m_log(log), m_players(players), m_ports(ports),
-      m_local(localAddress.empty() ? localAddressForSending() : std::move(localAddress)) {}
+                                 std::string listen)
+    : m_log(log), m_players(players), m_ports(ports), m_listen(std::move(listen)) {}
 
 bool PlayerMessenger::send(unsigned player, std::uint16_t command, std::string_view payload) {
     if (payload.size() > kMaxTextPayload) {
@@ -314,10 +400,12 @@ bool PlayerMessenger::sendBytes(unsigned player, std::uint16_t command, std::spa
     asio::io_context io;
     asio::ip::udp::socket socket(io);
     asio::error_code ec;
-    const auto local = asio::ip::make_address_v4(m_local, ec);
+    const auto local = asio::ip::make_address_v4(localAddressForSending(m_listen), ec);
     const auto remote = ec ? asio::ip::address_v4() : asio::ip::make_address_v4(to, ec);
     if (!ec)
         socket.open(asio::ip::udp::v4(), ec);
+    if (!ec)
+        closeOnExec(socket.native_handle());
     if (!ec)
         socket.set_option(asio::socket_base::reuse_address(true), ec);
     if (!ec && player == kAllPlayers)

@@ -3,11 +3,14 @@
 #include "show/NetworkLog.h"
 #include "show/ShowFrame.h"
 #include "show/ShowServices.h"
+#include "support/Settings.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <expected>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -47,20 +50,60 @@ public:
     };
     // "10.0.0.0/24, 192.168.1.7"; nullopt on anything that is not such a list.
     static std::optional<SenderAllowList> parse(std::string_view text);
-    // The subnet of the adapter holding the address; every adapter's subnet for 0.0.0.0.
-    static SenderAllowList subnetOf(const std::string& boundAddress);
 
     bool allows(const std::string& address) const;
+    void add(Net net) { m_nets.push_back(net); }
     const std::vector<Net>& nets() const { return m_nets; }
 
 private:
     std::vector<Net> m_nets;
 };
 
+// Where the show network's endpoints listen: every local address, or one adapter's. The
+// default senders are the chosen adapter's subnet (the first adapter's when listening on
+// every address) and the loopback network; never every adapter's subnet.
+struct ListenPoint {
+    std::string address; // dotted; 0.0.0.0 for every address
+    SenderAllowList defaultSenders;
+};
+// The setting is empty or "all" for every address, else an adapter's name (eth0) or one of
+// this machine's IPv4 addresses. Read when an endpoint opens, so an adapter that came up
+// since is found; the error says what could not be found.
+std::expected<ListenPoint, std::string> resolveListen(std::string_view setting);
+
+// The show network's part of the program's settings (QSettings in the window,
+// VXO_Settings.txt for vxo-cli): "Show/ListenAddress" and "Show/AllowedSenders".
+inline constexpr const char* kListenAddressSetting = "Show/ListenAddress";
+inline constexpr const char* kAllowedSendersSetting = "Show/AllowedSenders";
+struct ShowNetworkSettings {
+    std::string listen;                  // as set; resolved when an endpoint opens
+    std::optional<SenderAllowList> allow; // nullopt: the listening adapter's default
+    std::vector<std::string> problems;   // settings that could not be used, one line each
+};
+ShowNetworkSettings readShowNetworkSettings(const Settings& settings);
+
 // The first IPv4 address of a network adapter that is not the loopback, or nullopt.
 std::optional<std::string> firstAdapterAddress();
 // The address messages are sent from: the first adapter's, 127.0.0.1 when there is none.
 std::string localAddressForSending();
+// The address of the listening setting's adapter, or the rule above when it names none.
+std::string localAddressForSending(std::string_view listen);
+
+// Refused senders are logged at most once a minute each, with how many were refused.
+class RefusedSenders {
+public:
+    static constexpr std::size_t kMaxSenders = 1024;
+    // The line to log for a refusal at the given second, or nullopt while the sender's
+    // minute runs.
+    std::optional<std::string> refuse(const std::string& address, long long second);
+
+private:
+    struct Sender {
+        long long loggedAt = 0;
+        unsigned count = 0; // refused since the last line
+    };
+    std::map<std::string, Sender> m_senders;
+};
 
 // The addresses players 1..10 announced themselves from; written by the discovery thread.
 class PlayerAddressTable {
@@ -80,9 +123,9 @@ private:
 class ShowUdpReceiver {
 public:
     struct Options {
-        std::string bindAddress = "0.0.0.0";
+        std::string listen;     // see resolveListen: empty listens on every address
         std::uint16_t port = 0; // 0 = any free port (tests)
-        std::optional<SenderAllowList> allow; // default: the bound adapter's subnet
+        std::optional<SenderAllowList> allow; // default: the listening adapter's
         std::string logPrefix;                // "All " for the discovery listener
     };
     struct Sender {
@@ -104,15 +147,12 @@ public:
     std::uint16_t port() const { return m_port; }
     // Sends from this endpoint (from the handler, on the receiver's thread).
     bool sendFrom(const std::string& address, std::uint16_t port, std::span<const std::uint8_t> bytes);
-    // Bytes waiting in the frame buffer (bounded by its size).
-    std::size_t held() const { return m_held.load(); }
 
 private:
     struct Impl;
     NetworkLog& m_log;
     std::unique_ptr<Impl> m_impl;
     std::atomic<bool> m_running{false};
-    std::atomic<std::size_t> m_held{0};
     std::uint16_t m_port = 0;
 };
 
@@ -124,7 +164,6 @@ public:
     void stop() override { m_receiver.stop(); }
     bool running() const override { return m_receiver.running(); }
     std::uint16_t port() const { return m_receiver.port(); }
-    std::size_t held() const { return m_receiver.held(); }
 
 private:
     RemoteState& m_state;
@@ -150,12 +189,14 @@ private:
     ShowUdpReceiver m_receiver;
 };
 
-// Sends one frame to a player (1..10) or to all (broadcast) from the local player port.
+// Sends one frame to a player (1..10) or to all (broadcast) from the local player port. The
+// local address is read at each send (the network may come up after the show starts): the
+// adapter the listening setting names, else the first adapter's.
 class PlayerMessenger {
 public:
     static constexpr unsigned kAllPlayers = 0;
     PlayerMessenger(NetworkLog& log, const PlayerAddressTable& players, ShowNetworkPorts ports = {},
-                    std::string localAddress = {});
+                    std::string listen = {});
     // False (and logged) for a free slot, a payload past the work area, or a failed send.
     bool send(unsigned player, std::uint16_t command, std::string_view payload);
     bool sendBytes(unsigned player, std::uint16_t command, std::span<const std::uint8_t> payload);
@@ -164,7 +205,7 @@ private:
     NetworkLog& m_log;
     const PlayerAddressTable& m_players;
     ShowNetworkPorts m_ports;
-    std::string m_local;
+    std::string m_listen;
 };
 
 } // namespace vxo

@@ -32,16 +32,6 @@ template <typename T> std::optional<T> number(std::string_view s) {
     return v;
 }
 
-// Cuts the text up to the separator off the front.
-std::optional<std::string_view> take(std::string_view& s, char sep) {
-    const auto at = s.find(sep);
-    if (at == std::string_view::npos)
-        return std::nullopt;
-    const std::string_view head = s.substr(0, at);
-    s.remove_prefix(at + 1);
-    return head;
-}
-
 } // namespace
 
 std::optional<std::uint32_t> showTransportCode(std::string_view k) {
@@ -84,35 +74,6 @@ std::uint16_t showResolutionCode(std::string_view ms) {
 std::uint32_t showBaudCode(std::uint32_t baud) { return baud == 38400 ? 0 : baud == 57600 ? 1 : 2; }
 
 std::size_t showFrameBufferSize(std::uint32_t protocolCode) { return protocolCode == 8 ? 4097 : 1026; }
-
-std::optional<TriggerEvent> parseShowTrigger(std::string_view text) {
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    const auto num = take(text, ',');
-    const auto name = num ? take(text, ',') : std::nullopt;
-    const auto file = name ? take(text, ',') : std::nullopt;
-    const auto args = file ? take(text, '|') : std::nullopt;
-    const auto id = args ? take(text, ',') : std::nullopt;
-    const auto delay = id ? take(text, ',') : std::nullopt;
-    if (!delay)
-        return std::nullopt;
-    const auto n = number<int>(*num);
-    const auto player = number<std::uint32_t>(*id);
-    const auto wait = number<std::uint32_t>(*delay);
-    const auto stop = number<std::uint32_t>(text);
-    if (!n || !player || !wait || !stop)
-        return std::nullopt;
-    TriggerEvent t;
-    t.key = static_cast<GuidKey>(static_cast<std::uint32_t>(*n) & 0xFFu);
-    t.triggerNumber = *n;
-    t.eventName = std::string(*name);
-    t.file = std::string(*file);
-    t.commandArgs = std::string(*args);
-    t.playerId = *player;
-    t.playerDelay = *wait;
-    t.playerStop = *stop ? 1 : 0;
-    return t;
-}
 
 std::optional<std::pair<unsigned, std::string>> parseShowVideoStart(std::string_view text) {
     const auto comma = text.find(',');

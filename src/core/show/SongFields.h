@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/CompiledTrigger.h" // parseShowTrigger
 #include "model/ShowTables.h"
 
 #include <cstdint>
@@ -21,10 +22,6 @@ std::uint32_t showBaudCode(std::uint32_t baud);
 // Each universe's output frame buffer holds the largest frame its protocol sends.
 std::size_t showFrameBufferSize(std::uint32_t protocolCode);
 
-// "%d,%s,%s,%s|%d,%d,%d": trigger number, event name, file, arguments (which may hold commas),
-// player ID, delay, stop. The key is the number's low 8 bits. Nullopt when the text has not
-// that shape.
-std::optional<TriggerEvent> parseShowTrigger(std::string_view text);
 // "%d,%s": a player 1..10 and its video; nullopt for anything else.
 std::optional<std::pair<unsigned, std::string>> parseShowVideoStart(std::string_view text);
 

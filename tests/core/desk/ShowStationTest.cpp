@@ -127,7 +127,7 @@ struct ShowStationTest : ::testing::Test {
         ShowStation::Options o;
         o.dataFolder = home.path();
         o.workingFolder = home.path();
-        o.localAddress = "127.0.0.1";
+        o.network.listen = "127.0.0.1";
         o.ports.broadcast = "127.0.0.1"; // no broadcast leaves the test
         o.ports.playerTo = 9;
         return o;

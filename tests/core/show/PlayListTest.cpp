@@ -51,12 +51,13 @@ TEST_F(PlayListFixture, SavedLoadedAndSavedAgainGivesTheSameFile) {
 
     const auto file = exportFolder / "Xmas.vxoPL";
     const std::string first = *readWholeFile(file);
-    const std::string folder = exportFolder.string();
+    // The stored path is built with backslashes, as every VXO writes it.
+    const std::string folder = home.path().string() + "\\ExportIFiles\\";
     EXPECT_EQ(first, "<VXO_PlayList>\n<h_Random>1</h_Random>\n<RDS_Folder>/srv/rds</RDS_Folder>\n"
                      "<NumberOfSongs>2</NumberOfSongs>\n<Songs>\n<SongSelected>\n"
-                     "<ExportFile>" + folder + "/Carol.vxoIdata.vxoIdata</ExportFile>\n<Delay>15</Delay>\n"
+                     "<ExportFile>" + folder + "Carol.vxoIdata.vxoIdata</ExportFile>\n<Delay>15</Delay>\n"
                      "</SongSelected>\n<SongSelected>\n"
-                     "<ExportFile>" + folder + "/Bells &amp; Co.vxoIdata.vxoIdata</ExportFile>\n"
+                     "<ExportFile>" + folder + "Bells &amp; Co.vxoIdata.vxoIdata</ExportFile>\n"
                      "<Delay>600</Delay>\n</SongSelected>\n</Songs>\n</VXO_PlayList>\n");
 
     PlayList again(home.path());

@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 
 namespace vxo {
@@ -62,6 +65,69 @@ TEST(Triggers, ProgramRunsWithoutAShell) {
 
     EXPECT_FALSE(executeTrigger(trig("Gone", (dir / "missing").c_str(), ""), log));
     EXPECT_NE(readWholeFile(log.file()).value_or("").find("Trigger Gone Failed to Start"), std::string::npos);
+}
+
+// Writes an executable shell script.
+void script(const std::filesystem::path& file, const std::string& body) {
+    std::ofstream(file) << "#!/bin/sh\n" << body;
+    ::chmod(file.c_str(), 0755);
+}
+
+// Waits a bounded time for a file another process writes.
+std::optional<std::string> awaitFile(const std::filesystem::path& file) {
+    for (int i = 0; i < 500 && !std::filesystem::exists(file); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto text = readWholeFile(file);
+    return text ? std::optional(*text) : std::nullopt;
+}
+
+TEST(Triggers, AFileThatIsNotAProgramIsOpenedByTheDesktopOpener) {
+    EXPECT_EQ(triggerArguments(trig("T", "/x/a b.mp4", "x,y"), false), (std::vector<std::string>{"xdg-open", "/x/a b.mp4"}));
+    EXPECT_EQ(triggerArguments(trig("T", "-rf.txt", ""), false), (std::vector<std::string>{"xdg-open", "./-rf.txt"}));
+
+    test::TempDir dir;
+    const auto out = dir / "opened.txt";
+    // A stand-in opener first on the search path records what it was given.
+    script(dir / "xdg-open", "printf '%s|' \"$#\" \"$@\" > \"" + (dir / "tmp").string() + "\"\nmv \"" +
+                                 (dir / "tmp").string() + "\" \"" + out.string() + "\"\n");
+    const std::string document = (dir / "Song list; rm -rf ~ $(id).txt").string();
+    std::ofstream(document) << "not a program\n";
+    const char* oldPath = std::getenv("PATH");
+    const std::string saved = oldPath ? oldPath : "";
+    ::setenv("PATH", (dir.path().string() + ":" + saved).c_str(), 1);
+    FixedClock clock;
+    NetworkLog log(dir.path(), clock);
+    const bool started = executeTrigger(trig("Doc", document.c_str(), "--ignored"), log);
+    ::setenv("PATH", saved.c_str(), 1);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(awaitFile(out), "1|" + document + "|");
+}
+
+TEST(Triggers, ProgramsInheritNoDescriptorOfTheShow) {
+    test::TempDir dir;
+    FixedClock clock;
+    NetworkLog log(dir.path(), clock);
+    log.write("the log is open");
+    RemoteState state;
+    ShowUdpReceiver::Options o;
+    o.listen = "127.0.0.1";
+    RemoteReceiver remote(log, state, o);
+    ASSERT_TRUE(remote.start());
+    // One a library might leave without close-on-exec.
+    const int leaked = ::open((dir / "leaked.txt").c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(leaked, 0);
+
+    const auto out = dir / "fds.txt";
+    script(dir / "fds.sh", "for f in /proc/$$/fd/*; do readlink \"$f\"; done > \"" + (dir / "tmp").string() +
+                               "\"\nmv \"" + (dir / "tmp").string() + "\" \"" + out.string() + "\"\n");
+    ASSERT_TRUE(executeTrigger(trig("Fds", (dir / "fds.sh").c_str(), ""), log));
+    const auto seen = awaitFile(out);
+    ::close(leaked);
+    remote.stop();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->find("socket:"), std::string::npos) << *seen;
+    EXPECT_EQ(seen->find("VXO_ErrorTcpIp"), std::string::npos) << *seen;
+    EXPECT_EQ(seen->find("leaked.txt"), std::string::npos) << *seen;
 }
 
 TEST(Triggers, PlayerPayloadsStayInTheWorkArea) {
