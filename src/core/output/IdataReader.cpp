@@ -7,6 +7,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
@@ -18,6 +19,11 @@ namespace {
 // Universe records times the E1.31 universes one record can split into.
 constexpr std::uint32_t kMaxUniverses = 75 * 128;
 constexpr std::uint32_t kMaxUniverseChannels = 65535;
+// A song's channels x (time cells + 5) bytes are what playing it takes. A compiled file spells
+// out every cell of its channels in three characters, so the claim may exceed the file's size
+// only by the universes' unused slots; far beyond that the counts are damaged or made up.
+constexpr std::uint64_t kClaimPerFileByte = 64;
+constexpr std::uint64_t kClaimAlwaysAllowed = 256ull << 20;
 
 std::optional<std::uint32_t> number(const pugi::xml_node& n) {
     if (!n)
@@ -81,7 +87,12 @@ bool decodeBlock(const char* t, std::uint32_t cells, std::vector<std::uint8_t>& 
     return true;
 }
 
-std::expected<IdataFile, std::string> readDocument(const pugi::xml_document& doc) {
+std::string claimError(std::uint64_t channels, std::uint32_t cells, std::uint64_t fileBytes) {
+    return "Export File Claims " + std::to_string(channels) + " Channels x " + std::to_string(cells) +
+           " Time Cells - More than its " + std::to_string(fileBytes) + " Bytes can Hold";
+}
+
+std::expected<IdataFile, std::string> readDocument(const pugi::xml_document& doc, std::uint64_t fileBytes) {
     const pugi::xml_node root = doc.child("VXO_OutputSequence");
     IdataFile f;
     const pugi::xml_node audio = root.child("AudioSourcePcmFile");
@@ -114,6 +125,14 @@ std::expected<IdataFile, std::string> readDocument(const pugi::xml_document& doc
         children += it->type() == pugi::node_element;
     if (children != *universes)
         return std::unexpected(std::string(kIdataUniverseCountMismatch));
+    // Checked before any level is decoded, so no claim is ever allocated.
+    std::uint64_t claimedChannels = 0;
+    for (const pugi::xml_node un : total.children("Universe"))
+        claimedChannels += std::min<std::uint64_t>(number(un.child("ChannelsInUniverse")).value_or(0),
+                                                   kMaxUniverseChannels);
+    if (claimedChannels * (std::uint64_t{f.numberOfTimeCells} + 5) >
+        std::max(kClaimAlwaysAllowed, fileBytes * kClaimPerFileByte))
+        return std::unexpected(claimError(claimedChannels, f.numberOfTimeCells, fileBytes));
 
     for (const pugi::xml_node un : total.children("Universe")) {
         IdataUniverse u;
@@ -139,11 +158,14 @@ std::expected<IdataFile, std::string> readDocument(const pugi::xml_document& doc
         if (!count || *count > kMaxUniverseChannels)
             return std::unexpected("Unable to Acquire Channels in Universe from Export File");
         u.channelsInUniverse = *count;
+        // One ChannelData per channel: the decoded levels stay within the claim checked above.
+        std::vector<bool> seen(u.channelsInUniverse, false);
         for (const pugi::xml_node cn : un.child("Channels").children("ChannelData")) {
             IdataChannel c;
             const auto chan = number(cn.child("ChannelNumber"));
-            if (!chan || *chan == 0 || *chan > u.channelsInUniverse)
+            if (!chan || *chan == 0 || *chan > u.channelsInUniverse || seen[*chan - 1])
                 return std::unexpected("Unable to Acquire Channel Number");
+            seen[*chan - 1] = true;
             c.channelNumber = *chan;
             c.chanInfo = text(cn.child("ChanInfo"));
             const pugi::xml_node data = cn.child("IlluminationData");
@@ -168,14 +190,16 @@ std::expected<IdataFile, std::string> parseIdata(std::string_view xml) {
     pugi::xml_document doc;
     if (!doc.load_buffer(xml.data(), xml.size()))
         return std::unexpected(std::string(kIdataOpenError));
-    return readDocument(doc);
+    return readDocument(doc, xml.size());
 }
 
 std::expected<IdataFile, std::string> readIdataFile(const std::filesystem::path& file) {
     pugi::xml_document doc;
-    if (!doc.load_file(file.c_str()))
+    std::error_code ec;
+    const std::uint64_t bytes = std::filesystem::file_size(file, ec);
+    if (ec || !doc.load_file(file.c_str()))
         return std::unexpected(std::string(kIdataOpenError));
-    return readDocument(doc);
+    return readDocument(doc, bytes);
 }
 
 std::expected<void, std::string> verifyIdataFile(const std::filesystem::path& file) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace vxo {
@@ -28,5 +29,17 @@ inline std::uint32_t wireComponent(std::uint32_t color, bool grb, unsigned posit
     const unsigned shift = position == 2 ? 16u : (position == 0) != grb ? 0u : 8u;
     return (color >> shift) & 0xFF;
 }
+
+// What a channel sends on one position of its slots (0 for a single channel; 0, 1, 2 of an
+// RGB triplet on the wire), before its dimming curve.
+inline std::uint8_t channelByte(float level, std::uint32_t color, bool rgb, bool grb, unsigned position) {
+    return rgb ? componentByte(level, wireComponent(color, grb, position)) : levelByte(level);
+}
+
+using CurveTable = std::array<std::uint8_t, 256>;
+
+// A byte through the dimming curve of its position, when it has one: live output and the
+// compile both send what this gives, so a show sends what was rehearsed.
+inline std::uint8_t curvedByte(std::uint8_t value, const CurveTable* curve) { return curve ? (*curve)[value] : value; }
 
 } // namespace vxo

@@ -84,7 +84,8 @@ class Compiler {
 public:
     Compiler(const CompileSource& source, const CompileOptions& options, XmlWriter& out, Progress& progress)
         : m_src(source), m_options(options), m_out(out), m_progress(progress),
-          m_curves(options.dimmingCurves, [this](std::string_view m) { m_curveMessages.emplace_back(m); }),
+          m_curves(curvesFromFiles(options.dimmingCurves,
+                                   [this](std::string_view m) { m_curveMessages.emplace_back(m); })),
           m_cells(source.document.numberOfTimeCells()) {
         m_bytes.resize(m_cells);
         for (std::size_t i = 0; i < source.triggers.triggers().size(); ++i)
@@ -108,13 +109,14 @@ private:
     // The channel's levels and colours with the lighting applied, on a copy when any applies.
     void prepareChannel(const RawChan& c);
     void singleBytes(const RawChan& c, bool control);
-    void componentBytes(const RawChan& c, unsigned position);
+    // The bytes of one position of the channel's slots (0 for a single channel).
+    void channelBytes(const RawChan& c, unsigned position);
 
     const CompileSource& m_src;
     const CompileOptions& m_options;
     XmlWriter& m_out;
     Progress& m_progress;
-    CurveCache m_curves;
+    CurveLookup m_curves; // the tables live output uses, read once per file
     std::vector<std::string> m_curveMessages;
     std::uint32_t m_cells;
     std::vector<std::uint8_t> m_bytes;
@@ -229,25 +231,20 @@ void Compiler::singleBytes(const RawChan& c, bool control) {
         });
         return;
     }
-    const std::size_t n = std::min<std::size_t>(m_levels.size(), m_cells);
-    const CurveSet* curve = m_options.noCurves ? nullptr : m_curves.tablesFor(c.h_DimmingCurve);
-    const float* levels = m_levels.data();
-    std::uint8_t* out = m_bytes.data();
-    for (std::size_t i = 0; i < n; ++i)
-        out[i] = levelByte(levels[i]);
-    if (curve) {
-        const CurveTable& t = curve->tables[0];
-        for (std::size_t i = 0; i < n; ++i)
-            out[i] = t[out[i]];
-    }
+    channelBytes(c, 0);
 }
 
-void Compiler::componentBytes(const RawChan& c, unsigned position) {
+void Compiler::channelBytes(const RawChan& c, unsigned position) {
     std::fill(m_bytes.begin(), m_bytes.end(), 0);
-    const std::size_t n = std::min({m_levels.size(), m_colors.size(), std::size_t{m_cells}});
+    const std::size_t n = std::min<std::size_t>(m_levels.size(), m_cells);
+    const ChannelCurves curves = m_options.noCurves ? ChannelCurves{} : m_curves(c);
+    const CurveTable* curve = curves.tables[position].get();
+    const bool rgb = c.h_RGB != 0;
     const bool grb = c.h_GRB != 0;
-    for (std::size_t i = 0; i < n; ++i)
-        m_bytes[i] = componentByte(m_levels[i], wireComponent(m_colors[i], grb, position));
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t colour = i < m_colors.size() ? m_colors[i] : c.color;
+        m_bytes[i] = curvedByte(channelByte(m_levels[i], colour, rgb, grb, position), curve);
+    }
 }
 
 void Compiler::blocks() {
@@ -340,7 +337,7 @@ std::expected<void, CompileFailure> Compiler::universe(const UniverseRecord& u) 
         }
         static constexpr std::string_view kKinds[] = {"RGB-R", "RGB-G", "RGB-B"};
         for (unsigned k = 0; k < 3; ++k) {
-            componentBytes(*c, k);
+            channelBytes(*c, k);
             channelData(c->name, kKinds[k], c->controllerChannel + k);
             if (auto r = channelDone(); !r)
                 return r;
@@ -381,7 +378,7 @@ std::expected<void, CompileFailure> Compiler::multiDmxUniverse(const UniverseRec
             if (c->h_RGB == 0)
                 singleBytes(*c, false);
             else
-                componentBytes(*c, runPosition % 3);
+                channelBytes(*c, runPosition % 3);
             channelData(c->name, "Normal", static_cast<std::uint32_t>(s - first + 1));
             if (auto r = channelDone(); !r)
                 return r;

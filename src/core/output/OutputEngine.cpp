@@ -8,6 +8,7 @@
 #include <sched.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -16,6 +17,9 @@ namespace vxo {
 namespace {
 
 constexpr std::int64_t kKeepAlivePasses = 900;
+// How far back the triggers of cells passed over are still fired: a clock that jumped (a
+// stalled device, a suspended machine) must not replay a backlog of programs and videos.
+constexpr std::uint32_t kTriggerCatchUpMs = 2000;
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -186,11 +190,14 @@ void OutputEngine::execute(EngineCode code) {
         const int speed = m_speed.load();
         m_t.D = divisorOf(speed == 0 ? 100 : speed);
         m_offset = m_startOffset.load();
-        m_t.next = m_t.boundaryAfter(0);
-        m_t.countdown = m_t.S / m_t.D;
+        // The start cell (0, or the play-from-mark cell) is due at once: the first position
+        // read sends it.
+        m_t.next = 0;
+        m_t.countdown = 0;
         m_t.mode = 1;
         m_t.lastPosition = 0;
         m_t.cellCounter = 0;
+        m_t.lastCell = -1;
         m_bufferFinished.store(false);
         break;
     }
@@ -223,6 +230,7 @@ void OutputEngine::execute(EngineCode code) {
     case EngineCode::HaltOutput:
         m_t.mode = 0;
         m_t.countdown = -1;
+        m_t.lastCell = -1;
         m_endReported.store(false);
         break;
     case EngineCode::ResumeOutput:
@@ -254,9 +262,12 @@ void OutputEngine::pass() {
         m_ack.store(true, std::memory_order_release);
     }
 
+    // Every cell sent reloads the keep-alive, so it goes out only when no cell was sent for its
+    // whole count: nothing playing, a pause, or a song that plays on past the sequence's end.
     if (m_outputActive.load() && m_t.keepAlive > 0) {
-        if (--m_t.keepAlive == 0 && m_t.countdown < 0) {
-            sendCell(m_t.lastPosition + m_offset, true, false, CellSource::Editor);
+        if (--m_t.keepAlive == 0) {
+            const CellSource source = playingSource();
+            sendCell(m_t.lastPosition + (source == CellSource::Show ? 0 : m_offset), true, false, source);
             m_t.keepAlive = kKeepAlivePasses;
         }
     }
@@ -291,11 +302,10 @@ void OutputEngine::pass() {
     const char* hit = "Hit11";
     if (m_outputActive.load()) {
         hit = "Hit00";
-        if (m_showRunning.load())
-            sendCell(*p, false, false, CellSource::Show);
-        else
-            sendCell(*p + m_offset, false, false, CellSource::Editor);
-        m_t.keepAlive = kKeepAlivePasses;
+        const bool sent = m_showRunning.load() ? sendCell(*p, false, false, CellSource::Show)
+                                               : sendCell(*p + m_offset, false, false, CellSource::Editor);
+        if (sent)
+            m_t.keepAlive = kKeepAlivePasses;
         if (m_bufferFinished.load())
             return;
         if (auto again = m_clock.position())
@@ -319,16 +329,32 @@ void OutputEngine::pass() {
 
 void OutputEngine::sendTestCell() { sendCell(m_t.lastPosition + m_offset, false, true, CellSource::Editor); }
 
-void OutputEngine::sendCell(std::uint64_t position, bool keepAlive, bool test, CellSource source) {
+bool OutputEngine::sendCell(std::uint64_t position, bool keepAlive, bool test, CellSource source) {
     const OutputSnapshot* s = m_ports.snapshot();
     if (!s)
-        return;
-    const std::uint32_t cell = cellOfPosition(position, s->gridCode);
+        return false;
+    std::uint32_t cell = cellOfPosition(position, s->gridCode);
     if (source == CellSource::Show)
         m_trace.line("\nEnter Show OutputStart - Tic %u   Time %u Compared to h_SizeOfDataArrayForAudioAndOutput %u\n",
                      cell, OutputTrace::nowMs(), s->numberOfTimeCells);
-    if (s->numberOfTimeCells != 0 && cell >= s->numberOfTimeCells)
-        return;
+    if (s->numberOfTimeCells != 0 && cell >= s->numberOfTimeCells) {
+        if (!keepAlive)
+            return false;
+        cell = s->numberOfTimeCells - 1; // past the end, receivers keep the last cell
+    }
+    // The triggers of this cell and of the cells passed over since the last one sent, each
+    // once; a cell sent again fires nothing.
+    std::uint32_t firstTrigger = cell;
+    bool fire = !keepAlive;
+    if (!keepAlive && !test) {
+        if (m_t.lastCell >= 0 && cell > m_t.lastCell) {
+            const std::uint32_t grid = s->gridCode == 1 || s->gridCode == 4 ? s->gridCode : 2;
+            const std::uint32_t reach = kTriggerCatchUpMs / (25 * grid);
+            firstTrigger = std::max(static_cast<std::uint32_t>(m_t.lastCell + 1), cell - std::min(cell, reach));
+        }
+        fire = cell != m_t.lastCell;
+        m_t.lastCell = cell;
+    }
     m_trace.line(source == CellSource::Show ? "\nEnter Show Output - Tic %u   Time %u\n"
                                             : "\nEnter Sequence Output - Tic %u  Time %u\n",
                  cell, OutputTrace::nowMs());
@@ -343,8 +369,8 @@ void OutputEngine::sendCell(std::uint64_t position, bool keepAlive, bool test, C
             break;
         const UniversePlan& u = s->universes[i];
         if (u.isControl()) {
-            if (!keepAlive)
-                controlUniverse(u, cell, source);
+            if (fire)
+                controlUniverse(u, firstTrigger, cell, source);
             continue;
         }
         const bool e131 = u.protocol == Protocol::E131;
@@ -368,31 +394,35 @@ void OutputEngine::sendCell(std::uint64_t position, bool keepAlive, bool test, C
     }
     m_ports.flush(source);
     m_cellsSent.fetch_add(1, std::memory_order_relaxed);
+    return true;
 }
 
-void OutputEngine::controlUniverse(const UniversePlan& u, std::uint32_t cell, CellSource source) {
+void OutputEngine::controlUniverse(const UniversePlan& u, std::uint32_t first, std::uint32_t last,
+                                   CellSource source) {
     TriggerActions* actions = m_triggers.load();
     if (!actions)
         return;
     const OutputSnapshot* s = m_ports.snapshot();
-    for (std::size_t k = 0; k < u.slots.size(); ++k) {
-        const TriggerEvent* t = nullptr;
-        if (source == CellSource::Editor) {
-            const RawChan* ch = u.slots[k].channel;
-            const GuidKey key = ch ? ch->ChanEffects.at(cell) : 0;
-            t = key ? s->triggers.find(key) : nullptr;
-            if (t && t->playerId == 0)
-                actions->launch(*t);
-            continue;
+    for (std::uint32_t cell = first; cell <= last; ++cell) {
+        for (std::size_t k = 0; k < u.slots.size(); ++k) {
+            const TriggerEvent* t = nullptr;
+            if (source == CellSource::Editor) {
+                const RawChan* ch = u.slots[k].channel;
+                const GuidKey key = ch ? ch->ChanEffects.at(cell) : 0;
+                t = key ? s->triggers.find(key) : nullptr;
+                if (t && t->playerId == 0)
+                    actions->launch(*t);
+                continue;
+            }
+            const int number = k < u.showSlots.size() && cell < u.showSlots[k].size() ? u.showSlots[k][cell] : 0;
+            if (number == 0)
+                continue;
+            for (const auto& candidate : s->triggers.triggers())
+                if (candidate.triggerNumber == number)
+                    t = &candidate;
+            if (t)
+                actions->showTrigger(*t);
         }
-        const int number = k < u.showSlots.size() && cell < u.showSlots[k].size() ? u.showSlots[k][cell] : 0;
-        if (number == 0)
-            continue;
-        for (const auto& candidate : s->triggers.triggers())
-            if (candidate.triggerNumber == number)
-                t = &candidate;
-        if (t)
-            actions->showTrigger(*t);
     }
 }
 

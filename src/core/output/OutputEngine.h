@@ -124,6 +124,9 @@ public:
         std::int64_t keepAlive = 900;
         std::uint32_t cellCounter = 0;
         std::uint16_t grid = 2; // cell length in 25-ms units
+        // The cell last sent in this playback, -1 before the first: the triggers of cells
+        // passed over between two sends (a write that took longer than a cell) still fire.
+        std::int64_t lastCell = -1;
         // The first frame of the next cell after p, by the exact cell length (grid x 1102.5
         // frames): whole-frame steps of S would drift half a frame a cell at 25 ms and, after
         // a few hundred cells, skip one cell and repeat the next by turns.
@@ -141,8 +144,11 @@ private:
     std::expected<int, PostError> placeAndWait(EngineCode code, std::uint64_t startOffset, int speed,
                                                bool waitForResult, int resultWaitMs); // m_postLock held
     void execute(EngineCode code);
-    void sendCell(std::uint64_t position, bool keepAlive, bool test, CellSource source);
-    void controlUniverse(const UniversePlan& u, std::uint32_t cell, CellSource source);
+    // False when the cell is past the sequence's end and nothing was sent (a keep-alive then
+    // repeats the last cell).
+    bool sendCell(std::uint64_t position, bool keepAlive, bool test, CellSource source);
+    void controlUniverse(const UniversePlan& u, std::uint32_t first, std::uint32_t last, CellSource source);
+    CellSource playingSource() const { return m_showRunning.load() ? CellSource::Show : CellSource::Editor; }
     static std::uint32_t divisorOf(int speed);
 
     const PlaybackClock& m_clock;

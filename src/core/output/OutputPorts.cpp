@@ -99,15 +99,12 @@ bool OutputPorts::openCom(const UniversePlan& u, Run& run) {
     const SerialSettings wanted{baudOfCode(entry->baud), 8, entry->parity != 0, entry->stop != 0};
     m_trace.line("Init Com Port - Current Baud %d\n", current->baud);
     m_trace.line("Init Com Port - Wanted Baud %d\n", wanted.baud);
-    // Only write the settings back when they differ: some adapters reset on every change.
-    if (*current != wanted) {
-        if (auto applied = (*port)->apply(wanted); !applied) {
-            m_trace.line("Init Com Port - SetCommState Error %d\n", applied.error());
-            postf("SetCommState COM Port %u failed with error %d", u.comPort, applied.error());
-            return false;
-        }
-    } else {
-        m_trace.line("Init Com Port - No Update to SetComState Required\n");
+    // Applied even when speed and framing match: raw mode and no flow control must hold
+    // whatever another program left on the port.
+    if (auto applied = (*port)->apply(wanted); !applied) {
+        m_trace.line("Init Com Port - SetCommState Error %d\n", applied.error());
+        postf("SetCommState COM Port %u failed with error %d", u.comPort, applied.error());
+        return false;
     }
     run.com = std::move(*port);
     return true;
@@ -240,7 +237,11 @@ void OutputPorts::send(std::size_t index, std::span<const std::uint8_t> ch, std:
         }
         m_trace.dump(u.universe, cell, std::span(run.frame).first(layout->total), false);
         if (r.status == SendResult::WouldBlock) {
-            ++run.wouldBlock;
+            // The port took nothing more for the longest a write may wait, about a cell: the
+            // rest of the frame is dropped. Told once per opening, then only counted.
+            if (run.wouldBlock++ == 0)
+                postf("COM Port %u Write Blocked - Frames Dropped - Check the Cable and Flow Control - Rest Ignored",
+                      u.comPort);
         } else if (r.status == SendResult::Failed) {
             if (run.firstError == 0)
                 run.firstError = r.error;

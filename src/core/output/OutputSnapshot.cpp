@@ -1,5 +1,7 @@
 #include "output/OutputSnapshot.h"
 
+#include "output/OutputBytes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -99,18 +101,7 @@ void editorChannelBytes(const UniversePlan& u, std::uint32_t cell, const ByteOpt
                     colour = t->second.color;
                 }
             }
-            level = std::clamp(level, 0.0f, 100.0f);
-            if (!ch.h_RGB) {
-                v = on ? 255 : static_cast<std::uint8_t>(level * 255.0f / 100.0f);
-            } else {
-                unsigned shift = 8u * s.component;
-                if (ch.h_GRB && s.component < 2)
-                    shift = s.component == 0 ? 8u : 0u;
-                const auto component = static_cast<float>((colour >> shift) & 0xFF);
-                v = on ? 255 : static_cast<std::uint8_t>(level * component / 100.0f);
-            }
-            if (s.curve)
-                v = (*s.curve)[v];
+            v = curvedByte(on ? 255 : channelByte(level, colour, ch.h_RGB != 0, ch.h_GRB != 0, s.component), s.curve);
         }
         out[i] = v;
     }

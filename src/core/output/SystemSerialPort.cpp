@@ -26,6 +26,13 @@ struct BaudPair {
 constexpr BaudPair kBauds[] = {{9600, B9600},   {19200, B19200},   {38400, B38400},
                                {57600, B57600}, {115200, B115200}, {230400, B230400}};
 
+// Every setting the output makes was kept, parity aside.
+bool sameExceptParity(const termios& kept, const termios& wanted) {
+    const tcflag_t parity = PARENB | PARODD | CMSPAR;
+    return cfgetospeed(&kept) == cfgetospeed(&wanted) && (kept.c_cflag & ~parity) == (wanted.c_cflag & ~parity) &&
+           kept.c_iflag == wanted.c_iflag && (kept.c_oflag & OPOST) == 0 && kept.c_lflag == wanted.c_lflag;
+}
+
 int baudOf(speed_t s) {
     for (auto b : kBauds)
         if (b.speed == s)
@@ -47,6 +54,9 @@ public:
             ::usleep(kCloseDrainStepUs);
         }
         ::tcflush(m_fd, TCOFLUSH);
+        // Exclusive use outlives the descriptor while anyone else holds the terminal open
+        // (a pseudo-terminal's other side): the next opening would be refused.
+        ::ioctl(m_fd, TIOCNXCL);
         ::close(m_fd);
     }
 
@@ -77,17 +87,29 @@ public:
                 speed = b.speed;
         if (speed == B0)
             return std::unexpected(EINVAL);
+        // Raw bytes whatever another program left: no output processing (onlcr would send
+        // 0x0A as 0D 0A), no hardware or software flow control (a port waiting for CTS or
+        // XON stays dark).
         cfmakeraw(&t);
+        t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+        t.c_oflag &= ~static_cast<tcflag_t>(OPOST | ONLCR | OCRNL);
         cfsetispeed(&t, speed);
         cfsetospeed(&t, speed);
         t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
-        t.c_cflag |= CS8 | CLOCAL;
+        t.c_cflag |= CS8 | CLOCAL | CREAD;
         if (s.markParity)
             t.c_cflag |= PARENB | CMSPAR | PARODD;
         if (s.twoStopBits)
             t.c_cflag |= CSTOPB;
-        if (tcsetattr(m_fd, TCSANOW, &t) != 0)
-            return std::unexpected(errno);
+        if (tcsetattr(m_fd, TCSANOW, &t) == 0)
+            return {};
+        const int error = errno;
+        // A device without parity (a pseudo-terminal) drops PARENB; the C library then calls
+        // the whole call invalid, though only when the settings were already in place, so a
+        // port would open once and fail at every reopening. What the device kept decides.
+        termios kept{};
+        if (error != EINVAL || tcgetattr(m_fd, &kept) != 0 || !sameExceptParity(kept, t))
+            return std::unexpected(error);
         return {};
     }
 

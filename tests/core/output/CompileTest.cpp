@@ -1,7 +1,9 @@
 #include "CompileFixture.h"
 
 #include "model/ShowTables.h"
+#include "output/CurveCache.h"
 #include "output/DimmingCurves.h"
+#include "output/OutputSnapshot.h"
 #include "support/Sha256.h"
 
 #include <cmath>
@@ -148,6 +150,65 @@ TEST_F(CompileTest, OutputBytesFollowLevelColourAndCurve) {
             EXPECT_EQ(ch[2 + i].levels, expected[i].second) << expected[i].first;
         }
     }
+}
+
+TEST_F(CompileTest, CompiledBytesAreTheLiveOutputsRgbCurvesIncluded) {
+    // What is rehearsed is what the show sends: every slot's byte, cell by cell, from the
+    // compile and from live output, with single and RGB curves, GRB wiring and a multi-DMX
+    // universe.
+    cells(6);
+    std::ofstream(options.dimmingCurves / "Half.vxoDC")
+        << "<VXO_DimmingData>\n<DimmingData>\n<Sequence-Controller>255-128</Sequence-Controller>\n"
+           "<Sequence-Controller>127-60</Sequence-Controller>\n</DimmingData>\n</VXO_DimmingData>\n";
+    std::ofstream(options.dimmingCurves / "Up.vxoDC")
+        << "<VXO_DimmingData>\n<DimmingData>\n<Sequence-Controller>0-9</Sequence-Controller>\n"
+           "<Sequence-Controller>50-200</Sequence-Controller>\n</DimmingData>\n</VXO_DimmingData>\n";
+    std::ofstream(options.dimmingCurves / "Warm.vxoRGBDC") << "RGBDC\nR 0 Half.vxoDC\nG 1 \nB 0 Up.vxoDC\n";
+    const std::vector<float> levels{100, 50, 0, 100, 20, 75};
+    const std::vector<std::uint32_t> colors{0x00FFFFFF, 0x00FFFFFF, 0x00FF00FF, 0x003264FF, 0x00FFFFFF, 0x000080FF};
+    RawChan& single = channel("single", levels, 1);
+    single.h_DimmingCurve = "Half.vxoDC";
+    RawChan& rgb = channel("rgb", levels, 2, 1, colors);
+    rgb.h_DimmingCurve = "Warm.vxoRGBDC";
+    RawChan& grb = channel("grb", levels, 5, 1, colors);
+    grb.h_DimmingCurve = "Warm.vxoRGBDC";
+    grb.h_GRB = 1;
+    RawChan& plain = channel("plain", levels, 8, 1, {});
+    universe(1, 2, 2, {&single, &rgb, &rgb, &rgb, &grb, &grb, &grb, &plain, &plain, &plain});
+    universe(20, 2, 2, {&rgb, &rgb, &rgb, nullptr, &single}).h_MultiDmxGroup = 1;
+    session.document().OutPutsValidated_ReadyForTransmission = 1;
+
+    for (const bool noCurves : {false, true}) {
+        SCOPED_TRACE(noCurves);
+        options.noCurves = noCurves;
+        ASSERT_TRUE(compile());
+        const IdataFile back = readBack();
+        const CurveLookup curves = noCurves ? CurveLookup{} : curvesFromFiles(options.dimmingCurves, {});
+        const auto live = buildSnapshot(session.document(), session.channels(), session.tables(), curves);
+        ASSERT_EQ(live->universes.size(), back.universes.size());
+        std::size_t compared = 0;
+        for (std::size_t u = 0; u < back.universes.size(); ++u) {
+            const UniversePlan& plan = live->universes[u];
+            for (std::uint32_t cell = 0; cell < 6; ++cell) {
+                std::vector<std::uint8_t> bytes(plan.slots.size());
+                editorChannelBytes(plan, cell, {}, bytes);
+                for (const IdataChannel& c : back.universes[u].channels) {
+                    SCOPED_TRACE(c.chanInfo + " cell " + std::to_string(cell));
+                    EXPECT_EQ(c.levels.at(cell), bytes.at(c.channelNumber - 1));
+                    ++compared;
+                }
+            }
+        }
+        EXPECT_EQ(compared, 6u * (10 + 4));
+    }
+    // The RGB channel's red goes through Half, its green stays linear, its blue goes through Up.
+    options.noCurves = false;
+    ASSERT_TRUE(compile());
+    const IdataFile curved = readBack();
+    const auto& rgbBytes = curved.universes.at(0).channels;
+    EXPECT_EQ(rgbBytes.at(1).levels, (std::vector<std::uint8_t>{128, 60, 0, 128, 51, 191}));
+    EXPECT_EQ(rgbBytes.at(2).levels, (std::vector<std::uint8_t>{255, 127, 0, 100, 51, 96}));
+    EXPECT_EQ(rgbBytes.at(3).levels, (std::vector<std::uint8_t>{255, 127, 9, 200, 51, 9}));
 }
 
 TEST_F(CompileTest, CellsGoInBlocksOfFifty) {

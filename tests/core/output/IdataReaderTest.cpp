@@ -40,6 +40,7 @@ TEST(IdataReader, BlocksFillTheCellsTheyName) {
 
 TEST(IdataReader, RefusesWhatItCannotTrust) {
     const std::string good = channel("1", "<Block>0-00,</Block>\n");
+    const std::string claims = file(universe(good, "ETHERNET", "65535"), "1", "4096");
     struct Case {
         std::string xml;
         std::string error;
@@ -55,6 +56,10 @@ TEST(IdataReader, RefusesWhatItCannotTrust) {
         {file(universe(good, "ETHERNET", "70000")), "Unable to Acquire Channels in Universe from Export File"},
         {file(universe(channel("0", ""))), "Unable to Acquire Channel Number"},
         {file(universe(channel("5", ""))), "Unable to Acquire Channel Number"},
+        {file(universe(good + good)), "Unable to Acquire Channel Number"},
+        // 65535 x (4096 + 5) bytes is just over what any file may claim.
+        {claims, "Export File Claims 65535 Channels x 4096 Time Cells - More than its " +
+                     std::to_string(claims.size()) + " Bytes can Hold"},
         {file(universe("<ChannelData><ChannelNumber>1</ChannelNumber></ChannelData>")),
          "Unable to Set Illumination Block Count from Export File"},
         {file(universe(channel("1", "<Block>0-00,</Block><Block>19-00,01,</Block>"))),

@@ -75,15 +75,16 @@ TEST(OutputEngine, CountdownAfterASentCellFollowsThePositionReadAfterTheWrites) 
     r.openShow(2, 100);
     r.clock.now = 0;
     r.run(EngineCode::StartTiming);
-    // The pass that carries out a command also counts down once.
+    // The pass that carries out the command sends the start cell at once.
+    EXPECT_EQ(r.cellsOnWire(), (std::vector<int>{0}));
     EXPECT_EQ(r.engine.timing().countdown, 2205 / 44 - 1);
     EXPECT_EQ(r.engine.timing().next, 2205u);
     // The position reaches the boundary; the writes took 3 ms (2337 when read again).
     r.clock.now = 2205;
     r.clock.scripted = {2205, 2337};
-    for (int i = 0; i < 100 && r.udp.sent.empty(); ++i)
+    for (int i = 0; i < 100 && r.udp.sent.size() < 2; ++i)
         r.engine.pass();
-    EXPECT_EQ(r.cellsOnWire(), (std::vector<int>{1}));
+    EXPECT_EQ(r.cellsOnWire(), (std::vector<int>{0, 1}));
     EXPECT_EQ(r.engine.timing().next, 4410u);
     EXPECT_EQ(r.engine.timing().countdown, (4410 - 2337) / 44 - 1);
 }
@@ -129,11 +130,12 @@ TEST(OutputEngine, ResynchroniseCasesAndStartTiming) {
 TEST(OutputEngine, PlayingThroughFollowsThePositionToTheLastCell) {
     // The clock advances 44.1 frames per pass (real time at 100 %); over 20 s of 25-ms cells
     // (where whole-frame steps would drift off the exact 1102.5-frame cell) every cell goes
-    // out exactly once, in order, and none after the last.
+    // out exactly once, in order, and none after the last (until a keep-alive is due, 900
+    // passes after it).
     EngineRig r;
     r.openShow(1, 800);
     r.run(EngineCode::StartTiming);
-    for (int pass = 0; pass < 22000; ++pass) {
+    for (int pass = 0; pass < 20500; ++pass) {
         r.clock.now = static_cast<std::uint64_t>(pass * 44.1);
         r.engine.pass();
     }
@@ -154,8 +156,9 @@ TEST(OutputEngine, PlayingThroughFollowsThePositionToTheLastCell) {
         seen.insert(c);
         maxSeen = std::max(maxSeen, c);
     }
+    EXPECT_EQ(unwrapped.front(), 0) << "the start cell";
     EXPECT_EQ(maxSeen, 799);
-    EXPECT_EQ(seen.size(), 799u); // cells 1..799
+    EXPECT_EQ(seen.size(), 800u); // cells 0..799
     EXPECT_EQ(unwrapped.size(), seen.size()) << "no cell sent twice";
     // The COM universe received the same cells.
     EXPECT_EQ(r.log.writes["/dev/fake1"].size(), unwrapped.size());
@@ -360,4 +363,119 @@ TEST(OutputEngine, CurvesAreReadWhenThePortsOpenAndAFailedOneIsToldThroughASlot)
     EXPECT_EQ((std::vector<std::uint8_t>(lit.begin() + 126, lit.end())),
               (std::vector<std::uint8_t>{128, 255, 255}))
         << "the curve maps 255 to 128; a failed curve and no curve leave the byte";
+}
+
+namespace {
+
+struct FiredTriggers final : TriggerActions {
+    std::vector<std::string> fired;
+    void launch(const TriggerEvent& t) override { fired.push_back(t.eventName); }
+};
+
+} // namespace
+
+TEST(OutputEngine, StartTimingSendsTheStartCellFromTheMarkToo) {
+    // Editor source: one E1.31 channel whose byte tells its cell (level c % gives c x 2.55).
+    for (const std::uint32_t mark : {0u, 7u}) {
+        SCOPED_TRACE(mark);
+        EngineRig r;
+        RawChan ch;
+        for (int c = 0; c < 40; ++c)
+            ch.levels.push_back(static_cast<float>(c));
+        auto s = std::make_shared<OutputSnapshot>();
+        s->gridCode = 2;
+        s->numberOfTimeCells = 40;
+        s->readyForTransmission = true;
+        UniversePlan e;
+        e.universe = 1;
+        e.transport = TransportCode::Ethernet;
+        e.protocol = Protocol::E131;
+        e.slots = {{&ch, 0, nullptr}};
+        s->universes = {e};
+        r.engine.publish(s);
+        r.run(EngineCode::InitialiseOutputs);
+        r.run(EngineCode::ResumeOutput);
+        r.clock.open = false; // the device is not playing yet when timing starts
+        r.run(EngineCode::StartTiming, std::uint64_t{mark} * 2205);
+        EXPECT_TRUE(r.udp.sent.empty());
+        r.clock.open = true;
+        r.clock.now = 0;
+        r.engine.pass();
+        ASSERT_EQ(r.udp.sent.size(), 1u);
+        EXPECT_EQ(r.udp.sent[0].bytes[126], static_cast<int>(mark * 2.55f));
+        r.clock.now = 2205;
+        for (int i = 0; i < 60 && r.udp.sent.size() < 2; ++i)
+            r.engine.pass();
+        ASSERT_EQ(r.udp.sent.size(), 2u);
+        EXPECT_EQ(r.udp.sent[1].bytes[126], static_cast<int>((mark + 1) * 2.55f));
+    }
+}
+
+TEST(OutputEngine, TriggersOfCellsPassedOverFireOnceEachInOrder) {
+    EngineRig r;
+    FiredTriggers fired;
+    r.engine.setTriggerActions(&fired);
+    const std::uint32_t cells = 300;
+    std::vector<std::uint8_t> control(cells, 0);
+    const std::pair<std::uint32_t, const char*> placed[] = {{0, "start"}, {3, "a"},   {4, "b"},  {5, "c"},
+                                                            {9, "d"},     {100, "old"}, {170, "e"}, {200, "f"}};
+    auto s = std::make_shared<OutputSnapshot>();
+    int number = 0;
+    for (const auto& [cell, name] : placed) {
+        TriggerEvent t;
+        t.key = static_cast<GuidKey>(++number);
+        t.eventName = name;
+        t.triggerNumber = number;
+        s->triggers.append(t);
+        control[cell] = static_cast<std::uint8_t>(number);
+    }
+    s->gridCode = 2;
+    s->numberOfTimeCells = cells;
+    s->readyForTransmission = true;
+    UniversePlan u;
+    u.universe = kControlUniverse;
+    u.slots.resize(1);
+    u.showSlots = {control};
+    s->universes = {u};
+    r.engine.publish(s);
+    r.engine.setShowRunning(true);
+    r.run(EngineCode::InitialiseOutputs);
+    r.run(EngineCode::ResumeOutput);
+    r.run(EngineCode::StartTiming);
+    EXPECT_EQ(fired.fired, (std::vector<std::string>{"start"}));
+    // Writes held the thread up: the position is next read in cell 6, then in cell 10, then
+    // in cell 200, whose catch-up reaches back two seconds (40 cells), not to cell 100.
+    const std::pair<std::uint32_t, std::vector<std::string>> steps[] = {
+        {6, {"start", "a", "b", "c"}}, {10, {"start", "a", "b", "c", "d"}},
+        {200, {"start", "a", "b", "c", "d", "e", "f"}}};
+    for (const auto& [cell, expected] : steps) {
+        r.clock.now = std::uint64_t{cell} * 2205;
+        for (int i = 0; i < 60; ++i)
+            r.engine.pass();
+        EXPECT_EQ(fired.fired, expected) << "at cell " << cell;
+    }
+    r.engine.setTriggerActions(nullptr);
+}
+
+TEST(OutputEngine, KeepAlivesGoOnPastTheLastCellUntilOutputStops) {
+    EngineRig r;
+    r.openShow(2, 10);
+    r.run(EngineCode::StartTiming);
+    // The song plays on for 40 cells (about 2 s) past the sequence's 10.
+    for (int pass = 0; pass < 2500; ++pass) {
+        r.clock.now = static_cast<std::uint64_t>(pass * 44.1);
+        r.engine.pass();
+    }
+    const auto cells = r.cellsOnWire();
+    ASSERT_GE(cells.size(), 12u);
+    EXPECT_EQ(std::vector<int>(cells.begin(), cells.begin() + 10), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    // 2500 passes, the last cell sent near pass 450: two keep-alives 900 passes apart, each
+    // repeating the last cell; the COM universe gets none.
+    EXPECT_EQ(std::vector<int>(cells.begin() + 10, cells.end()), (std::vector<int>{9, 9}));
+    EXPECT_EQ(r.log.writes["/dev/fake1"].size(), 10u);
+    r.run(EngineCode::Finish);
+    const auto sent = r.udp.sent.size();
+    for (int i = 0; i < 2000; ++i)
+        r.engine.pass();
+    EXPECT_EQ(r.udp.sent.size(), sent) << "nothing after output stopped";
 }

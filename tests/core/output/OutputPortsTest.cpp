@@ -56,15 +56,15 @@ void sendAll(Rig& r, std::uint32_t cell, CellSource src, std::uint8_t value = 0x
 
 } // namespace
 
-TEST(OutputPorts, SerialSettingsAreWrittenBackOnlyWhenTheyDiffer) {
+TEST(OutputPorts, SerialSettingsAreAppliedAtEveryOpeningEvenWhenTheyMatch) {
+    // Speed and framing may match while another program left output processing or flow
+    // control on: applying sets raw mode too.
     for (bool alreadyRight : {false, true}) {
         Rig r;
         if (alreadyRight)
             r.serial.current = {57600, 8, true, true};
         ASSERT_TRUE(r.ports.open(snapshotOf({plan(1, TransportCode::Com, Protocol::Renard, 3, 3)})));
-        std::vector<std::string> expected = {"open /dev/fake3"};
-        if (!alreadyRight)
-            expected.push_back("apply /dev/fake3 57600 mark 2");
+        const std::vector<std::string> expected = {"open /dev/fake3", "apply /dev/fake3 57600 mark 2"};
         EXPECT_EQ(r.log.calls, expected);
         sendAll(r, 0, CellSource::Editor, 0x7E);
         EXPECT_EQ(r.log.writes["/dev/fake3"].back(), (Bytes{0x7E, 0x80, 0x7F, 0x30, 0x7F, 0x30, 0x7F, 0x30}));

@@ -130,6 +130,98 @@ TEST(SerialPort, PseudoTerminalGetsTheLineSettingsAndTheBytes) {
     EXPECT_EQ(ports.open((dir / "absent").string()).error(), ENOENT);
 }
 
+// Output ports over real serial ports: pseudo-terminals named as COM3.
+struct PtyOutput {
+    Pty pty;
+    CallLog log;
+    SystemSerialPorts serial;
+    RecordingFtdiDriver ftdi{log};
+    RecordingSender udp;
+    RecordingEvents events;
+    OutputDevices devices{serial, ftdi, udp, [this](std::uint32_t) { return pty.path; }, Cid{}, [](int) {}};
+    ErrorSlots slots{events};
+    OutputTrace trace;
+    OutputPorts ports{devices, slots, trace};
+
+    // A fresh snapshot, as each song of a show brings: one COM3 universe.
+    bool open(Protocol protocol, std::size_t channels, ComPort port) {
+        auto s = std::make_shared<OutputSnapshot>();
+        s->readyForTransmission = true;
+        port.portNumber = 3;
+        port.inUse = 1;
+        s->comPorts.add(port);
+        UniversePlan u;
+        u.universe = 1;
+        u.transport = TransportCode::Com;
+        u.protocol = protocol;
+        u.comPort = 3;
+        u.slots.resize(channels);
+        s->universes = {u};
+        return ports.open(s);
+    }
+    void send(const Bytes& channels) {
+        auto b = ports.channelBuffer(0);
+        std::copy(channels.begin(), channels.end(), b.begin());
+        ports.send(0, b, 0, CellSource::Show);
+    }
+};
+
+TEST(SerialPort, RawModeWhateverAnotherProgramLeftOnThePort) {
+    PtyOutput o;
+    ASSERT_FALSE(o.pty.path.empty());
+    // Output processing and both flow controls on, at the speed and framing the universe wants
+    // (57600, 8 bits, no parity, one stop bit), so nothing else would make the port be set.
+    termios t{};
+    ASSERT_EQ(tcgetattr(o.pty.slave, &t), 0);
+    cfsetispeed(&t, B57600);
+    cfsetospeed(&t, B57600);
+    t.c_oflag |= OPOST | ONLCR;
+    t.c_iflag |= IXON | IXOFF;
+    t.c_cflag = (t.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB)) | CS8 | CRTSCTS;
+    ASSERT_EQ(tcsetattr(o.pty.slave, TCSANOW, &t), 0);
+
+    ASSERT_TRUE(o.open(Protocol::NonRenardDmx, 4, {0, 1, 0, 0, 0}));
+    const Bytes channels = {0x0A, 0x41, 0x0D, 0x0A};
+    o.send(channels);
+    EXPECT_EQ(o.pty.readMaster(channels.size()), channels) << "0x0A went out as one byte";
+    ASSERT_EQ(tcgetattr(o.pty.slave, &t), 0);
+    EXPECT_EQ(t.c_oflag & OPOST, 0u);
+    EXPECT_EQ(t.c_cflag & CRTSCTS, 0u);
+    EXPECT_EQ(t.c_iflag & (IXON | IXOFF | IXANY), 0u);
+    EXPECT_TRUE(o.events.errors.empty());
+}
+
+TEST(SerialPort, APortTheLastSongClosedOpensAgain) {
+    // Renard at mark parity and two stop bits: a pseudo-terminal cannot keep parity, so the
+    // settings read back differ from the wanted ones at every opening.
+    PtyOutput o;
+    ASSERT_FALSE(o.pty.path.empty());
+    for (int song = 0; song < 3; ++song) {
+        SCOPED_TRACE(song);
+        ASSERT_TRUE(o.open(Protocol::Renard, 3, {0, 1, 1, 1, 0})) << (o.events.errors.empty() ? "" : o.events.errors[0]);
+        o.send({0x10, 0x7E, static_cast<std::uint8_t>(song)});
+        EXPECT_EQ(o.pty.readMaster(6), (Bytes{0x7E, 0x80, 0x10, 0x7F, 0x30, static_cast<std::uint8_t>(song)}));
+        o.ports.close();
+    }
+    EXPECT_TRUE(o.events.errors.empty());
+}
+
+TEST(SerialPort, AStuckPortIsReportedOnceAndOutputGoesOn) {
+    // Nobody reads the other side: the terminal's buffer fills and writes stop being taken.
+    PtyOutput o;
+    ASSERT_FALSE(o.pty.path.empty());
+    ASSERT_TRUE(o.open(Protocol::NonRenardDmx, 512, {0, 2, 0, 0, 0}));
+    const Bytes frame(512, 0x55);
+    for (int cell = 0; cell < 400 && o.events.errors.empty(); ++cell)
+        o.send(frame);
+    ASSERT_EQ(o.events.errors.size(), 1u) << "the buffer never filled";
+    EXPECT_EQ(o.events.errors[0],
+              "COM Port 3 Write Blocked - Frames Dropped - Check the Cable and Flow Control - Rest Ignored");
+    for (int cell = 0; cell < 5; ++cell)
+        o.send(frame);
+    EXPECT_EQ(o.events.errors.size(), 1u) << "told once per opening";
+}
+
 TEST(UdpSender, UnicastToLoopbackOneByOneAndBatched) {
     Receiver rx("127.0.0.1");
     auto sender = makeUdpSender();

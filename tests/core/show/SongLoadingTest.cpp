@@ -108,6 +108,27 @@ TEST_F(SongLoadingTest, MissingOrMalformedSongsAreLoggedAndSkipped) {
     EXPECT_TRUE(load(e, r)) << (r.lines.empty() ? "" : r.lines.back());
 }
 
+TEST_F(SongLoadingTest, CountsFarBeyondWhatTheFileHoldsAreRefusedBeforeAnyAllocation) {
+    // A few hundred bytes claiming 65,535 channels of 3.8 million cells (249 GB once played),
+    // without a checksum file; one channel of it even names a block near the end.
+    const std::string crafted =
+        "<VXO_OutputSequence><AudioSourcePcmFile>Song.pcm</AudioSourcePcmFile>"
+        "<NumberOfTimeCells>3800000</NumberOfTimeCells><MilliSecPerTimeUnit>50</MilliSecPerTimeUnit>"
+        "<NumberOfUniverses>1</NumberOfUniverses><TotalUniverses><Universe><UniverseNumber>1</UniverseNumber>"
+        "<Transport>ETHERNET</Transport><Protocol>E131</Protocol><ChannelsInUniverse>65535</ChannelsInUniverse>"
+        "<Channels><ChannelData><ChannelNumber>9</ChannelNumber><IlluminationData><Block>3799990-FF,"
+        "</Block></IlluminationData></ChannelData></Channels></Universe></TotalUniverses></VXO_OutputSequence>";
+    PlayListEntry e;
+    e.exportFile = write(crafted);
+    Reporter r;
+    EXPECT_FALSE(load(e, r));
+    EXPECT_FALSE(e.loaded);
+    ASSERT_EQ(r.errors.size(), 1u);
+    EXPECT_EQ(r.errors[0], "Export File Claims 65535 Channels x 3800000 Time Cells - More than its " +
+                               std::to_string(crafted.size()) + " Bytes can Hold");
+    EXPECT_FALSE(fs::exists(songCacheFile(dir.path(), e.index)));
+}
+
 TEST_F(SongLoadingTest, SongChangedSinceItsChecksumIsSkippedNotFatal) {
     PlayListEntry e;
     e.exportFile = write(song(1), true);
