@@ -9,6 +9,7 @@
 #include "editor/GridRows.h"
 #include "editor/Mirror.h"
 #include "editor/PixelPlaneFiles.h"
+#include "editor/GridCells.h"
 #include "editor/Ranmar.h"
 
 #include <fstream>
@@ -222,6 +223,117 @@ TEST_F(OverlapTableTest, EveryCommandKeepsEffectsApartAndLevelsTrue) {
             // Each case on rows of its own.
             rows.resize(1);
         }
+}
+
+} // namespace
+} // namespace vxo
+
+namespace vxo {
+namespace {
+
+// Sequences written before the rule may hold overlaps: they load and render as they did, and
+// every effect is seen, drawn and respected.
+class LegacyOverlapTest : public test::EditorFixture {
+protected:
+    RawChan* row = nullptr;
+    GuidKey longOne = 0, inside = 0;
+    void SetUp() override {
+        EditorFixture::SetUp();
+        row = &channel("row");
+        RawChan& c = *row;
+        longOne = place(c, 2, kLevel, 20, 50); // 2..21
+        inside = place(c, 5, kLevel, 3, 80);   // 5..7, inside it
+        renderer.renderChannel(c);
+    }
+};
+
+TEST_F(LegacyOverlapTest, RenderCoverDrawAndRefuseLookAtEveryEffect) {
+    RawChan& c = *row;
+    // Rendered as before: the later start wins where both lie.
+    EXPECT_EQ(c.levels[6], 80.0f);
+    EXPECT_EQ(c.levels[10], 50.0f);
+    EXPECT_EQ(test::firstOverlapIn(session, store), std::optional<std::string>("row: 5"));
+
+    // Past the nearest start's end the earlier effect still covers the cell.
+    const auto cov = renderer.effectCovering(c, 10);
+    ASSERT_TRUE(cov);
+    EXPECT_EQ(cov->key, longOne);
+    EXPECT_EQ(renderer.effectCovering(c, 6)->key, inside); // the one whose levels show
+    EXPECT_EQ(renderer.effectsOverlapping(c, 6, 6).size(), 2u);
+
+    // The grid lists both, also when the view begins after the inner one.
+    EffectLooks looks(store);
+    std::vector<RowEffect> out;
+    std::vector<std::uint32_t> missing;
+    rowEffects(c, looks, 0, 39, out, missing);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(std::tie(out[1].start, out[1].first, out[1].last), std::make_tuple(5u, 5u, 7u));
+    rowEffects(c, looks, 10, 39, out, missing);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(std::tie(out[0].start, out[0].first, out[0].last), std::make_tuple(2u, 10u, 21u));
+
+    // Nothing is placed or dragged into the earlier effect's tail.
+    GridRows view;
+    view.rows.push_back(c.key);
+    EXPECT_TRUE(placeEffects(session, store, renderer, view, {12, 14, 0, 0}, kLevel, PlaceColor::Channel, 0)
+                    .empty());
+    const GuidKey later = place(c, 30, kLevel, 2);
+    EXPECT_EQ(moveEffect(session, store, renderer, c, 30, 15), 22u); // stops after the long one
+    EXPECT_EQ(c.ChanEffects.at(22), later);
+    EXPECT_FALSE(resizeEffect(session, store, renderer, c, 5, 9)); // would not grow out of one
+}
+
+TEST_F(LegacyOverlapTest, ModifyRefusesALengthThatCoversTheNextEffect) {
+    // The case: a length of 100 on the effect at 10 would cover the one at 30.
+    RawChan& other = channel("row2");
+    const GuidKey k = place(other, 10, kLevel, 5);
+    place(other, 30, kLevel, 5);
+    EffectData e;
+    ASSERT_EQ(store.readEffect(k, e), kStoreOk);
+    EffectEditorModel model(e, session.document(), false);
+    model.longest = longestEffectAt(session, renderer, other, 10);
+    EXPECT_EQ(model.longest, 20u);
+    model.length = 100;
+    EXPECT_EQ(model.validate(), std::string(kLengthCoversNext) + "20");
+    EXPECT_FALSE(applyEffectEdit(session, store, renderer, other, 10, model.result()));
+    EXPECT_EQ(store.readEffect(k)->E_Length, 5);
+    model.length = 20;
+    EXPECT_EQ(model.validate(), std::nullopt);
+    EXPECT_TRUE(applyEffectEdit(session, store, renderer, other, 10, model.result()));
+
+    // An effect that already overlaps keeps its length through other edits.
+    ASSERT_EQ(store.readEffect(longOne, e), kStoreOk);
+    EffectEditorModel legacy(e, session.document(), false);
+    legacy.longest = longestEffectAt(session, renderer, *row, 2);
+    EXPECT_EQ(legacy.longest, 3u);
+    legacy.level = 30;
+    EXPECT_EQ(legacy.validate(), std::nullopt);
+    EXPECT_TRUE(applyEffectEdit(session, store, renderer, *row, 2, legacy.result()));
+}
+
+TEST_F(LegacyOverlapTest, PasteLeavesSegmentMismatchPlaceholdersBehind) {
+    // A segment parent whose members disagree shows a grey placeholder; pasting the parent's
+    // row must not turn it into real light.
+    RawChan& m1 = channel("m1", 1);
+    RawChan& m2 = channel("m2", 1);
+    RawChan& parent = parentOf("arch", {&m1, &m2}, 1);
+    RawChan& target = channel("target", 1);
+    EffectData grey = session.newEffect();
+    grey.E_Cmd = kLevel;
+    grey.E_Length = 10;
+    grey.E_LevelValue = 100;
+    grey.E_SegmentMismatchEffect = 1;
+    place(parent, 0, grey);
+    place(parent, 12, kLevel, 3, 70);
+    std::vector<GuidKey> rows{parent.key, target.key};
+    EffectCommands cmds(session, store, renderer, rows);
+    ASSERT_TRUE(cmds.copy({0, 0, 0, 20}));
+    ASSERT_TRUE(cmds.paste(1, 0));
+    EXPECT_EQ(starts(target).size(), 1u);
+    EXPECT_EQ(target.ChanEffects.at(0), 0u);
+    EXPECT_EQ(target.levels[5], 0.0f);
+    EXPECT_EQ(target.levels[12], 70.0f);
+    EXPECT_EQ(cmds.pasteReport().placeholdersSkipped, 1);
 }
 
 } // namespace
