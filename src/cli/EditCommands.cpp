@@ -24,13 +24,16 @@ namespace {
 constexpr const char* kEditUsage =
     "usage: vxo-cli edit SEQ.vxo COMMAND [--display-group NAME] [options]\n"
     "  place --channel NAME --cell C --length N (--ramp-up | --ramp-down | --level L) [--color RRGGBB]\n"
+    "        (refused where any effect lies under it)\n"
     "  copy --rows A-B --cells C-D --to-row R --to-cell C\n"
+    "        (replaces what lies under each pasted effect: effects starting there are removed, one\n"
+    "        begun before is cut to end where it begins; refused over a protected effect)\n"
     "  delete --rows A-B --cells C-D\n"
-    "  copy-channels --rows A-B --to-row R     (whole channels, every cell)\n"
+    "  copy-channels --rows A-B --to-row R     (whole channels, every cell; replaces as copy does)\n"
     "  remove-all --rows A-B                   (every unprotected effect of the rows)\n"
     "  chase --rows A-B --cells C-D --colors RRGGBB,RRGGBB [--vertical]\n"
     "  group --name G --rows A-B --cells C-D --mode butted|period|random|chase [--seed S] [--period P]\n"
-    "        [--coverage PERCENT] [--intensity MIN-MAX]\n"
+    "        [--coverage PERCENT] [--intensity MIN-MAX]   (no copy is laid over any effect)\n"
     "  define-group --name G --elements TYPE:LENGTH[:VALUE[:VALUE]],...   (Ramp_Up:4:0:100, Level:3:80,\n"
     "        Ramp_Down:4:100:0, Specific:2:128)\n"
     "Rows are the rows of the grid (the display group's: --display-group, else the active one, else\n"
@@ -384,9 +387,8 @@ int runEdit(Context& ctx, const std::vector<std::string>& words) {
         const std::uint32_t limit = std::min(c->cellCount, session.document().numberOfTimeCells());
         if (std::uint64_t{*cell} + *length > limit)
             refusal = "the effect would reach past the channel's last cell";
-        else if (renderer.effectCovering(*c, *cell) ||
-                 (c->ChanEffects.after(*cell) && c->ChanEffects.after(*cell)->cell < *cell + *length))
-            refusal = "the cells already hold an effect";
+        else if (!renderer.effectsOverlapping(*c, *cell, *cell + *length - 1).empty())
+            refusal = "refused: the cells already hold an effect (place never covers one)";
         else if (isControlChannel(*c) || c->pixelPlane)
             refusal = "effects are not placed on control channels or pixel planes here";
         else
@@ -451,6 +453,16 @@ int runEdit(Context& ctx, const std::vector<std::string>& words) {
 
     if (!refusal.empty())
         ctx.err << "vxo-cli edit " << what << ": " << refusal << '\n';
+    if (done && (what == "copy" || what == "copy-channels")) {
+        const auto& report = cmds.pasteReport();
+        if (report.replaced > 0 || report.cut > 0)
+            ctx.err << "vxo-cli edit " << what
+                    << ": the paste replaced what lay under it: " << report.replaced << " effect(s) removed, "
+                    << report.cut << " cut short where the paste begins\n";
+        if (report.placeholdersSkipped > 0)
+            ctx.err << "vxo-cli edit " << what << ": " << report.placeholdersSkipped
+                    << " segment mismatch placeholder(s) not pasted\n";
+    }
     if (!done) {
         store.close();
         return 1;

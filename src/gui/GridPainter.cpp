@@ -141,9 +141,10 @@ void GridPainter::composeRow(const RawChan& c, const GridGeometry& view, int y) 
     const auto width = static_cast<std::int64_t>(m_inner.size());
     std::uint32_t next = first;
     for (const RowEffect& e : m_effects) {
-        if (e.first < next)
-            continue; // overlapped by the effect before it
-        gridLines(next, e.first);
+        // Effects that overlap (in sequences written before that was kept out) are all drawn,
+        // the later over the earlier, as their levels are rendered.
+        if (e.first > next)
+            gridLines(next, e.first);
         const std::int64_t x0 = view.cellX(e.first);
         const std::int64_t x1 = view.cellX(e.last + 1);
         const std::uint16_t cmd = e.look->cmd;
@@ -178,7 +179,7 @@ void GridPainter::composeRow(const RawChan& c, const GridGeometry& view, int y) 
                                    Qt::AlignVCenter | Qt::TextSingleLine, fromBgr(flat), QColor(Qt::black),
                                    QString::fromStdString(e.look->label)});
         }
-        next = e.last + 1;
+        next = std::max(next, e.last + 1);
     }
     if (next <= last)
         gridLines(next, last + 1);

@@ -345,6 +345,7 @@ void MyRightView::modifyEffectAt(GridPoint point) {
     } else {
         EffectEditorModel model(e, m_session.document(), c->h_RGB != 0, EffectEditorModel::Mode::Effect,
                                 isPixelPlane(*c));
+        model.longest = longestEffectAt(m_session, m_renderer, *c, hit->first);
         ModifyEffectDialog dialog(model, m_session.prompts(), this);
         if (dialog.exec() == QDialog::Accepted)
             recorded(dialog.deleteRequested() ? "Delete Effect" : "Modify Effect", {c}, [&] {

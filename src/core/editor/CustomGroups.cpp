@@ -268,10 +268,7 @@ CustomGroupRunner::CustomGroupRunner(Session& session, EffectStore& store, Rende
     : m_session(session), m_store(store), m_renderer(renderer), m_rows(rows), m_rng(rng) {}
 
 bool CustomGroupRunner::rowCovered(RawChan& c, std::uint32_t c0, std::uint32_t c1) {
-    if (m_renderer.effectCovering(c, c0))
-        return true;
-    const auto next = c.ChanEffects.after(c0);
-    return next && next->cell <= c1;
+    return !m_renderer.effectsOverlapping(c, c0, c1).empty();
 }
 
 bool CustomGroupRunner::placeChain(RawChan& c, std::uint32_t d, const std::vector<std::size_t>& chain,
@@ -280,11 +277,10 @@ bool CustomGroupRunner::placeChain(RawChan& c, std::uint32_t d, const std::vecto
         return false;
     // The chain never reaches past the channel's last cell.
     const std::uint32_t limit = std::min(c.cellCount, m_session.document().numberOfTimeCells());
-    if (std::uint64_t{d} + total > limit || std::uint64_t{d} + total > c.levels.size())
+    // Any effect under the chain refuses it, dark ones (Specific, Level 0) as well: the
+    // effects are the test, not the levels they render.
+    if (std::uint64_t{d} + total > limit || rowCovered(c, d, d + total - 1))
         return false;
-    for (std::uint32_t i = d; i < d + total; ++i)
-        if (c.levels[i] != 0.0f)
-            return false;
     float intensity = 100.0f;
     if (s.randomIntensity) {
         const double lo = std::trunc(s.minimum);
@@ -395,10 +391,9 @@ std::optional<int> CustomGroupRunner::execute(const SelectionBox& box, const Exe
                 while (!firstVisited && previous && previous->ChanEffects.at(d) != 0 && collide())
                     d = pick();
                 while (locked) {
-                    bool lit = false;
-                    for (std::uint64_t i = d; i < std::uint64_t{d} + total && !lit; ++i)
-                        lit = i >= c->levels.size() || c->levels[i] != 0.0f;
-                    if (!lit || !collide())
+                    const bool taken =
+                        std::uint64_t{d} + total > c->ChanEffects.size() || rowCovered(*c, d, d + total - 1);
+                    if (!taken || !collide())
                         break;
                     d = pick();
                 }

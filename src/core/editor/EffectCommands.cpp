@@ -142,10 +142,8 @@ std::vector<std::pair<std::uint32_t, GuidKey>> EffectCommands::startsIn(const Ra
 
 bool EffectCommands::freeOf(RawChan& c, std::uint32_t first, std::uint32_t last,
                             std::optional<std::uint32_t> self) {
-    if (auto cov = m_renderer.effectCovering(c, first); cov && cov->first != self)
-        return false;
-    for (const auto& [cell, key] : startsIn(c, first, last))
-        if (cell != self)
+    for (const Covering& o : m_renderer.effectsOverlapping(c, first, last))
+        if (o.first != self)
             return false;
     return true;
 }
@@ -220,51 +218,71 @@ bool EffectCommands::paste(std::uint32_t targetRow, std::uint32_t targetCell) {
     return pasteRows(jobs, c0, c1, targetCell);
 }
 
+std::vector<EffectCommands::PasteItem> EffectCommands::pasteItems(const PasteJob& j, std::uint32_t c0,
+                                                                  std::uint32_t c1, std::uint32_t targetCell,
+                                                                  bool& missing) {
+    std::vector<PasteItem> out;
+    missing = false;
+    const std::uint32_t limit = cellLimit(*j.target);
+    std::vector<std::pair<std::uint32_t, GuidKey>> src;
+    j.keys.forEach([&](std::uint32_t cell, GuidKey key) {
+        if (cell >= c0 && cell <= c1)
+            src.emplace_back(cell, key);
+    });
+    EffectData e;
+    for (const auto& [cell, key] : src) {
+        if (!read(key, e)) {
+            missing = true;
+            break;
+        }
+        // A segment mismatch placeholder stands for members that disagree: it is no light of
+        // its own, so it is not pasted.
+        if (e.E_SegmentMismatchEffect != 0) {
+            ++m_report.placeholdersSkipped;
+            continue;
+        }
+        if (j.source->pixelPlane != 0 && e.E_Cmd == kPixelPlane)
+            continue;
+        const std::uint64_t at = std::uint64_t{targetCell} + (cell - c0);
+        if (at >= limit)
+            continue; // past the target channel's end
+        const auto start = static_cast<std::uint32_t>(at);
+        const auto last = static_cast<std::uint32_t>(
+            std::min<std::uint64_t>(at + std::max<std::uint16_t>(e.E_Length, 1) - 1, limit - 1));
+        out.push_back({start, last, e});
+    }
+    return out;
+}
+
 bool EffectCommands::pasteRows(const std::vector<PasteJob>& jobs, std::uint32_t c0, std::uint32_t c1,
                                std::uint32_t targetCell) {
+    m_report = {};
+    // Every source record is read before anything is written: a cut on one target row must
+    // not change what a later row pastes from it.
+    std::vector<std::vector<PasteItem>> items(jobs.size());
+    std::vector<char> missing(jobs.size(), 0);
+    for (std::size_t k = 0; k < jobs.size(); ++k) {
+        bool gone = false;
+        items[k] = pasteItems(jobs[k], c0, c1, targetCell, gone);
+        missing[k] = gone;
+    }
     // A paste that would cover a protected effect of a target row changes nothing.
-    EffectData e;
-    for (const PasteJob& j : jobs) {
-        const std::uint32_t limit = cellLimit(*j.target);
-        std::vector<std::pair<std::uint32_t, GuidKey>> src;
-        j.keys.forEach([&](std::uint32_t cell, GuidKey key) {
-            if (cell >= c0 && cell <= c1)
-                src.emplace_back(cell, key);
-        });
-        for (const auto& [cell, key] : src) {
-            const std::uint64_t at = std::uint64_t{targetCell} + (cell - c0);
-            if (at >= limit || !read(key, e))
-                continue;
-            const std::uint64_t last =
-                std::min<std::uint64_t>(at + std::max<std::uint16_t>(e.E_Length, 1) - 1, limit - 1);
-            for (const auto& [tcell, tkey] :
-                 startsIn(*j.target, static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(last))) {
-                (void)tcell;
+    for (std::size_t k = 0; k < jobs.size(); ++k)
+        for (const PasteItem& item : items[k])
+            for (const Covering& o : m_renderer.effectsOverlapping(*jobs[k].target, item.start, item.last)) {
                 EffectData t;
-                if (read(tkey, t) && isProtected(t)) {
+                if (read(o.key, t) && isProtected(t)) {
                     m_session.prompts().message(kPasteOverProtected);
+                    m_report = {};
                     return false;
                 }
             }
-        }
-    }
-    for (const PasteJob& j : jobs) {
-        const std::uint32_t limit = cellLimit(*j.target);
-        std::vector<std::pair<std::uint32_t, GuidKey>> src;
-        j.keys.forEach([&](std::uint32_t cell, GuidKey key) {
-            if (cell >= c0 && cell <= c1)
-                src.emplace_back(cell, key);
-        });
-        for (const auto& [cell, key] : src) {
-            if (!read(key, e)) {
-                m_session.prompts().message(kPasteGuidNotFound);
-                break;
-            }
-            if (j.source->pixelPlane != 0 && e.E_Cmd == kPixelPlane)
-                continue;
-            const std::uint64_t at = std::uint64_t{targetCell} + (cell - c0);
-            if (at >= limit)
-                continue; // past the target channel's end
+    for (std::size_t k = 0; k < jobs.size(); ++k) {
+        const PasteJob& j = jobs[k];
+        RawChan& target = *j.target;
+        bool dirty = false;
+        for (const PasteItem& item : items[k]) {
+            const EffectData& e = item.record;
             EffectData n = m_session.newEffect();
             n.E_Cmd = e.E_Cmd;
             n.E_Length = e.E_Length;
@@ -280,28 +298,41 @@ bool EffectCommands::pasteRows(const std::vector<PasteJob>& jobs, std::uint32_t 
             n.E_RGBcolor = e.E_RGBcolor;
             if (j.source->h_RGB != 0 && n.E_RGBcolor == 0)
                 n.E_RGBcolor = j.source->color;
-            const auto start = static_cast<std::uint32_t>(at);
-            const std::uint32_t length = std::max<std::uint32_t>(n.E_Length, 1);
-            j.target->ChanEffects.set(start, 0);
-            if (length > 1) {
-                const std::uint32_t last = static_cast<std::uint32_t>(
-                    std::min<std::uint64_t>(std::uint64_t{start} + length - 1, limit - 1));
-                if (last > start) {
-                    if (j.target->h_SegmentChannel != 0)
-                        for (const auto& [tcell, tkey] : startsIn(*j.target, start + 1, last)) {
-                            (void)tkey;
-                            mirrorDelete(m_session, *j.target, tcell);
-                        }
-                    j.target->ChanEffects.clearRange(start + 1, last);
-                }
-            }
-            if (j.target->h_SegmentChannel != 0)
-                mirrorDelete(m_session, *j.target, start);
-            addAt(*j.target, start, n);
+            // The paste replaces what lies under it: effects starting there go, and an effect
+            // begun before it is cut to end where the paste begins.
+            dirty = clearUnder(target, item.start, item.last) || dirty;
+            addAt(target, item.start, n);
         }
+        // The cells the removed and shortened effects gave up hold no levels of theirs.
+        if (dirty)
+            m_renderer.renderWhole(std::span<RawChan* const>(&j.target, 1));
+        if (missing[k])
+            m_session.prompts().message(kPasteGuidNotFound);
     }
     m_session.flags().modified = true;
     return true;
+}
+
+bool EffectCommands::clearUnder(RawChan& c, std::uint32_t first, std::uint32_t last) {
+    bool changed = false;
+    EffectData e;
+    for (const Covering& o : m_renderer.effectsOverlapping(c, first, last)) {
+        if (o.first >= first) {
+            if (c.h_SegmentChannel != 0)
+                mirrorDelete(m_session, c, o.first);
+            c.ChanEffects.set(o.first, 0);
+            ++m_report.replaced;
+            changed = true;
+        } else if (read(o.key, e)) {
+            e.E_Length = static_cast<std::uint16_t>(first - o.first);
+            m_store.rewriteEffect(e);
+            if (c.h_SegmentChannel != 0)
+                mirrorModify(m_session, m_store, c, o.first, e);
+            ++m_report.cut;
+            changed = true;
+        }
+    }
+    return changed;
 }
 
 bool EffectCommands::pasteWholeChannels(std::uint32_t firstSource, std::uint32_t lastSource,
@@ -463,7 +494,8 @@ bool EffectCommands::mirrorHorizontal(const SelectionBox& box) {
 
 // ---- deleting ---------------------------------------------------------------------------
 
-void EffectCommands::deleteEffect(RawChan& c, std::uint32_t start, const EffectData& e) {
+void EffectCommands::deleteEffect(RawChan& c, std::uint32_t start, const EffectData& e,
+                                  std::vector<RawChan*>& touched) {
     if (e.E_SegmentMismatchEffect != 0)
         return;
     if (e.E_Cmd == kPixelPlane && c.pixelPlane == 0)
@@ -474,12 +506,15 @@ void EffectCommands::deleteEffect(RawChan& c, std::uint32_t start, const EffectD
         if (face < m_session.tables().mouthChannels.size())
             for (const auto& position : m_session.tables().mouthChannels[face].positions)
                 for (GuidKey k : position.channels())
-                    if (RawChan* m = m_session.channels().findByKey(k); k != 0 && m)
+                    if (RawChan* m = m_session.channels().findByKey(k); k != 0 && m) {
                         m->ChanEffects.set(start, 0);
+                        touched.push_back(m);
+                    }
     }
     if (c.h_SegmentChannel != 0)
         mirrorDelete(m_session, c, start);
     c.ChanEffects.set(start, 0);
+    touched.push_back(&c);
     m_session.flags().modified = true;
 }
 
@@ -488,20 +523,18 @@ void EffectCommands::deleteBox(const SelectionBox& box, Progress& progress) {
         return;
     progress.begin("Channel Count", box.rows());
     EffectData e;
+    std::vector<RawChan*> touched;
     for (std::uint32_t r = box.firstRow; r <= box.lastRow; ++r) {
         progress.step(r - box.firstRow);
         RawChan* c = row(r);
         if (!c || isControlChannel(*c))
             continue;
-        std::vector<std::pair<std::uint32_t, GuidKey>> victims;
-        if (auto cov = m_renderer.effectCovering(*c, box.firstCell); cov && cov->first < box.firstCell)
-            victims.emplace_back(cov->first, cov->key);
-        for (const auto& s : startsIn(*c, box.firstCell, box.lastCell))
-            victims.push_back(s);
-        for (const auto& [cell, key] : victims)
-            if (read(key, e))
-                deleteEffect(*c, cell, e);
+        for (const Covering& victim : m_renderer.effectsOverlapping(*c, box.firstCell, box.lastCell))
+            if (read(victim.key, e))
+                deleteEffect(*c, victim.first, e, touched);
     }
+    // The rows are rendered again, so no levels of the deleted effects stay behind.
+    m_renderer.renderWhole(touched);
     progress.end();
 }
 
@@ -521,7 +554,9 @@ bool EffectCommands::deleteOne(std::uint32_t rowIndex, std::uint32_t cell) {
     if (!read(cov->key, e))
         return false;
     const GuidKey before = c->ChanEffects.at(cov->first);
-    deleteEffect(*c, cov->first, e);
+    std::vector<RawChan*> touched;
+    deleteEffect(*c, cov->first, e, touched);
+    m_renderer.renderWhole(touched);
     return c->ChanEffects.at(cov->first) != before;
 }
 
@@ -530,12 +565,15 @@ bool EffectCommands::fastDelete(const SelectionBox& box, bool caution) {
         return false;
     if (caution && m_session.prompts().askYesNo(kFastDeleteQuestion) != Answer::Yes)
         return false;
+    std::vector<RawChan*> touched;
     for (std::uint32_t r = box.firstRow; r <= box.lastRow; ++r) {
         RawChan* c = row(r);
         if (!c || !boxEligible(*c) || box.firstCell >= c->cellCount)
             continue;
         m_session.channels().clearCells(*c, box.firstCell, std::min(box.lastCell, c->cellCount - 1));
+        touched.push_back(c);
     }
+    m_renderer.renderWhole(touched);
     m_session.flags().modified = true;
     return true;
 }
@@ -572,30 +610,35 @@ void EffectCommands::effectColor(const SelectionBox& box, std::uint32_t color) {
 void EffectCommands::fill(const SelectionBox& box, float level, std::uint32_t color) {
     if (!checkBox(box))
         return;
-    EffectData e;
     for (std::uint32_t r = box.firstRow; r <= box.lastRow; ++r) {
         RawChan* c = row(r);
         if (!c || !boxEligible(*c) || !isRgbRow(*c))
             continue;
+        if (box.firstCell >= cellLimit(*c))
+            continue;
         const std::uint32_t last = std::min(box.lastCell, cellLimit(*c) - 1);
-        for (std::uint64_t i = box.firstCell; i <= last;) {
-            const auto cell = static_cast<std::uint32_t>(i);
-            if (const GuidKey key = c->ChanEffects.at(cell)) {
-                i += read(key, e) ? std::max<std::uint16_t>(e.E_Length, 1) : 1;
-                continue;
+        // Fill clips at what is there: only the cells no effect covers are filled.
+        std::uint64_t from = box.firstCell;
+        auto fillRun = [&](std::uint64_t to) { // [from, to)
+            while (from < to) {
+                const auto length =
+                    static_cast<std::uint32_t>(std::min<std::uint64_t>(to - from, kMaxEffectLength));
+                EffectData n = m_session.newEffect();
+                n.E_Cmd = kLevel;
+                n.E_Length = static_cast<std::uint16_t>(length);
+                n.E_LevelValue = level;
+                n.E_EndValue = 0;
+                n.E_RGBcolor = color;
+                if (!addAt(*c, static_cast<std::uint32_t>(from), n))
+                    return;
+                from += length;
             }
-            const auto next = c->ChanEffects.after(cell);
-            const std::uint32_t runEnd = next && next->cell <= last ? next->cell - 1 : last;
-            const std::uint32_t length = std::min<std::uint32_t>(runEnd - cell + 1, kMaxEffectLength);
-            EffectData n = m_session.newEffect();
-            n.E_Cmd = kLevel;
-            n.E_Length = static_cast<std::uint16_t>(length);
-            n.E_LevelValue = level;
-            n.E_EndValue = 0;
-            n.E_RGBcolor = color;
-            addAt(*c, cell, n);
-            i += length;
+        };
+        for (const Covering& o : m_renderer.effectsOverlapping(*c, box.firstCell, last)) {
+            fillRun(o.first);
+            from = std::max<std::uint64_t>(from, std::uint64_t{o.last} + 1);
         }
+        fillRun(std::uint64_t{last} + 1);
     }
 }
 

@@ -107,7 +107,7 @@ public:
     bool mirrorVertical(const SelectionBox& box);
     bool mirrorHorizontal(const SelectionBox& box);
 
-    // Delete key / "Delete All Associated with Selection Box". Levels stay until a rebuild.
+    // Delete key / "Delete All Associated with Selection Box". The rows are rendered again.
     void deleteBox(const SelectionBox& box, Progress& progress);
     // "Delete This Effect - No Selection Box Required".
     bool deleteOne(std::uint32_t rowIndex, std::uint32_t cell);
@@ -141,12 +141,31 @@ public:
     // The number of rows moved.
     int chaseGroup(const SelectionBox& box, BoxCorner corner, std::int64_t n);
 
+    // What the last paste did besides adding effects.
+    struct PasteReport {
+        int replaced = 0;            // effects under the paste removed
+        int cut = 0;                 // effects begun before a pasted effect cut to end there
+        int placeholdersSkipped = 0; // segment mismatch placeholders not pasted
+    };
+    const PasteReport& pasteReport() const { return m_report; }
+
 private:
     struct PasteJob {
         RawChan* source;
         CellKeys keys; // the source's keys as they were when the paste began
         RawChan* target;
     };
+    struct PasteItem {
+        std::uint32_t start, last; // on the target, cut at its last cell
+        EffectData record;         // the source's
+    };
+    // The source effects of a job that a paste writes, in cell order; `missing` when one of
+    // them could not be read (the items stop there).
+    std::vector<PasteItem> pasteItems(const PasteJob& job, std::uint32_t c0, std::uint32_t c1,
+                                      std::uint32_t targetCell, bool& missing);
+    // Makes room for an effect over [first, last]: effects starting there are removed, one
+    // begun before is cut to end before `first`. True when anything changed.
+    bool clearUnder(RawChan& c, std::uint32_t first, std::uint32_t last);
     bool pasteRows(const std::vector<PasteJob>& jobs, std::uint32_t c0, std::uint32_t c1,
                    std::uint32_t targetCell);
     std::uint32_t cellLimit(const RawChan& c) const;
@@ -166,7 +185,8 @@ private:
     // effect that may move fits, and changes nothing.
     bool shiftRow(RawChan& c, const SelectionBox& box, std::int64_t delta, bool all, bool apply = true);
     bool mirrorChecks(const SelectionBox& box, std::string_view notFound);
-    void deleteEffect(RawChan& c, std::uint32_t start, const EffectData& e);
+    // Takes an effect off its row; the channels whose keys changed are added to `touched`.
+    void deleteEffect(RawChan& c, std::uint32_t start, const EffectData& e, std::vector<RawChan*>& touched);
 
     Session& m_session;
     EffectStore& m_store;
@@ -175,6 +195,7 @@ private:
     std::optional<SelectionBox> m_copyBox;
     std::pair<std::uint32_t, std::uint32_t> m_copyCells{0, 0};
     std::vector<GuidKey> m_copyRows; // source channel of each copied row, 0 = not copied
+    PasteReport m_report;
 };
 
 // The per-component colour at a position of a chase: start + slope x position, truncated and

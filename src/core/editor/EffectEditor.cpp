@@ -1,5 +1,6 @@
 #include "editor/EffectEditor.h"
 
+#include "editor/GridEditing.h"
 #include "editor/Mirror.h"
 #include "editor/Renderer.h"
 #include "model/MyDocument.h"
@@ -8,6 +9,7 @@
 #include "store/EffectStore.h"
 
 #include <mutex>
+#include <string>
 #include <utility>
 
 namespace vxo {
@@ -88,6 +90,9 @@ std::optional<std::string> EffectEditorModel::validate() const {
         return "Length must be 1 or Greater";
     if (m_mode == Mode::Effect && length > kMaxEffectLength)
         return std::string(kLengthTooLong);
+    // A length the effect already has stays allowed: a sequence written before may hold it.
+    if (m_mode == Mode::Effect && longest && length > *longest && length > m_effect.E_Length)
+        return std::string(kLengthCoversNext) + std::to_string(*longest);
     if (m_kind == kRampUp && end < start)
         return "Start and End Values are reversed for Ramp UP";
     if (m_kind == kRampDown && end > start)
@@ -163,10 +168,31 @@ bool effectEditable(const RawChan& channel, const EffectData& effect) {
     return effect.E_SegmentMismatchEffect == 0 && !special && effect.E_Cmd != kPixelPlaneAllOff;
 }
 
+std::uint32_t longestEffectAt(Session& session, Renderer& renderer, const RawChan& channel,
+                              std::uint32_t cell) {
+    const auto last = lastCellOf(session, channel);
+    if (!last || cell > *last)
+        return 0;
+    std::uint32_t longest = std::min(*last - cell + 1, kMaxEffectLength);
+    for (const Covering& o : renderer.effectsOverlapping(
+             channel, cell, std::min<std::uint64_t>(std::uint64_t{cell} + longest - 1, *last)))
+        if (o.first > cell)
+            longest = std::min(longest, o.first - cell);
+    return longest;
+}
+
 bool applyEffectEdit(Session& session, EffectStore& store, Renderer& renderer, RawChan& channel,
                      std::uint32_t cell, const EffectData& edited) {
     if (!effectEditable(channel, edited) || channel.ChanEffects.at(cell) != edited.E_Guid)
         return false;
+    {
+        EffectData before;
+        if (store.readEffect(edited.E_Guid, before) != kStoreOk)
+            return false;
+        if (edited.E_Length > before.E_Length &&
+            edited.E_Length > longestEffectAt(session, renderer, channel, cell))
+            return false;
+    }
     if (store.rewriteEffect(edited) != kStoreOk)
         return false;
     if (channel.h_SegmentChannel != 0)

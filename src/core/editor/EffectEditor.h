@@ -22,6 +22,9 @@ inline constexpr std::string_view kModifyEffectNotInChannel = "Modify Effect - G
 // An effect's length is stored in 16 bits.
 inline constexpr std::uint32_t kMaxEffectLength = 65535;
 inline constexpr std::string_view kLengthTooLong = "Length must be 65535 or Less";
+// Followed by the longest length that fits.
+inline constexpr std::string_view kLengthCoversNext =
+    "The Effect can not Cover the next Effect or run past the Channel's End - the Longest it can be is ";
 
 // The rules of the "Modify Effect" dialog: which values show for a kind, what a change of
 // kind loads, the checks on OK and what OK writes back. The Qt dialog only shows this.
@@ -65,6 +68,8 @@ public:
     std::uint32_t endColor = 0;
     bool justColorShift = false;
     bool pixelPlaneWhole = false;
+    // The longest the effect may grow to on its row (longestEffectAt); unset: not checked.
+    std::optional<std::uint32_t> longest;
 
     // The first failing check's message, or nullopt when OK may close the dialog.
     std::optional<std::string> validate() const;
@@ -90,9 +95,15 @@ std::optional<EffectData> newEffect(Session& session, EffectStore& store, std::u
                                     RawChan& channel, std::uint32_t startCell, std::uint16_t length,
                                     std::uint32_t color);
 
+// The most cells the effect starting at the cell may cover: up to the next effect of the row
+// and the row's last cell.
+std::uint32_t longestEffectAt(Session& session, Renderer& renderer, const RawChan& channel,
+                              std::uint32_t cell);
+
 // Writes an edited effect back: rewrite in the store, mirror onto segment members, render the
 // cell. Effects that may not be modified (segment mismatch, special channels, all-off pixel
-// planes) are left alone; returns false then.
+// planes) are left alone, and so is an edit that lengthens the effect over another effect
+// or past the row's end; returns false then.
 bool applyEffectEdit(Session& session, EffectStore& store, Renderer& renderer, RawChan& channel,
                      std::uint32_t cell, const EffectData& edited);
 // "Delete Effect", once the user has said yes to kDeleteEffectQuestion: clears the start key

@@ -1,5 +1,6 @@
 #include "editor/GridCells.h"
 
+#include "editor/EffectSpans.h"
 #include "editor/GridEditing.h"
 #include "model/EffectData.h"
 #include "model/MyDocument.h"
@@ -64,26 +65,28 @@ void rowEffects(const RawChan& channel, EffectLooks& looks, std::uint32_t firstC
     if (cells == 0 || firstCell >= cells)
         return;
     lastCell = std::min(lastCell, cells - 1);
-    const bool trigger = isTriggerRow(channel);
-    auto add = [&](std::uint32_t start, GuidKey key) {
+    const auto spans = effectsOverlapping(
+        channel, firstCell, lastCell, [&](std::uint32_t start, GuidKey key) -> std::optional<std::uint32_t> {
+            bool notFound = false;
+            const EffectLook* look = looks.find(key, &notFound);
+            if (!look) {
+                if (notFound)
+                    missingCells.push_back(start);
+                return std::nullopt;
+            }
+            return look->length;
+        });
+    for (const EffectSpan& s : spans) {
+        // Trigger rows' lengths are not read from the record: it is looked up here.
         bool notFound = false;
-        const EffectLook* look = looks.find(key, &notFound);
+        const EffectLook* look = looks.find(s.key, &notFound);
         if (!look) {
             if (notFound)
-                missingCells.push_back(start);
-            return;
+                missingCells.push_back(s.first);
+            continue;
         }
-        const std::uint32_t length = trigger ? kTriggerCells : look->length;
-        if (length == 0 || std::uint64_t{start} + length - 1 < firstCell)
-            return;
-        const auto end = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{start} + length - 1, lastCell));
-        out.push_back({start, std::max(start, firstCell), end, look});
-    };
-    if (const auto before = channel.ChanEffects.atOrBefore(firstCell))
-        add(before->cell, before->key);
-    for (auto next = channel.ChanEffects.after(firstCell); next && next->cell <= lastCell;
-         next = channel.ChanEffects.after(next->cell))
-        add(next->cell, next->key);
+        out.push_back({s.first, std::max(s.first, firstCell), std::min(s.last, lastCell), look});
+    }
 }
 
 namespace {

@@ -72,25 +72,25 @@ std::uint32_t moveEffect(Session& session, EffectStore& store, Renderer& rendere
     const auto length = coveredLength(store, channel, key);
     if (!length || *length == 0 || *length - 1 > *last)
         return from;
+    // The effect sweeps from where it is to where it is asked to go and stops at the first
+    // other effect in its way (any that reaches into the sweep, not only the nearest start).
+    const std::uint32_t len = *length;
     std::uint32_t target = to;
     if (to > from) {
-        // Right: up to the next effect's start, and the whole effect inside the channel.
-        std::uint32_t limit = *last - (*length - 1);
-        if (const auto next = channel.ChanEffects.after(from))
-            limit = std::min(limit, next->cell >= *length ? next->cell - *length : 0);
-        target = std::min(to, limit);
+        std::uint64_t limit = std::uint64_t{*last} - (len - 1);
+        for (const Covering& o : renderer.effectsOverlapping(
+                 channel, from, std::min<std::uint64_t>(std::uint64_t{to} + len - 1, *last)))
+            if (o.first != from)
+                limit = std::min<std::uint64_t>(limit, o.first >= len ? o.first - len : 0);
+        target = static_cast<std::uint32_t>(std::min<std::uint64_t>(to, limit));
         if (target <= from)
             return from;
     } else {
-        // Left: down to the cell after whatever covers the cells before the effect.
-        std::uint32_t limit = 0;
-        if (from > 0)
-            if (const auto prev = channel.ChanEffects.atOrBefore(from - 1)) {
-                const auto prevLength = coveredLength(store, channel, prev->key);
-                const std::uint64_t prevEnd = std::uint64_t{prev->cell} + prevLength.value_or(1);
-                limit = static_cast<std::uint32_t>(std::min<std::uint64_t>(prevEnd, from));
-            }
-        target = std::max(to, limit);
+        std::uint64_t limit = 0;
+        for (const Covering& o : renderer.effectsOverlapping(channel, to, from + len - 1))
+            if (o.first != from)
+                limit = std::max<std::uint64_t>(limit, std::uint64_t{o.last} + 1);
+        target = static_cast<std::uint32_t>(std::max<std::uint64_t>(to, limit));
         if (target >= from)
             return from;
     }
@@ -122,8 +122,9 @@ bool resizeEffect(Session& session, EffectStore& store, Renderer& renderer, RawC
     if (length == e.E_Length || length > kMaxEffectLength)
         return false;
     if (length > e.E_Length)
-        if (const auto next = channel.ChanEffects.after(start); next && next->cell < start + length)
-            return false;
+        for (const Covering& o : renderer.effectsOverlapping(channel, start + e.E_Length, start + length - 1))
+            if (o.first != start)
+                return false;
     e.E_Length = static_cast<std::uint16_t>(length);
     if (store.rewriteEffect(e) != kStoreOk)
         return false;
@@ -150,11 +151,10 @@ std::vector<PlacedEffect> placeEffects(Session& session, EffectStore& store, Ren
         if (!last || box.firstCell > *last)
             continue;
         const std::uint32_t lastCell = std::min(box.lastCell, *last);
-        if (renderer.effectCovering(*channel, box.firstCell))
-            continue;
-        if (const auto next = channel->ChanEffects.after(box.firstCell); next && next->cell <= lastCell)
-            continue;
-        const auto length = static_cast<std::uint16_t>(std::min(lastCell - box.firstCell + 1, kMaxEffectLength));
+        if (!renderer.effectsOverlapping(*channel, box.firstCell, lastCell).empty())
+            continue; // placing refuses a row where anything lies under the box
+        const auto length =
+            static_cast<std::uint16_t>(std::min(lastCell - box.firstCell + 1, kMaxEffectLength));
         const std::uint32_t color = colorFrom == PlaceColor::Chosen ? chosenColor : channel->color;
         const auto effect = newEffect(session, store, kind, *channel, box.firstCell, length, color);
         if (!effect)

@@ -1,5 +1,7 @@
 #include "editor/PixelPlaneFiles.h"
 
+#include "editor/EffectEditor.h"
+#include "editor/Mirror.h"
 #include "editor/Renderer.h"
 #include "model/ChannelTable.h"
 #include "model/PlayMark.h"
@@ -137,8 +139,15 @@ bool dropPixelPlaneEffect(Session& session, EffectStore& store, Renderer& render
     }
     const std::uint32_t mark = *playMark;
     const std::uint32_t loopEnd = doc.h_AudioPlayMarkTimeUnitPosLoopEnd;
-    for (std::size_t k = 0; k < file->lines.size() && k < rows.size(); ++k) {
-        RawChan& c = *session.channels().findByKey(rows[k]);
+    // Each row's runs of one colour: where they start, how long, the file's value.
+    struct Run {
+        std::uint32_t cell;
+        std::uint32_t length;
+        std::uint32_t value;
+    };
+    std::vector<std::vector<Run>> runs(std::min(file->lines.size(), rows.size()));
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        const RawChan& c = *session.channels().findByKey(rows[k]);
         std::uint64_t end = std::min(c.cellCount, doc.numberOfTimeCells());
         if (loopEnd > mark)
             end = std::min<std::uint64_t>(end, std::uint64_t{loopEnd} + 1);
@@ -151,20 +160,38 @@ bool dropPixelPlaneEffect(Session& session, EffectStore& store, Renderer& render
             }
             std::size_t run = 1;
             while (i + run < values.size() && values[i + run] == values[i] && mark + i + run < end &&
-                   run < 65535)
+                   run < kMaxEffectLength)
                 ++run;
+            runs[k].push_back(
+                {static_cast<std::uint32_t>(mark + i), static_cast<std::uint32_t>(run), values[i]});
+            i += run;
+        }
+    }
+    // The drop refuses, before writing anything, to lay its effects over effects already there.
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        const RawChan& c = *session.channels().findByKey(rows[k]);
+        for (const Run& r : runs[k])
+            if (!renderer.effectsOverlapping(c, r.cell, r.cell + r.length - 1).empty()) {
+                session.prompts().message(kDropOverEffects);
+                return false;
+            }
+    }
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        RawChan& c = *session.channels().findByKey(rows[k]);
+        for (const Run& r : runs[k]) {
             EffectData e = session.newEffect();
             e.E_Cmd = kLevel;
-            e.E_Length = static_cast<std::uint16_t>(run);
+            e.E_Length = static_cast<std::uint16_t>(r.length);
             e.E_LevelValue = doc.DefaultLevel;
-            e.E_RGBcolor = swapRedBlue(values[i]);
+            e.E_RGBcolor = swapRedBlue(r.value);
             {
                 std::lock_guard lock(store.mutex());
                 if (store.addNewEffect(e, session.keys()) != kStoreOk)
                     return false;
             }
-            c.ChanEffects.set(static_cast<std::uint32_t>(mark + i), e.E_Guid);
-            i += run;
+            c.ChanEffects.set(r.cell, e.E_Guid);
+            if (c.h_SegmentChannel != 0)
+                mirrorAdd(session, store, c, r.cell, e);
         }
         renderer.renderChannel(c);
     }

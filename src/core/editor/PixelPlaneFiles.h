@@ -34,6 +34,9 @@ inline constexpr std::string_view kMakeQuestion =
     "with "
     "Process";
 inline constexpr std::string_view kMakeFileError = "ERROR Open File";
+inline constexpr std::string_view kDropOverEffects =
+    "The Pixel Plane Effect would Cover Effects already on the Channels - Remove them First - Nothing was "
+    "Dropped";
 
 // A pixel-plane effect file's values: one line per pixel, one 0xRRGGBB value per cell.
 struct PixelPlaneFile {
@@ -51,7 +54,8 @@ bool addPixelPanelEffect(Session& session, EffectStore& store, Renderer& rendere
                          std::uint32_t cell, std::string_view fileName);
 
 // "Drop Pixel Plane Effect onto RGB Channels": every grid row must be RGB; line k goes to
-// row k from the play mark, bounded by the loop-end mark when set.
+// row k from the play mark, bounded by the loop-end mark when set. Refused as a whole when any
+// of its effects would cover an effect already there.
 bool dropPixelPlaneEffect(Session& session, EffectStore& store, Renderer& renderer,
                           const std::vector<GuidKey>& rows, std::string_view fileName);
 

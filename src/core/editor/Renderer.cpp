@@ -470,27 +470,47 @@ bool Renderer::rebuildAll(RebuildFor what, Progress& progress) {
     return complete;
 }
 
+std::vector<Covering> Renderer::effectsOverlapping(const RawChan& c, std::uint32_t first,
+                                                   std::uint32_t last) {
+    EffectStore::ReadScope reading(m_store);
+    EffectData e;
+    return vxo::effectsOverlapping(c, first, last,
+                                   [&](std::uint32_t, GuidKey key) -> std::optional<std::uint32_t> {
+                                       if (m_store.readEffect(key, e) != kStoreOk)
+                                           return std::nullopt;
+                                       return e.E_Length;
+                                   });
+}
+
 std::optional<Covering> Renderer::effectCovering(const RawChan& c, std::uint32_t cell) {
-    std::optional<CellKeys::Entry> start = c.ChanEffects.atOrBefore(cell);
-    while (start && c.h_SpecialChannel >= 4 && c.h_LightingSegment == 0 && c.h_SegmentChannel == 0) {
-        if (start->cell == 0)
-            return std::nullopt;
-        start = c.ChanEffects.atOrBefore(start->cell - 1);
-    }
-    if (!start)
+    auto spans = effectsOverlapping(c, cell, cell);
+    if (spans.empty())
         return std::nullopt;
-    std::uint32_t length = 0;
-    if (c.h_SpecialChannel == 1 && c.h_LightingSegment == 0 && c.h_SegmentChannel == 0) {
-        length = 10;
-    } else {
-        EffectData e;
-        if (m_store.readEffect(start->key, e) != kStoreOk)
-            return std::nullopt;
-        length = e.E_Length;
+    return spans.back();
+}
+
+void Renderer::renderWhole(std::span<RawChan* const> channels) {
+    std::unordered_set<GuidKey> seen;
+    std::vector<RawChan*> list;
+    std::vector<RawChan*> planes;
+    auto once = [&](RawChan& c) {
+        if (seen.insert(c.key).second)
+            list.push_back(&c);
+    };
+    for (RawChan* c : channels) {
+        if (!c)
+            continue;
+        once(*c);
+        if (c->pixelPlane)
+            planes.push_back(c);
+        if (c->hasMemberList)
+            m_session.channels().forEachMemberRecursive(*c, once);
     }
-    if (length == 0 || std::uint64_t{start->cell} + length - 1 < cell)
-        return std::nullopt;
-    return Covering{start->key, start->cell, start->cell + length - 1};
+    NoProgress quiet;
+    if (!renderChannelsOnly(list, quiet))
+        return;
+    for (RawChan* plane : planes)
+        renderPixelPlane(*plane);
 }
 
 } // namespace vxo

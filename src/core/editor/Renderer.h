@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/EffectSpans.h"
 #include "model/EffectData.h"
 #include "model/GuidKey.h"
 
@@ -7,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace vxo {
 
@@ -34,12 +36,8 @@ inline constexpr std::string_view kRebuildQuestion =
 
 enum class RebuildFor { Output, Preview };
 
-// The effect that covers a cell of a row.
-struct Covering {
-    GuidKey key = 0;
-    std::uint32_t first = 0;
-    std::uint32_t last = 0;
-};
+// An effect that covers cells of a row.
+using Covering = EffectSpan;
 
 // Turns channels' effects into their level and colour arrays. The effects database holds the
 // truth; the arrays are derived and rebuilt from it.
@@ -68,7 +66,14 @@ public:
     // told, and nothing was changed.
     bool renderChannelsOnly(std::span<RawChan* const> channels, Progress& progress);
 
+    // The effect that covers a cell: of several (a sequence written before overlaps were
+    // kept out), the one starting last, whose levels the cell shows.
     std::optional<Covering> effectCovering(const RawChan& channel, std::uint32_t cell);
+    // Every effect reaching into [first, last], in the order of their starts.
+    std::vector<Covering> effectsOverlapping(const RawChan& channel, std::uint32_t first, std::uint32_t last);
+    // Renders channels whole after effects were taken away, so no levels stay behind: their
+    // own cells and their members' from their effects, then the pixel planes among them.
+    void renderWhole(std::span<RawChan* const> channels);
 
 private:
     // Reads an effect; a key whose record definitely does not exist is cleared from the row.

@@ -1,5 +1,6 @@
 #include "editor/CustomGroups.h"
 #include "EditorFixture.h"
+#include "Overlaps.h"
 #include "editor/Ranmar.h"
 
 #include <gtest/gtest.h>
@@ -282,6 +283,22 @@ TEST_F(CustomGroupsTest, RowsWithAnEffectInTheBoxAndSpecialRowsGetNothing) {
     EXPECT_TRUE(starts(*session.channels().findByKey(rows[2])).empty());
 }
 
+TEST_F(CustomGroupsTest, DarkStepsOfOneRandomRunNeverLandOnEachOther) {
+    // Specific and Level 0 steps render no light; the effects, not the levels, keep them apart.
+    Row specific = element("Specific", 2);
+    specific.specific = 128;
+    addGroup("Dark", {specific, element("Level", 1, 0, 0, 0)});
+    RawChan& a = row("a");
+    ExecutionSettings s = settings("Dark", ExecutionSettings::Random);
+    s.coverage = 35;
+    rng.seed(1802, 9373);
+    const auto placed = runner.execute({0, 0, 0, 39}, s);
+    ASSERT_TRUE(placed);
+    EXPECT_EQ(*placed, 4); // 13 repeats x 35 %
+    EXPECT_EQ(starts(a).size(), 8u);
+    EXPECT_EQ(test::firstOverlapIn(session, store), std::nullopt);
+}
+
 TEST_F(CustomGroupsTest, RandomIntensityReplacesOnlyFullValues) {
     addGroup("Mix", {element("Level", 1, 0, 0, 100), element("Level", 1, 0, 0, 80)});
     std::vector<RawChan*> r;
@@ -321,14 +338,18 @@ TEST_F(CustomGroupsTest, RandomPlacementsStayInsideAndGiveUpAfterTheCollisionLim
         for (auto [cell, key] : starts(*c))
             EXPECT_LE(cell + 2u, 40u);
 
-    // A row lit everywhere: every pick collides; the limit ends the loop with its message.
+    // Below a row with an effect starting at every cell every pick collides; the limit ends
+    // the loop with its message.
     rows.clear();
-    RawChan& lit = row("lit");
-    std::fill(lit.levels.begin(), lit.levels.end(), 5.0f);
+    RawChan& above = row("above");
+    for (std::uint32_t cell = 0; cell < 40; ++cell)
+        place(above, cell, kLevel, 1);
+    RawChan& free = row("free");
     prompts.clear();
-    ASSERT_TRUE(runner.execute({0, 0, 0, 39}, s));
+    ASSERT_TRUE(runner.execute({0, 1, 0, 39}, s));
     EXPECT_EQ(prompts.messages(), std::vector<std::string>{std::string(kRandomWontLock)});
-    EXPECT_TRUE(starts(lit).empty());
+    EXPECT_EQ(starts(above).size(), 40u);
+    EXPECT_LE(starts(free).size(), 7u);
 }
 
 TEST_F(CustomGroupsTest, BadExecutionsChangeNothing) {

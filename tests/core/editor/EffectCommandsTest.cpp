@@ -377,10 +377,9 @@ TEST_F(EffectCommandsTest, FillCreatesLevelsInTheGapsOfRgbRows) {
     RawChan& c = row("rgb", 1);
     RawChan& plain = row("plain");
     put(c, 2, kLevel, 3); // 2..4
-    put(c, 0, kLevel, 5); // starts before the box: only starts are looked at
+    put(c, 0, kLevel, 5); // starts before the box and covers its first cells, over the one at 2
     cmds.fill({0, 1, 1, 9}, 60, kBlue);
-    EXPECT_EQ(startCells(c), (std::vector<std::uint32_t>{0, 1, 2, 5}));
-    EXPECT_EQ(at(c, 1).E_Length, 1);
+    EXPECT_EQ(startCells(c), (std::vector<std::uint32_t>{0, 2, 5}));
     EXPECT_EQ(at(c, 5).E_Length, 5);
     EXPECT_EQ(at(c, 5).E_LevelValue, 60.0f);
     EXPECT_EQ(at(c, 5).E_RGBcolor, kBlue);
@@ -475,7 +474,7 @@ TEST_F(EffectCommandsTest, ChaseGroupSpreadsRowsInProportion) {
     EXPECT_EQ(cmds.chaseGroup({2, 2, 0, 9}, BoxCorner::TopLeft, 5), 0);
 }
 
-TEST_F(EffectCommandsTest, DeleteClearsStartsButKeepsMismatchAndLevels) {
+TEST_F(EffectCommandsTest, DeleteClearsStartsKeepsMismatchAndRendersTheRowsAgain) {
     RawChan& c = row("a");
     put(c, 8, kLevel, 4); // covers c0
     put(c, 14, kLevel, 2);
@@ -487,10 +486,14 @@ TEST_F(EffectCommandsTest, DeleteClearsStartsButKeepsMismatchAndLevels) {
     put(c, 30, kLevel, 2);
     cmds.deleteBox({0, 0, 10, 20}, progress);
     EXPECT_EQ(startCells(c), (std::vector<std::uint32_t>{17, 30}));
-    EXPECT_EQ(c.levels[14], 100.0f); // levels stay until the next rebuild
+    // No levels of the deleted effects stay behind for placements or the outputs.
+    EXPECT_EQ(c.levels[9], 0.0f);
+    EXPECT_EQ(c.levels[14], 0.0f);
+    EXPECT_EQ(c.levels[30], 100.0f);
 
     EXPECT_TRUE(cmds.deleteOne(0, 31));
     EXPECT_EQ(startCells(c), std::vector<std::uint32_t>{17});
+    EXPECT_EQ(c.levels[30], 0.0f);
     EXPECT_FALSE(cmds.deleteOne(0, 2));
 }
 

@@ -1,5 +1,6 @@
 #include "editor/UndoStack.h"
 #include "EditorFixture.h"
+#include "Overlaps.h"
 #include "channels/DisplayGroups.h"
 #include "editor/CustomGroups.h"
 #include "editor/EffectCommands.h"
@@ -365,6 +366,8 @@ TEST_F(UndoStackTest, RandomCommandRunUndoesToTheStartAndRedoesToTheEnd) {
                     return;
                 e.E_LevelValue = static_cast<float>(pick(0, 100));
                 e.E_RGBcolor = color();
+                if (pick(0, 1))
+                    e.E_Length = static_cast<std::uint16_t>(pick(1, 12));
                 applyEffectEdit(session, store, renderer, *c, cov->first, e);
             });
             break;
@@ -381,6 +384,8 @@ TEST_F(UndoStackTest, RandomCommandRunUndoesToTheStartAndRedoesToTheEnd) {
                          [&] { cmds.removeAllEffects(box.firstRow); });
             break;
         }
+        ASSERT_EQ(test::firstOverlapIn(session, store), std::nullopt)
+            << "an effect starts inside another, step " << i;
         if (undo.depth() > depth) {
             states.push_back(state());
             ++recorded;
