@@ -221,13 +221,11 @@ int songLength(Context& ctx, const Args& args, const std::string& seq, bool leng
     }
     if (!seqFile.save())
         return 1;
-    MyDocument& doc = ctx.session.document();
-    const std::uint32_t length =
-        lengthen ? lengthenSong(songFile(ctx.session), ctx.session.workingFolder(), *amount, ctx.prompts)
-                 : shortenSequenceAt(ctx.session, seqFile.store, *amount);
+    // Either way the sequence's cells follow the song: grown over the silence, or cut.
+    const std::uint32_t length = lengthen ? lengthenSequenceBy(ctx.session, *amount)
+                                          : shortenSequenceAt(ctx.session, seqFile.store, *amount);
     if (length == 0)
         return 1;
-    doc.songLength25ms = length;
     ctx.session.flags().modified = true;
     ctx.out << "song length " << length << " x 25 ms\n";
     return seqFile.save() ? 0 : 1;

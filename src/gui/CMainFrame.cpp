@@ -313,8 +313,18 @@ void CMainFrame::openEffectsFromFile() {
 }
 
 void CMainFrame::shortenAudio() {
-    if (m_commands.shortenSong())
+    const bool done = m_commands.shortenSong();
+    songLengthChanged();
+    if (done)
         close();
+}
+
+void CMainFrame::songLengthChanged() {
+    // The cells were cut or grown: no undo step may write the old span back.
+    if (m_session.document().numberOfTimeCells() == m_view->view().cellCount())
+        return;
+    m_editing->history().clear();
+    gridChanged();
 }
 
 void CMainFrame::manageRawChannels() {
@@ -408,6 +418,7 @@ void CMainFrame::lengthenAudio() {
         return static_cast<std::uint32_t>((dialog.minutes->value() * 60 + dialog.seconds->value()) * 1000 +
                                           dialog.milliseconds->value());
     });
+    songLengthChanged();
     if (done)
         close();
 }

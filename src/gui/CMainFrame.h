@@ -122,6 +122,8 @@ private:
     void applyFilter();
     void removeFilterCommand();
     void lengthenAudio();
+    // After Shorten or Lengthen: a grid whose cell count changed drops its undo history.
+    void songLengthChanged();
     void selectBeatTrack();
     void setPlaySpeed(int percent);
 
@@ -131,6 +133,7 @@ private:
     void transportKey(int key);
     void showPlayPosition(std::optional<std::uint64_t> songFrames);
     void placeFromPanel(std::uint16_t kind, bool chosenColor);
+    void customFromPanel();
     void viewMoved();
     void marksChanged();
     void adjustGrayScale();

@@ -24,8 +24,10 @@ void CMainFrame::connectChannelCommands() {
     command("Manage Sticky Channels", &CMainFrame::manageStickyChannels);
     QAction* show = action("Show Sticky Channels");
     show->setCheckable(true);
-    connect(show, &QAction::toggled, this,
-            [this](bool on) { m_audioPane->showSticky(on ? &m_session : nullptr); });
+    connect(show, &QAction::toggled, this, [this](bool on) {
+        m_audioPane->showSticky(on ? &m_session : nullptr);
+        m_channelPane->setStickyShown(on);
+    });
 }
 
 bool CMainFrame::haveChannels() const {

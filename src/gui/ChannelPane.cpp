@@ -43,14 +43,24 @@ void ChannelPane::paintEvent(QPaintEvent*) {
     const int grey = std::clamp<int>(m_session.document().h_GrayScaleLeftPane, 0, 255);
     p.fillRect(rect(), QColor(grey, grey, grey));
     const int lineHeight = fontMetrics().height();
-    int stickyLines = 0;
-    if (m_sticky)
-        for (const RawChan* c : stickyChannels(m_session)) {
-            p.setPen(Qt::black);
-            p.drawText(QRect(2, stickyLines * lineHeight, width() - 4, lineHeight), Qt::AlignVCenter,
-                       QString::fromStdString(c->name));
-            ++stickyLines;
+    int stickyBottom = 0;
+    if (m_sticky) {
+        // One line each, level with the channel's strip in the audio pane when there is room.
+        const std::vector<const RawChan*> sticky = stickyChannels(m_session);
+        const int n = static_cast<int>(sticky.size());
+        const int top =
+            m_stickyArea ? m_stickyArea->mapTo(window(), QPoint(0, 0)).y() - mapTo(window(), QPoint(0, 0)).y()
+                         : 0;
+        const int strip = m_stickyArea && n > 0 ? m_stickyArea->height() / n : lineHeight;
+        const int step = std::max(strip, lineHeight);
+        p.setPen(Qt::black);
+        for (int i = 0; i < n; ++i) {
+            const QRect line(2, top + i * step + (step - lineHeight) / 2, width() - 4, lineHeight);
+            p.drawText(line, Qt::AlignVCenter | Qt::TextSingleLine,
+                       QString::fromStdString(sticky[static_cast<std::size_t>(i)]->name));
+            stickyBottom = line.bottom() + 1;
         }
+    }
     const int origin = rowOrigin();
     const std::size_t end = m_view.firstRow() + m_view.rowsOnScreen();
     for (std::size_t r = m_view.firstRow(); r < end && r < m_rows.rows.size(); ++r) {
@@ -58,7 +68,7 @@ void ChannelPane::paintEvent(QPaintEvent*) {
         if (!c)
             continue;
         const int y = origin + static_cast<int>(m_view.rowY(r));
-        if (y < stickyLines * lineHeight)
+        if (y < stickyBottom)
             continue;
         const QString text = channelPaneText(*c, marked(r));
         const std::uint32_t colour = (c->color & 0xFFFFFF) == 0xFFFFFF ? 0 : c->color;

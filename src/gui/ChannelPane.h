@@ -36,6 +36,9 @@ public:
     void setStickyShown(bool on);
     // The grid's drawing area, whose rows the names sit level with.
     void alignWith(const QWidget* gridArea) { m_gridArea = gridArea; }
+    // The audio pane, whose strips the sticky names sit level with.
+    void alignStickyWith(const QWidget* stickyArea) { m_stickyArea = stickyArea; }
+    bool stickyShown() const { return m_sticky; }
 
     Phase phase() const { return m_phase; }
     // The picked source rows, first to last in grid order; nullopt when none are picked or the
@@ -72,6 +75,7 @@ private:
     const GridGeometry& m_view;
     bool m_sticky = false;
     const QWidget* m_gridArea = nullptr;
+    const QWidget* m_stickyArea = nullptr;
     Phase m_phase = Phase::Idle;
     std::size_t m_first = 0; // rows of a range being picked
     std::size_t m_last = 0;

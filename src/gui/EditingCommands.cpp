@@ -16,11 +16,6 @@ namespace vxo {
 
 namespace {
 
-SelectionBox selectionOf(const GridBox& b) {
-    return {static_cast<std::uint32_t>(b.firstRow), static_cast<std::uint32_t>(b.lastRow), b.firstCell,
-            b.lastCell};
-}
-
 // Sits in front of the grid view: opens "Effect Operations" on a right click, takes the
 // editing keys, records the grid's own placing and drags in the undo history, and drives the
 // group move and corner chase gestures.

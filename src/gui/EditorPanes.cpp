@@ -1,8 +1,10 @@
 // The main window's editing panes: the transport panel, the channel pane, the waveform, the
 // time ruler and the grid, the transport keys and the window's remembered layout.
 #include "AudioPane.h"
+#include "BeatMarkPlacer.h"
 #include "CMainFrame.h"
 #include "ChannelPane.h"
+#include "EffectOperations.h"
 #include "LiveOutput.h"
 #include "MyRightView.h"
 #include "TimeRulerPane.h"
@@ -81,6 +83,7 @@ void CMainFrame::buildPanes() {
     m_rightSplit->addWidget(m_view);
     m_channelPane = new ChannelPane(m_session, m_grid, m_view->view(), m_bodySplit);
     m_channelPane->alignWith(m_view->viewport());
+    m_channelPane->alignStickyWith(m_audioPane);
     connect(m_rightSplit, &QSplitter::splitterMoved, m_channelPane, [this] { m_channelPane->update(); });
     connect(m_outerSplit, &QSplitter::splitterMoved, m_channelPane, [this] { m_channelPane->update(); });
     m_bodySplit->addWidget(m_rightSplit);
@@ -114,6 +117,17 @@ void CMainFrame::connectEditorCommands() {
     connect(m_panel, &WorkPanel::stop, this, [this] { transportKey(Qt::Key_3); });
     connect(m_panel, &WorkPanel::playFromMark, this, [this] { transportKey(Qt::Key_4); });
     connect(m_panel, &WorkPanel::place, this, &CMainFrame::placeFromPanel);
+    connect(m_panel, &WorkPanel::custom, this, &CMainFrame::customFromPanel);
+    new BeatMarkPlacer(*m_view, *m_transport, *m_editing, m_session, m_store);
+    // Long work on the window's thread shows the progress window.
+    m_editing->setProgress(&m_progress);
+    m_transport->setProgress(&m_progress);
+    // The copy box stays marked on the grid until Esc, or until a copy or mirror changes it.
+    connect(m_editing.get(), &EffectOperations::changed, m_view, [this] {
+        const auto& copied = m_editing->commands().copyBox();
+        m_view->setCopyMark(copied ? std::optional(gridBoxOf(*copied)) : std::nullopt);
+    });
+    connect(m_view, &MyRightView::copyMarkCleared, this, [this] { m_editing->commands().clearCopyMark(); });
     connect(m_panel, &WorkPanel::save, this, [this] {
         if (!m_session.flags().showMode)
             m_commands.save();
@@ -221,6 +235,16 @@ void CMainFrame::showPlayPosition(std::optional<std::uint64_t> songFrames) {
 
 void CMainFrame::placeFromPanel(std::uint16_t kind, bool chosenColor) {
     m_view->placeInBox(kind, chosenColor ? PlaceColor::Chosen : PlaceColor::Channel);
+    m_view->setFocus();
+}
+
+void CMainFrame::customFromPanel() {
+    // As Ctrl+R does on the grid: the last confirmed group and settings, over the box on screen.
+    if (!m_session.flags().showMode && m_view->boxActive() && m_view->box()) {
+        GridTarget target;
+        target.box = selectionOf(*m_view->box());
+        m_editing->executeGroup(EffectOperations::ExecuteMode::Repeat, target);
+    }
     m_view->setFocus();
 }
 

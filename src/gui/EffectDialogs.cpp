@@ -46,6 +46,7 @@ ModifyEffectDialog::ModifyEffectDialog(EffectEditorModel& model, UserPrompts& pr
     auto* layout = new QVBoxLayout(this);
     auto* guid = new QLabel(QString::number(model.key()), this);
     guid->setObjectName("Guid");
+    guid->setVisible(model.showsEffectFields());
     layout->addWidget(guid);
 
     auto* kindBox = new QGroupBox("Effect Type", this);
@@ -61,6 +62,7 @@ ModifyEffectDialog::ModifyEffectDialog(EffectEditorModel& model, UserPrompts& pr
         kindLayout->addWidget(b);
     }
     kindBox->setEnabled(!model.kindFixed());
+    kindBox->setVisible(model.showsEffectFields());
     layout->addWidget(kindBox);
 
     auto* form = m_form = new QFormLayout;
@@ -89,6 +91,10 @@ ModifyEffectDialog::ModifyEffectDialog(EffectEditorModel& model, UserPrompts& pr
         layout->addWidget(w);
         w->setVisible(model.colorsShown());
     }
+    m_endColor->setVisible(model.showsEndColor());
+    if (!model.showsEffectFields())
+        m_startColor->setText(model.showsEndColor() ? "Starting Color" : "Color");
+    m_justColor->setVisible(model.colorsShown() && model.showsEffectFields());
     m_whole->setVisible(model.showsWholeEffectChoice());
     layout->addWidget(m_whole);
     m_deleteButton = new QPushButton("Delete Effect", this);
@@ -152,7 +158,7 @@ void ModifyEffectDialog::showKind() {
     show(m_end, m_model.showsRampValues());
     show(m_level, m_model.showsLevel());
     show(m_specific, m_model.showsSpecific());
-    show(m_length, !defaults);
+    show(m_length, !defaults && m_model.showsEffectFields());
 }
 
 void ModifyEffectDialog::readFields() {

@@ -12,8 +12,6 @@
 #include "support/FileChooser.h"
 #include "support/Progress.h"
 
-#include <QColorDialog>
-#include <QInputDialog>
 #include <QMenu>
 #include <QWidget>
 
@@ -103,8 +101,7 @@ void EffectOperations::run(std::string_view item, const GridTarget& t) {
         fill(box);
     else if (item == kMenuCopy) {
         m_commands.copy(box);
-        Q_EMIT changed(); // the copy box is marked
-        return;
+        Q_EMIT changed(); // the copy box is marked in place of the box
     } else if (item == kMenuPaste)
         paste(t);
     else if (item == kMenuMirrorVertical)
@@ -204,14 +201,16 @@ VxoToolBar* EffectOperations::toolBar() {
     return m_toolBar;
 }
 
-std::optional<std::uint32_t> EffectOperations::pickColor(std::uint32_t start) {
-    const QColor now(static_cast<int>(start & 0xFF), static_cast<int>((start >> 8) & 0xFF),
-                     static_cast<int>((start >> 16) & 0xFF));
-    const QColor c = QColorDialog::getColor(now, m_window);
-    if (!c.isValid())
+std::optional<EffectEditorModel> EffectOperations::editColors(EffectEditorModel model) {
+    ModifyEffectDialog dialog(model, m_session.prompts(), m_window);
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return static_cast<std::uint32_t>(c.red()) | static_cast<std::uint32_t>(c.green()) << 8 |
-           static_cast<std::uint32_t>(c.blue()) << 16;
+    return model;
+}
+
+std::optional<std::uint32_t> EffectOperations::pickColor(std::uint32_t start) {
+    const auto chosen = editColors(EffectEditorModel::forColors(m_session.document(), start));
+    return chosen ? std::optional(chosen->startColor) : std::nullopt;
 }
 
 void EffectOperations::channelColor(const GridTarget& t) {
@@ -236,14 +235,11 @@ void EffectOperations::effectColor(const SelectionBox& box, std::optional<std::u
 }
 
 void EffectOperations::fill(const SelectionBox& box) {
-    bool ok = false;
-    const double level = QInputDialog::getDouble(m_window, "Fill", "Level", 100.0, 0.0, 100.0, 1, &ok);
-    if (!ok)
-        return;
-    const auto color = pickColor(0xFFFFFF);
-    if (color)
+    const auto chosen =
+        editColors(EffectEditorModel::forColors(m_session.document(), 0xFFFFFF, std::nullopt, 100.0f));
+    if (chosen)
         record("Fill", m_commands.boxChannels(box),
-               [&] { m_commands.fill(box, static_cast<float>(level), *color); });
+               [&] { m_commands.fill(box, chosen->level, chosen->startColor); });
 }
 
 void EffectOperations::chaseVertical(const SelectionBox& box,
@@ -251,11 +247,11 @@ void EffectOperations::chaseVertical(const SelectionBox& box,
     if (box.rows() < 3)
         return;
     if (!colors) {
-        const auto a = pickColor(0x0000FF);
-        const auto b = a ? pickColor(*a) : std::nullopt;
-        if (!b)
+        const auto chosen =
+            editColors(EffectEditorModel::forColors(m_session.document(), 0x0000FF, 0x0000FFu));
+        if (!chosen)
             return;
-        colors = std::pair{*a, *b};
+        colors = std::pair{chosen->startColor, chosen->endColor};
     }
     record("Chase Vertical", m_commands.boxChannels(box),
            [&] { m_commands.chaseVertical(box, colors->first, colors->second); });
@@ -309,7 +305,8 @@ void EffectOperations::deleteBox(const SelectionBox& box) {
     if (m_deleting)
         return; // one at a time
     m_deleting = true;
-    NoProgress progress;
+    NoProgress none;
+    Progress& progress = m_progress ? *m_progress : none;
     record("Delete", m_commands.deleteChannels(box), [&] { m_commands.deleteBox(box, progress); });
     m_deleting = false;
     Q_EMIT boxCleared();

@@ -2,6 +2,7 @@
 
 #include "editor/CustomGroups.h"
 #include "editor/EffectCommands.h"
+#include "editor/EffectEditor.h"
 #include "editor/EffectMenu.h"
 #include "editor/Ranmar.h"
 #include "editor/Renderer.h"
@@ -22,6 +23,7 @@ class QWidget;
 namespace vxo {
 
 class FileChooser;
+class Progress;
 class Session;
 class EffectStore;
 class VxoToolBar;
@@ -94,6 +96,9 @@ public:
     void dropPixelPlane();
     void makePixelPlane();
 
+    // The progress window long commands (a delete over a large box) show.
+    void setProgress(Progress* progress) { m_progress = progress; }
+
     bool fastDeleteCaution() const { return m_fastDeleteCaution; }
     void setFastDeleteCaution(bool on) { m_fastDeleteCaution = on; }
     VxoToolBar* toolBar();
@@ -120,6 +125,8 @@ Q_SIGNALS:
     void modifyRequested(std::uint32_t row, std::uint32_t cell);
 
 private:
+    // The effect editor in colour-only mode; the model as OK left it, nullopt on Cancel.
+    std::optional<EffectEditorModel> editColors(EffectEditorModel model);
     std::optional<std::uint32_t> pickColor(std::uint32_t start);
     void channelColor(const GridTarget& t);
     void effectColor(const SelectionBox& box, std::optional<std::uint32_t> color);
@@ -149,6 +156,7 @@ private:
     ExecutionSettings m_execution;
     bool m_fastDeleteCaution = true;
     bool m_deleting = false;
+    Progress* m_progress = nullptr;
     QPointer<VxoToolBar> m_toolBar;
     std::unique_ptr<UndoStack::Recording> m_gesture;
     SelectionBox m_gestureBox;

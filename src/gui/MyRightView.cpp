@@ -161,6 +161,12 @@ void MyRightView::paintEvent(QPaintEvent*) {
         p.setPen(QPen(Qt::red, 1));
         p.drawLine(x, 0, x, viewport()->height());
     }
+    if (m_copyMark)
+        if (const auto r = m_view.boxFrame(*m_copyMark)) {
+            p.setPen(QPen(QColor(255, 215, 0), 2, Qt::DashLine));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(r->x, r->y, r->width, r->height);
+        }
     p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     if (m_box)
         if (const auto r = m_view.boxFrame(*m_box)) {
@@ -389,6 +395,13 @@ void MyRightView::cancel() {
     viewport()->update();
 }
 
+void MyRightView::setCopyMark(std::optional<GridBox> box) {
+    if (box == m_copyMark)
+        return;
+    m_copyMark = box;
+    viewport()->update();
+}
+
 std::vector<PlacedEffect> MyRightView::placeInBox(std::uint16_t kind, PlaceColor colorFrom) {
     if (!m_box || m_state == State::Dragging || m_session.flags().showMode)
         return {};
@@ -432,6 +445,10 @@ void MyRightView::keyPressEvent(QKeyEvent* event) {
     switch (key) {
     case Qt::Key_Escape:
         cancel();
+        if (m_copyMark) {
+            setCopyMark(std::nullopt);
+            Q_EMIT copyMarkCleared();
+        }
         return;
     case Qt::Key_PageUp:
         return scrollToCell(m_view.firstCell() > m_view.visibleCells() ? m_view.firstCell() - m_view.visibleCells() : 0);

@@ -48,6 +48,9 @@ public:
     bool dragging() const { return m_state == State::Dragging; }
     // Esc: ends a drag where it stands, drops the box.
     void cancel();
+    // The copy box, marked on the grid until Esc (or the next copy or mirror takes it off).
+    void setCopyMark(std::optional<GridBox> box);
+    const std::optional<GridBox>& copyMark() const { return m_copyMark; }
     // Places effects of a kind into the active box, then clears it. Nothing without a box.
     std::vector<PlacedEffect> placeInBox(std::uint16_t kind, PlaceColor colorFrom);
     void setCrosshair(bool on);
@@ -76,6 +79,8 @@ Q_SIGNALS:
     void crosshairToggled(bool on);
     // The sequence's effects changed through this view.
     void edited();
+    // Esc took the copy box's mark off the grid.
+    void copyMarkCleared();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -120,6 +125,7 @@ private:
     bool m_missingReported = false;
     State m_state = State::Idle;
     std::optional<GridBox> m_box;
+    std::optional<GridBox> m_copyMark;
     GridPoint m_anchor;
     Drag m_drag;
     std::optional<std::uint32_t> m_playCell;

@@ -126,8 +126,8 @@ bool Transport::setOutput(bool on) {
     BusyGuard busy(m_busy);
     prepare(steps);
     if (steps.renderAll) {
-        NoProgress progress;
-        (void)m_renderer.rebuildAll(RebuildFor::Output, progress);
+        NoProgress none;
+        (void)m_renderer.rebuildAll(RebuildFor::Output, m_progress ? *m_progress : none);
     }
     postAll(steps.engineAfter);
     return steps.outputSwitch.value_or(on);
@@ -136,6 +136,13 @@ bool Transport::setOutput(bool on) {
 std::uint32_t Transport::cellOf(std::uint64_t frames) const {
     const double perCell = framesPerCell(m_session.document().resolution());
     return static_cast<std::uint32_t>((static_cast<double>(frames) + perCell / 4) / perCell);
+}
+
+std::optional<std::uint32_t> Transport::playingCell() const {
+    if (!m_playing || !m_player)
+        return std::nullopt;
+    const std::optional<std::uint64_t> at = m_player->songPosition();
+    return at ? std::optional(cellOf(*at)) : std::nullopt;
 }
 
 void Transport::start(const PlayRequest& request) {

@@ -13,6 +13,7 @@ namespace vxo {
 
 class AudioDevice;
 class LiveOutput;
+class Progress;
 class Renderer;
 class Session;
 
@@ -31,6 +32,12 @@ public:
     void setSpeed(int percent);
     // The beat-track channel is remembered at play when asked.
     void setBeatTrackActive(bool on) { m_beatTrack = on; }
+    // Beat marks are placed now: the song plays with "Beat Track Active" ticked at its start.
+    bool beatTrackPlacing() const { return m_playing && m_beatTrack; }
+    // The cell the song is playing, while it plays.
+    std::optional<std::uint32_t> playingCell() const;
+    // The progress window of the rebuild when output is switched on (none when null).
+    void setProgress(Progress* progress) { m_progress = progress; }
 
     void playPause();
     void pause();
@@ -76,6 +83,7 @@ private:
     AudioDevice& m_device;
     std::unique_ptr<EngineMailbox> m_engine;
     LiveOutput* m_live = nullptr;
+    Progress* m_progress = nullptr;
     std::unique_ptr<AudioPlayer> m_player;
     QTimer m_timer;
     // The loop's restart a quarter second after its end; a transport command cancels it.

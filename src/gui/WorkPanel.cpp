@@ -66,7 +66,7 @@ WorkPanel::WorkPanel(Session& session, QWidget* parent) : QFrame(parent), m_sess
         grid->addWidget(b, 0, col++);
     }
     QPushButton* custom = button("Custom", "Custom", 1028);
-    custom->setEnabled(false); // custom effect groups are run from their own menu
+    connect(custom, &QPushButton::clicked, this, &WorkPanel::custom);
     grid->addWidget(custom, 0, col);
     col = 4;
     for (const auto& [name, text, id, kind] : coloured) {

@@ -43,6 +43,8 @@ Q_SIGNALS:
     // Ramp Up, Ramp Down or Level on the grid's selection box; chosen: the panel's colour,
     // else the channel's own.
     void place(std::uint16_t kind, bool chosenColor);
+    // The last custom effect group on the grid's selection box.
+    void custom();
     void save();
     void focusToGrid();
     // The user clicked "OutPut Sequence" (on: the box is now ticked).

@@ -1,4 +1,8 @@
 #include "e2e/Run.h"
+#include "seqfile/SequenceFile.h"
+#include "session/Session.h"
+#include "store/EffectStore.h"
+#include "support/App.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +138,56 @@ TEST_F(SongCli, ShortenRefusalsLeaveTheSongAsItWas) {
             dir.path(), {{"SDL_AUDIODRIVER", "dummy"}});
     EXPECT_NE(declined.exitCode, 0);
     EXPECT_EQ(pcmFrames(pcm), 88200u);
+}
+
+// The sequence grows with its song: every channel's cells reach the new end, so an edit past
+// the old end that was refused is now taken, and the effects already placed stay.
+TEST_F(SongCli, LengthenGrowsTheSequenceOverTheSilence) {
+    {
+        App app(dir / "home");
+        ASSERT_TRUE(openSequence(app.session, app.store, app.progress, seq));
+        for (const char* name : {"A", "C"}) {
+            ChannelSpec s;
+            s.key = app.session.newKey();
+            s.name = name;
+            s.rgb = name[0] == 'C';
+            app.session.addChannel(s);
+        }
+        ASSERT_EQ(saveSequence(app.session, app.store, app.progress), SaveResult::Saved);
+    }
+    auto place = [&](const char* cell) {
+        return cli({"edit", seq, "place", "--channel", "C", "--cell", cell, "--length", "4", "--level", "60",
+                    "--color", "00FF00"});
+    };
+    const auto early = place("10");
+    ASSERT_EQ(early.exitCode, 0) << early.err;
+    EXPECT_NE(place("200").exitCode, 0); // 2 s of 50 ms cells end at cell 41
+
+    const auto longer = cli({"song", "lengthen", seq, "--ms", "10000"});
+    ASSERT_EQ(longer.exitCode, 0) << longer.err;
+    EXPECT_NE(longer.out.find("song length 481 x 25 ms"), std::string::npos) << longer.out;
+    const auto late = place("236");
+    ASSERT_EQ(late.exitCode, 0) << late.err;
+    EXPECT_NE(place("241").exitCode, 0); // the new end: 481 units of 25 ms make cells 0..240
+
+    App app(dir / "home");
+    ASSERT_TRUE(openSequence(app.session, app.store, app.progress, seq));
+    EXPECT_EQ(app.session.document().numberOfTimeCells(), 241u);
+    for (std::size_t i = 0; i < app.session.channels().size(); ++i) {
+        const RawChan& c = app.session.channels()[i];
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.cellCount, 241u);
+        EXPECT_EQ(c.ChanEffects.size(), 241u);
+        if (!c.levels.empty()) {
+            EXPECT_EQ(c.levels.size(), 241u);
+        }
+    }
+    const RawChan& rgb = *app.session.channels().findByName("C");
+    EXPECT_NE(rgb.ChanEffects.at(10), 0u);
+    EXPECT_NE(rgb.ChanEffects.at(236), 0u);
+    EXPECT_EQ(rgb.levels[239], 60.0f);
+    ASSERT_EQ(rgb.colors.size(), 241u);
+    EXPECT_EQ(rgb.colors[239], 0x00FF00u);
 }
 
 } // namespace

@@ -60,14 +60,16 @@ PlayMark playMarkFor(std::uint64_t songPosition, const WaveView& view) {
     return m;
 }
 
+bool beatTrackEligible(const RawChan& c) {
+    return c.active && c.h_RGB == 0 && c.h_SegmentChannel == 0 && c.h_SpecialChannel == 0 &&
+           c.h_LightingSegment == 0 && c.pixelPlane == 0;
+}
+
 std::vector<BeatTrackChoice> beatTrackChoices(const ChannelTable& channels) {
     std::vector<BeatTrackChoice> out;
-    for (std::size_t i = 0; i < channels.size(); ++i) {
-        const RawChan& c = channels[i];
-        if (c.active && c.h_RGB == 0 && c.h_SegmentChannel == 0 && c.h_SpecialChannel == 0 &&
-            c.h_LightingSegment == 0 && c.pixelPlane == 0)
-            out.push_back({c.name, c.key});
-    }
+    for (std::size_t i = 0; i < channels.size(); ++i)
+        if (beatTrackEligible(channels[i]))
+            out.push_back({channels[i].name, channels[i].key});
     return out;
 }
 

@@ -9,6 +9,7 @@
 namespace vxo {
 
 class ChannelTable;
+struct RawChan;
 struct MyDocument;
 
 // One pixel column of the waveform: a line up from the middle and one down.
@@ -46,5 +47,6 @@ struct BeatTrackChoice {
     std::uint64_t key = 0;
 };
 std::vector<BeatTrackChoice> beatTrackChoices(const ChannelTable& channels);
+bool beatTrackEligible(const RawChan& channel);
 
 } // namespace vxo

@@ -138,12 +138,8 @@ bool DeskCommands::lengthenSong(const std::function<std::optional<std::uint32_t>
         return false;
     if (save() != SaveResult::Saved)
         return false;
-    const std::uint32_t length =
-        vxo::lengthenSong(songFile(m_session), m_session.workingFolder(), *ms, m_session.prompts());
-    if (length == 0)
+    if (lengthenSequenceBy(m_session, *ms) == 0)
         return false;
-    m_session.document().songLength25ms = length;
-    m_session.flags().modified = true;
     return save() == SaveResult::Saved;
 }
 

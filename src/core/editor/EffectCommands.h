@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/GridGeometry.h"
 #include "model/CellKeys.h"
 #include "model/EffectData.h"
 #include "model/GuidKey.h"
@@ -57,6 +58,15 @@ struct SelectionBox {
     bool operator==(const SelectionBox&) const = default;
 };
 
+// The grid view's box as the commands take it, and back.
+inline SelectionBox selectionOf(const GridBox& b) {
+    return {static_cast<std::uint32_t>(b.firstRow), static_cast<std::uint32_t>(b.lastRow), b.firstCell,
+            b.lastCell};
+}
+inline GridBox gridBoxOf(const SelectionBox& b) {
+    return {b.firstCell, b.lastCell, b.firstRow, b.lastRow};
+}
+
 enum class GroupAction { ClipRight, FillRight, ClipLeft, FillLeft };
 enum class BoxCorner { TopLeft, TopRight, BottomLeft, BottomRight };
 
@@ -86,6 +96,8 @@ public:
     // "Copy From Selection Box".
     bool copy(const SelectionBox& box);
     const std::optional<SelectionBox>& copyBox() const { return m_copyBox; }
+    // Esc takes the mark off the grid; what was copied can still be pasted.
+    void clearCopyMark() { m_copyBox.reset(); }
     // The box's channels and the mouth channels a delete may also clear.
     std::vector<RawChan*> deleteChannels(const SelectionBox& box) const;
     // The channels a paste at this row would write to.

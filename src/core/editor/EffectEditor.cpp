@@ -66,6 +66,21 @@ EffectEditorModel EffectEditorModel::forDefaults(std::uint16_t kind, const MyDoc
     return m;
 }
 
+EffectEditorModel EffectEditorModel::forColors(const MyDocument& defaults, std::uint32_t startColor,
+                                               std::optional<std::uint32_t> endColor,
+                                               std::optional<float> level) {
+    EffectData e;
+    // A Level shows the level field alone; kind 0 shows no value at all.
+    e.E_Cmd = level ? kLevel : 0;
+    e.E_LevelValue = level.value_or(0.0f);
+    e.E_RGBcolor = startColor;
+    e.E_OCcolorEnd = endColor.value_or(0);
+    EffectEditorModel m(e, defaults, true, Mode::Colors);
+    m.level = e.E_LevelValue;
+    m.m_endColorShown = endColor.has_value();
+    return m;
+}
+
 void EffectEditorModel::chooseKind(std::uint16_t kind) {
     if (kindFixed() || kind == m_kind)
         return;

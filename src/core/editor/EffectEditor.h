@@ -34,6 +34,7 @@ public:
         Effect,      // an effect on a channel
         Defaults,    // the document's defaults for new effects
         OverControl, // the ramp of a horizontal chase
+        Colors,      // colours only (and a level): the colour commands and Fill
     };
 
     // Opens on an effect (Mode::Effect / OverControl) with the document's defaults at hand.
@@ -41,14 +42,22 @@ public:
                       Mode mode = Mode::Effect, bool pixelPlaneRow = false);
     // Opens on the defaults of one kind (Ramp Up, Ramp Down or Level).
     static EffectEditorModel forDefaults(std::uint16_t kind, const MyDocument& defaults);
+    // The colour-only editor: the start colour, with the end colour and the level field when
+    // given. OK writes back startColor, endColor and level.
+    static EffectEditorModel forColors(const MyDocument& defaults, std::uint32_t startColor,
+                                       std::optional<std::uint32_t> endColor = std::nullopt,
+                                       std::optional<float> level = std::nullopt);
 
     Mode mode() const { return m_mode; }
     GuidKey key() const { return m_effect.E_Guid; }
     bool colorsShown() const { return m_rgb; }
+    bool showsEndColor() const { return m_rgb && (m_mode != Mode::Colors || m_endColorShown); }
+    // Type, values other than the level, length, "Just Color Shift" and "Delete Effect".
+    bool showsEffectFields() const { return m_mode != Mode::Colors; }
 
     std::uint16_t kind() const { return m_kind; }
     // The defaults are edited one kind at a time and stored back to that kind.
-    bool kindFixed() const { return m_mode == Mode::Defaults; }
+    bool kindFixed() const { return m_mode == Mode::Defaults || m_mode == Mode::Colors; }
     // Chooses a kind: a ramp chosen after the other ramp swaps start and end; otherwise a ramp
     // or a Level takes the kind's defaults unless the effect itself is of that kind.
     void chooseKind(std::uint16_t kind);
@@ -86,6 +95,7 @@ private:
     Mode m_mode = Mode::Effect;
     std::uint16_t m_kind = 0;
     std::uint16_t m_lastRamp = 0;
+    bool m_endColorShown = false;
 };
 
 // A new effect of a kind with the document's defaults for it, added to the store and put at

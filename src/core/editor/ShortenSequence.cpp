@@ -67,4 +67,37 @@ std::uint32_t shortenSequenceAt(Session& session, EffectStore& store, std::uint3
     return length;
 }
 
+void growToLength(Session& session, std::uint32_t cells) {
+    ChannelTable& channels = session.channels();
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+        RawChan& c = channels[i];
+        if (c.cellCount >= cells)
+            continue;
+        c.cellCount = cells;
+        c.ChanEffects.resize(cells);
+        if (c.hasCopyArray)
+            c.copyArray.resize(cells);
+        // A lighting channel holds -1 where it has no effect, as its render leaves it.
+        if (!c.levels.empty())
+            c.levels.resize(cells, c.h_LightingSegment != 0 ? -1.0f : 0.0f);
+        if (!c.colors.empty())
+            c.colors.resize(cells, 0);
+    }
+    MyDocument& doc = session.document();
+    if (doc.h_SizeOfDataArrayForAudioAndOutput < cells)
+        doc.h_SizeOfDataArrayForAudioAndOutput = cells;
+    session.flags().modified = true;
+}
+
+std::uint32_t lengthenSequenceBy(Session& session, std::uint32_t milliseconds) {
+    const std::uint32_t length =
+        lengthenSong(songFile(session), session.workingFolder(), milliseconds, session.prompts());
+    if (length == 0)
+        return 0;
+    MyDocument& doc = session.document();
+    doc.songLength25ms = length;
+    growToLength(session, length / doc.resolution() + 1);
+    return length;
+}
+
 } // namespace vxo

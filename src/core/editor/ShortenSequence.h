@@ -25,4 +25,13 @@ void trimEffectsToLength(Session& session, EffectStore& store, std::uint32_t cel
 // Returns the new length in 25 ms units, 0 on failure (after the message).
 std::uint32_t shortenSequenceAt(Session& session, EffectStore& store, std::uint32_t cell);
 
+// The cell count and every channel's arrays (keys, copy keys, levels, colours) grow to the
+// given number of cells; the new cells are empty and dark. Never shrinks anything.
+void growToLength(Session& session, std::uint32_t cells);
+
+// Appends the milliseconds of silence to the song, stores the new song length and grows the
+// channels to cover all of it. Returns the new length in 25 ms units, 0 on failure (after the
+// message).
+std::uint32_t lengthenSequenceBy(Session& session, std::uint32_t milliseconds);
+
 } // namespace vxo

@@ -136,6 +136,43 @@ TEST(EffectEditor, OkWritesTheValuesOfTheChosenKind) {
     EXPECT_EQ(doc.DefaultRampUpEnd, 100.0f);
 }
 
+// The colour-only editor of the colour commands: colours always, the end colour and the level
+// field only when the command asks, no effect fields, and the level checked when shown.
+TEST(EffectEditor, ColourOnlyEditorShowsWhatItsCommandAsks) {
+    MyDocument doc;
+    doc.DefaultLevel = 30; // the command's own preset wins
+    auto fill = EffectEditorModel::forColors(doc, 0xFFFFFF, std::nullopt, 100.0f);
+    EXPECT_TRUE(fill.colorsShown());
+    EXPECT_FALSE(fill.showsEndColor());
+    EXPECT_FALSE(fill.showsEffectFields());
+    EXPECT_TRUE(fill.showsLevel());
+    EXPECT_FALSE(fill.showsRampValues());
+    EXPECT_EQ(fill.level, 100.0f);
+    EXPECT_EQ(fill.startColor, 0xFFFFFFu);
+    fill.chooseKind(kRampUp); // the kind is not the user's to choose here
+    EXPECT_TRUE(fill.showsLevel());
+    fill.level = 101;
+    EXPECT_EQ(fill.validate().value_or("(accepted)"), "Level range is 0.0 to 100.0");
+    fill.level = 0; // a dark fill is allowed, and no length is asked for
+    EXPECT_FALSE(fill.validate().has_value());
+
+    auto chase = EffectEditorModel::forColors(doc, 0x0000FF, 0xFF0000u);
+    EXPECT_TRUE(chase.showsEndColor());
+    EXPECT_FALSE(chase.showsLevel());
+    EXPECT_EQ(chase.endColor, 0xFF0000u);
+    EXPECT_FALSE(chase.validate().has_value());
+
+    auto colour = EffectEditorModel::forColors(doc, 0x123456);
+    EXPECT_FALSE(colour.showsEndColor());
+    EXPECT_FALSE(colour.showsLevel());
+    EXPECT_EQ(colour.startColor, 0x123456u);
+
+    // The other modes still show the effect's fields and the end colour on RGB rows.
+    EffectEditorModel effect(ramp(kRampUp, 0, 100), doc, true);
+    EXPECT_TRUE(effect.showsEffectFields());
+    EXPECT_TRUE(effect.showsEndColor());
+}
+
 using NewEffect = test::EditorFixture;
 
 TEST_F(NewEffect, TakesTheDefaultsOfItsKindAndIsStored) {
