@@ -471,7 +471,7 @@ TEST_F(EditingFrameTest, KeysMidGestureEndItOrAreIgnored) {
     const auto path = makeSequence({"A", "B", "C"});
     enum class Gesture { Move, Corner, Drag };
     struct Key {
-        int key;
+        Qt::Key key;
         Qt::KeyboardModifiers mods;
         const char* name;
     };
