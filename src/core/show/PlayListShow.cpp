@@ -268,6 +268,8 @@ void PlayListShow::songEnded(int delay) {
 }
 
 void PlayListShow::endEvent() {
+    m_s.audio.stop();
+    m_s.audio.clearEnded();
     m_s.engine.finish();
     m_s.wait(1000);
     if (m_eventStarted)
