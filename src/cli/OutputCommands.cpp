@@ -6,10 +6,12 @@
 #include "audio/AudioPlayer.h"
 #include "audio/SdlAudioDevice.h"
 #include "audio/SongFiles.h"
+#include "desk/DeskCommands.h"
 #include "editor/Renderer.h"
 #include "output/CurveCache.h"
 #include "output/OutputEngine.h"
 #include "store/EffectStore.h"
+#include "support/FileChooser.h"
 #include "support/Progress.h"
 
 #include <charconv>
@@ -23,11 +25,22 @@ namespace {
 
 constexpr std::string_view kNotConfigured = "Unable to Transmit the Sequences - Output are Not Properly Configured";
 
-std::shared_ptr<const OutputSnapshot> prepare(Context& ctx, EffectStore& store, const std::string& path, bool render) {
+// Opens the sequence; for playing, its song is made the work copy that playback reads, as the
+// window's open does (a sequence opened only headless has none yet).
+std::shared_ptr<const OutputSnapshot> prepare(Context& ctx, EffectStore& store, const std::string& path, bool play) {
     if (!loadForCommand(ctx, store, path))
         return nullptr;
-    if (render) {
+    if (play) {
+        if (!ctx.session.document().songPresent) {
+            ctx.err << "Unable to Play - The Sequence has no Song\n";
+            return nullptr;
+        }
+        ScriptedFileChooser nobody; // a missing song cannot be asked for here
         NoProgress progress;
+        if (!DeskCommands(ctx.session, store, progress, nobody).loadSequenceSong()) {
+            ctx.err << "Unable to Play - The Song " << songFile(ctx.session).string() << " cannot be Used\n";
+            return nullptr;
+        }
         Renderer(ctx.session, store).rebuildAll(RebuildFor::Output, progress);
     }
     std::vector<std::string> refused;
@@ -123,6 +136,8 @@ int runPlay(Context& ctx, const std::vector<std::string>& words) {
     player.play(request);
     player.waitIdle();
     int rc = player.state() == AudioPlayer::Playing ? 0 : 1;
+    if (rc != 0)
+        ctx.err << "Unable to Play - The Song did not Start\n"; // the player said why above
     const auto start = std::chrono::steady_clock::now();
     while (rc == 0 && player.state() != AudioPlayer::Stopped) {
         if (seconds && std::chrono::steady_clock::now() - start >= std::chrono::seconds(*seconds))

@@ -155,7 +155,7 @@ TEST(OutputCli, WiresharkDecodesThePlayedE131Stream) {
             return b;
         };
         const std::vector<int> sent(slots.begin(), slots.begin() + 8);
-        // Packet i carries about cell i + 1 (the first boundary after the start).
+        // Packet i carries about cell i (the start cell first).
         bool found = false;
         for (std::size_t c = i >= 2 ? i - 2 : 0; c <= i + 4 && c < trees[0].size() && !found; ++c)
             found = bytesOf(c) == sent;
@@ -169,4 +169,46 @@ TEST(OutputCli, WiresharkDecodesThePlayedE131Stream) {
     const auto expert = run("/usr/bin/tshark", {"-r", pcap, "--enable-heuristic", "acn", "-o", "acn.dmx_enable:TRUE", "-q", "-z", "expert"}, home.path());
     EXPECT_EQ(expert.out.find("Warning"), std::string::npos) << expert.out;
     EXPECT_EQ(expert.out.find("Error"), std::string::npos) << expert.out;
+}
+
+TEST(OutputCli, PlayMakesTheWorkCopyOfASequenceOpenedHeadlessAndSaysWhyItRefuses) {
+    if (!insideOwnNetNamespace()) {
+        if (!namespacesAllowed())
+            GTEST_SKIP() << "cannot make a network namespace here (unshare -n not permitted): play skipped";
+        const auto inner =
+            runInNetNamespace(selfPath(), "OutputCli.PlayMakesTheWorkCopyOfASequenceOpenedHeadlessAndSaysWhyItRefuses");
+        if (inner.skipped())
+            GTEST_SKIP() << inner.output;
+        EXPECT_EQ(inner.status, 0) << inner.output;
+        return;
+    }
+    TempDir home;
+    const auto folder = home / "d";
+    const std::string seq = (folder / "Demo.vxo").string();
+    ASSERT_EQ(run(VXO_CLI_PATH, {"--home", home.path().string(), "demo", seq}, home.path()).exitCode, 0);
+    const auto play = [&] {
+        return run(VXO_CLI_PATH, {"--home", home.path().string(), "play", seq, "--seconds", "1"}, home.path(),
+                   {{"SDL_AUDIODRIVER", "dummy"}});
+    };
+    // As if the sequence had only ever been opened headless: no work copies.
+    for (const char* copy : {"VXO_PlayFile.Hwav", "VXO_PlayFile.HwavMaster"})
+        std::filesystem::remove(folder / copy);
+    const auto played = play();
+    ASSERT_EQ(played.exitCode, 0) << played.err;
+    EXPECT_NE(played.out.find("\"cellsSent\":"), std::string::npos);
+    EXPECT_EQ(played.out.find("\"cellsSent\":0}"), std::string::npos) << played.out;
+    EXPECT_TRUE(std::filesystem::exists(folder / "VXO_PlayFile.Hwav"));
+
+    // Each refusal says why, and nothing pretends a play happened.
+    std::filesystem::resize_file(folder / "DEMO.PCM", 4);
+    auto refused = play();
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.out.empty()) << refused.out;
+    EXPECT_NE(refused.err.find("is not a VXC PCM File"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("Unable to Play - The Song "), std::string::npos) << refused.err;
+    std::filesystem::remove(folder / "DEMO.PCM");
+    refused = play();
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.out.empty()) << refused.out;
+    EXPECT_NE(refused.err.find("Unable to Play - The Song "), std::string::npos) << refused.err;
 }

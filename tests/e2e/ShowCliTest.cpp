@@ -14,6 +14,8 @@
 #include <map>
 #include <mutex>
 #include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/socket.h>
 
 namespace vxo::test {
@@ -197,6 +199,63 @@ TEST(ShowCli, PlaysTheListOnceAndTerminatesTheStream) {
     EXPECT_GE(options.size(), 30u);
     for (std::size_t i = 0; i < options.size(); ++i)
         EXPECT_EQ(options[i], i + 3 >= options.size() ? 0x40 : 0) << i << " of " << options.size();
+}
+
+TEST(ShowCli, ARenardListPlaysTwiceOverAPseudoTerminal) {
+    VXO_IN_OWN_NETWORK("ShowCli.ARenardListPlaysTwiceOverAPseudoTerminal");
+    // COM3 is a pseudo-terminal that this test keeps open, as a terminal program would; the
+    // song's universe is Renard at 57600, mark parity, two stop bits.
+    int master = -1, slave = -1;
+    char name[128];
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    TempDir dir;
+    const std::string home = (dir / "home").string();
+    ASSERT_EQ(run(VXO_CLI_PATH, {"--home", home, "folders"}, dir.path()).exitCode, 0);
+    const auto exportFolder = dir / "home" / "ExportIFiles";
+    std::string pcm;
+    const auto header = pcmHeader(44100);
+    pcm.assign(header.begin(), header.end());
+    pcm.append(44100 * 4, '\0');
+    std::ofstream(exportFolder / "RENARD.PCM", std::ios::binary) << pcm;
+    std::ofstream(exportFolder / "Renard.vxoIdata")
+        << "<VXO_OutputSequence><AudioSourcePcmFile>RENARD.PCM</AudioSourcePcmFile>"
+           "<NumberOfTimeCells>20</NumberOfTimeCells><MilliSecPerTimeUnit>50</MilliSecPerTimeUnit>"
+           "<NumberOfUniverses>1</NumberOfUniverses><TotalUniverses><Universe><UniverseNumber>1</UniverseNumber>"
+           "<Transport>COM</Transport><ComPortNumber>3</ComPortNumber><Baud>57600</Baud>"
+           "<Parity>MARKPARITY</Parity><Stop>TWOSTOPBITS</Stop><h_FTDI_SerialNumber>0</h_FTDI_SerialNumber>"
+           "<Protocol>RENARD</Protocol><ChannelsInUniverse>2</ChannelsInUniverse><Channels><ChannelData>"
+           "<ChannelNumber>1</ChannelNumber><IlluminationData><Block>0-11,22,33,</Block></IlluminationData>"
+           "</ChannelData></Channels></Universe></TotalUniverses></VXO_OutputSequence>";
+    ASSERT_EQ(run(VXO_CLI_PATH, {"--home", home, "playlist", "new", "Com", "--song", "Renard.vxoIdata", "--delay", "1"},
+                  dir.path())
+                  .exitCode,
+              0);
+    const auto r = run(VXO_CLI_PATH,
+                       {"--home", home, "--com", std::string("3=") + name, "show", "--playlist", "Com.vxoPL", "--loops",
+                        "2"},
+                       dir.path(), {{"SDL_AUDIODRIVER", "dummy"}});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.find("SetCommState"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Comports failed to Initialize"), std::string::npos) << r.err;
+    const auto first = r.err.find(" Start Playing ");
+    ASSERT_NE(first, std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(" Start Playing ", first + 1), std::string::npos) << "the second round: " << r.err;
+
+    // Both songs reached the wire: their first cells' frames, 7E 80 11 00, each song's first.
+    std::string wire;
+    char buf[4096];
+    for (pollfd p{master, POLLIN, 0}; ::poll(&p, 1, 200) > 0;) {
+        const ssize_t n = ::read(master, buf, sizeof buf);
+        if (n <= 0)
+            break;
+        wire.append(buf, static_cast<std::size_t>(n));
+    }
+    const std::string startCell("\x7E\x80\x11\x00", 4);
+    const auto one = wire.find(startCell);
+    ASSERT_NE(one, std::string::npos) << wire.size() << " bytes";
+    EXPECT_NE(wire.find(startCell, one + 1), std::string::npos) << "the second song's start cell";
+    ::close(master);
+    ::close(slave);
 }
 
 TEST(ShowCli, SigtermEndsTheShowAndTerminatesTheStream) {

@@ -154,9 +154,12 @@ void AudioPlayer::run() {
 void AudioPlayer::startPlaying(const PlayRequest& r) {
     m_ended = false;
     m_stopAsked = false;
-    auto reader = PcmReader::open(r.file.empty() ? m_playFile : r.file);
-    if (!reader || reader->headerFrames() == 0)
+    const std::filesystem::path file = r.file.empty() ? m_playFile : r.file;
+    auto reader = PcmReader::open(file);
+    if (!reader || reader->headerFrames() == 0) {
+        m_events.error("Error Opening Audio File " + file.string());
         return;
+    }
     const std::uint64_t frames = reader->readableFrames();
     const std::uint64_t start = r.fromMark ? cellStartFrame(r.startMark, r.gridCode) : 0;
     if (start >= frames) {
@@ -177,8 +180,10 @@ void AudioPlayer::startPlaying(const PlayRequest& r) {
     }
     const std::size_t got = reader->seekFrame(start) ? reader->readBytes(m_buffer) : 0;
     m_buffer.resize(got);
-    if (got == 0)
+    if (got == 0) {
+        m_events.error("Error Reading Audio File " + file.string());
         return;
+    }
     {
         std::lock_guard lock(m_audioLock);
         auto opened = m_device.open(rateForSpeed(m_speed), [this] { post({Kind::Done, {}}); });

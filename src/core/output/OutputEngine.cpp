@@ -386,7 +386,9 @@ bool OutputEngine::sendCell(std::uint64_t position, bool keepAlive, bool test, C
             o.allOn = testState.allOn;
             o.universeTestOn = i < testState.universeOn.size() && testState.universeOn[i];
             o.zeroAll = e131 && showRunning;
-            o.zeroRgb = e131 && keepAlive && !s->lightsOnWhenStopped;
+            // The setting is about a pause or a stop; a song playing on past the end repeats
+            // its last cell as it was.
+            o.zeroRgb = e131 && keepAlive && !s->lightsOnWhenStopped && m_t.mode != 1;
             o.tests = &testState.channels;
             editorChannelBytes(u, cell, o, bytes);
         }
