@@ -252,8 +252,9 @@ TEST_F(GridPiecesTest, BeatMarksWhileThePlayingSongHasABeatTrack) {
     EXPECT_EQ(beat.levels[first], 0.0f);
 
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, pixel(view, {30, 0}));
-    QApplication::processEvents(); // the grid's editing commands let go of the click
-    EXPECT_TRUE(view.box()); // stopped: a click is a click again
+    // Stopped, a click is a click again (the grid's editing commands let go of it first).
+    QApplication::processEvents();
+    EXPECT_TRUE(view.box());
 }
 
 TEST_F(GridPiecesTest, StickyNamesFollowTheMenuInTheChannelPane) {
