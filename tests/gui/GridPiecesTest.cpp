@@ -1,6 +1,7 @@
 // The grid's smaller pieces as the window offers them: the panel's Custom button, the copy box
 // marked until Esc, the colour-only effect editor of Fill and the colour commands, the
 // progress of a delete, beat marks while the song plays and the sticky names in the pane.
+#include "AudioDialogs.h"
 #include "BeatMarkPlacer.h"
 #include "ChannelPane.h"
 #include "EditingDialogs.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 
 namespace vxo::test {
@@ -255,6 +257,31 @@ TEST_F(GridPiecesTest, BeatMarksWhileThePlayingSongHasABeatTrack) {
     // Stopped, a click is a click again (the grid's editing commands let go of it first).
     QApplication::processEvents();
     EXPECT_TRUE(view.box());
+}
+
+// Lengthen Audio with Silence grows the grid to the song's new end and forgets the undo
+// history, whose steps were taken over the old cells.
+TEST_F(GridPiecesTest, LengthenGrowsTheGridAndClearsTheHistory) {
+    CMainFrame frame(session, &files);
+    open(frame, {"A"});
+    MyRightView& view = *frame.gridView();
+    view.showBox({10, 12, 0, 0});
+    QTest::keyClick(&view, Qt::Key_L);
+    ASSERT_EQ(frame.editing().history().depth(), 1u);
+    ASSERT_EQ(session.document().numberOfTimeCells(), 41u); // 2 s of 50 ms cells
+    prompts.queueAnswer(Answer::Yes);
+    prompts.queueAnswer(Answer::Yes);
+    whenModal<NoAudioDialog>([](NoAudioDialog& d) {
+        d.seconds->setValue(10);
+        d.accept();
+    });
+    frame.action("Lengthen Audio with Silence")->trigger();
+    EXPECT_EQ(session.document().numberOfTimeCells(), 241u);
+    EXPECT_EQ(channel("A").cellCount, 241u);
+    EXPECT_EQ(channel("A").levels.size(), 241u);
+    EXPECT_EQ(view.view().cellCount(), 241u);
+    EXPECT_EQ(frame.editing().history().depth(), 0u);
+    EXPECT_FALSE(session.flags().modified); // saved
 }
 
 TEST_F(GridPiecesTest, StickyNamesFollowTheMenuInTheChannelPane) {
