@@ -9,6 +9,7 @@
 #include "output/OutputSettings.h"
 #include "output/OutputSnapshot.h"
 #include "support/NetNamespace.h"
+#include "support/RecordingProgress.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -36,6 +37,21 @@ protected:
         App maker(dir / "home");
         EXPECT_TRUE(makeDemoSequence(maker.session, maker.store, maker.progress, path));
         return path;
+    }
+    // Only a serial universe, on a COM port whose device is not there (no multicast here).
+    void onlyAMissingComPort(CMainFrame& frame) {
+        setComDevicePath(frame.liveOutput().settings(), 7, (dir / "no-such-tty").string());
+        UniverseRecord r;
+        r.h_Universe = 2;
+        r.h_Transport = kTransportCom;
+        r.h_Protocol = kProtocolRenard;
+        r.h_Comport = 7;
+        r.channelKeys.push_back(session.channels()[0].key);
+        session.tables().universes.clear();
+        session.tables().universes.append(std::move(r));
+        ComPort port;
+        port.portNumber = 7;
+        session.tables().comPorts.add(port);
     }
     // Runs the event loop until `done` or about `ms` milliseconds.
     template <typename F> static bool spin(int ms, F done) {
@@ -162,22 +178,31 @@ TEST_F(LiveOutputTest, SwitchSendsTheSongsCellsOverE131) {
     EXPECT_GT(lit, 0u) << "the demo lights something in its first seconds";
 }
 
+// Switching the output on renders every channel again under the window's progress.
+TEST_F(LiveOutputTest, SwitchingOnRebuildsTheLevelsUnderTheProgressWindow) {
+    CMainFrame frame(session, &files);
+    openInFrame(frame, makeDemo());
+    onlyAMissingComPort(frame);
+    RecordingProgress progress;
+    frame.transport().setProgress(&progress);
+    RawChan& tree = session.channels()[0]; // the one channel the universe sends
+    const std::vector<float> dark(tree.levels.size(), 0.0f);
+    ASSERT_NE(tree.levels, dark);
+    tree.levels = dark;
+    frame.workPanel()->outputSwitch()->click();
+    EXPECT_TRUE(frame.workPanel()->outputSwitch()->isChecked());
+    ASSERT_EQ(progress.titles(), std::vector<std::string>{"Channel Count"});
+    EXPECT_EQ(progress.runs[0].total, session.channels().size());
+    EXPECT_EQ(progress.ends, 1);
+    EXPECT_FALSE(progress.wrong);
+    EXPECT_NE(tree.levels, dark); // rendered again from its effects
+    spin(3000, [&] { return asked("Opening COM Port 7 failed with error 2"); });
+}
+
 TEST_F(LiveOutputTest, APortThatCannotOpenIsToldInAMessageBox) {
     CMainFrame frame(session, &files);
     openInFrame(frame, makeDemo());
-    // Only a serial universe, on a COM port whose device is not there (no multicast here).
-    setComDevicePath(frame.liveOutput().settings(), 7, (dir / "no-such-tty").string());
-    UniverseRecord r;
-    r.h_Universe = 2;
-    r.h_Transport = kTransportCom;
-    r.h_Protocol = kProtocolRenard;
-    r.h_Comport = 7;
-    r.channelKeys.push_back(session.channels()[0].key);
-    session.tables().universes.clear();
-    session.tables().universes.append(std::move(r));
-    ComPort port;
-    port.portNumber = 7;
-    session.tables().comPorts.add(port);
+    onlyAMissingComPort(frame);
 
     frame.workPanel()->outputSwitch()->click();
     const std::string expected = "Opening COM Port 7 failed with error 2";
