@@ -72,7 +72,7 @@ inline bool feedCompiledShow(std::span<const std::uint8_t> input, const std::fil
     entry.exportFile = folder / kExportFolderName / "Song.vxoIdata";
     writeInput(entry.exportFile, input);
     QuietReporter reporter;
-    ShowSongLoader loader({folder, folder, nullptr, nullptr, nullptr});
+    ShowSongLoader loader({folder, folder, nullptr});
     if (!loader.convert(entry, reporter) || !entry.loaded)
         return true;
     for (const TriggerEvent& t : entry.triggers.triggers()) {
