@@ -29,7 +29,8 @@ inline bool feedDatagram(std::span<const std::uint8_t> datagram) {
         if (f.command >= kCommandLimit || f.payload.size() > kMaxFramePayload)
             return false;
         const auto bytes = buildFrame(f.command, f.payload);
-        if (!bytes || std::search(datagram.begin(), datagram.end(), bytes->begin(), bytes->end()) == datagram.end())
+        if (!bytes ||
+            std::search(datagram.begin(), datagram.end(), bytes->begin(), bytes->end()) == datagram.end())
             return false;
     }
     return true;
@@ -48,7 +49,8 @@ inline bool feedPlayList(std::span<const std::uint8_t> input, const std::filesys
         return true;
     return std::ranges::all_of(list->songs, [](const PlayListSong& s) {
         return !s.fileName.empty() && s.fileName != "." && s.fileName != ".." &&
-               s.fileName.find_first_of("/\\") == std::string::npos && s.fileName.find('\0') == std::string::npos;
+               s.fileName.find_first_of("/\\") == std::string::npos &&
+               s.fileName.find('\0') == std::string::npos;
     });
 }
 
@@ -77,8 +79,9 @@ inline bool feedCompiledShow(std::span<const std::uint8_t> input, const std::fil
         return true;
     for (const TriggerEvent& t : entry.triggers.triggers()) {
         const auto again = parseShowTrigger(compiledTriggerText(t, t.triggerNumber));
-        if (!again || again->eventName != t.eventName || again->file != t.file || again->commandArgs != t.commandArgs ||
-            again->playerId != t.playerId || again->playerDelay != t.playerDelay || again->playerStop != t.playerStop)
+        if (!again || again->eventName != t.eventName || again->file != t.file ||
+            again->commandArgs != t.commandArgs || again->playerId != t.playerId ||
+            again->playerDelay != t.playerDelay || again->playerStop != t.playerStop)
             return false;
     }
     return true;

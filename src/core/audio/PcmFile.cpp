@@ -23,7 +23,7 @@ std::uint64_t cellStartFrame(std::uint32_t cell, std::uint16_t gridCode) {
 
 std::expected<PcmReader, PcmProblem> PcmReader::open(const std::filesystem::path& file) {
     PcmReader r;
-    r.m_file.reset(std::fopen(file.c_str(), "rb"));
+    r.m_file.reset(std::fopen(file.c_str(), "rbe")); // held while a song plays: not for trigger programs
     if (!r.m_file)
         return std::unexpected(PcmProblem::CannotOpen);
     std::uint8_t h[kPcmHeaderBytes];

@@ -2,6 +2,7 @@
 
 #include <asio.hpp>
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -39,6 +40,9 @@ public:
         deactivate();
         std::error_code ec;
         m_socket.open(asio::ip::udp::v4(), ec);
+        // Trigger programs must not inherit the show's sockets.
+        if (!ec)
+            ::fcntl(m_socket.native_handle(), F_SETFD, FD_CLOEXEC);
         if (!ec && !localAddress.empty()) {
             const auto local = asio::ip::make_address_v4(localAddress, ec);
             if (!ec)

@@ -32,7 +32,10 @@ std::string unescaped(std::string_view s) {
         if (s[i] == '%' && i + 2 < s.size()) {
             const char hi = s[i + 1];
             const char lo = static_cast<char>(std::toupper(static_cast<unsigned char>(s[i + 2])));
-            const char c = hi == '2' && lo == 'C' ? ',' : hi == '7' && lo == 'C' ? '|' : hi == '2' && lo == '5' ? '%' : 0;
+            const char c = hi == '2' && lo == 'C'   ? ','
+                           : hi == '7' && lo == 'C' ? '|'
+                           : hi == '2' && lo == '5' ? '%'
+                                                    : 0;
             if (c) {
                 out += c;
                 i += 2;
@@ -75,8 +78,8 @@ std::optional<std::string_view> take(std::string_view& s, char sep) {
 
 std::string compiledTriggerText(const TriggerEvent& t, int number) {
     return std::to_string(number) + "," + escaped(t.eventName, true) + "," + escaped(t.file, true) + "," +
-           escaped(t.commandArgs, false) + "|" + std::to_string(t.playerId) + "," + std::to_string(t.playerDelay) + "," +
-           std::to_string(t.playerStop);
+           escaped(t.commandArgs, false) + "|" + std::to_string(t.playerId) + "," +
+           std::to_string(t.playerDelay) + "," + std::to_string(t.playerStop);
 }
 
 std::optional<TriggerEvent> parseShowTrigger(std::string_view text) {

@@ -55,7 +55,7 @@ bool SongCacheWriter::commit() { return m_file.commit(AtomicFile::Sync::No); }
 std::expected<SongLevels, std::string> readSongCache(const std::filesystem::path& file, const PlayListEntry& entry) {
     if (entry.universes.size() > kMaxShowUniverses)
         return std::unexpected(std::string(kCacheBoundsError));
-    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(file.c_str(), "rb"));
+    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(file.c_str(), "rbe"));
     if (!f)
         return std::unexpected(std::string(kCacheOpenError));
     const std::size_t cellBytes = static_cast<std::size_t>(entry.timeCells) + 5;

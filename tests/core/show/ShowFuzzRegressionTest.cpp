@@ -8,9 +8,10 @@ namespace vxo {
 namespace {
 
 TEST(ShowFuzzRegressions, KeptDatagramsGiveOnlyFramesTheyHold) {
-    test::replayFuzzRegressions("datagram", [](const std::vector<std::uint8_t>& bytes, const std::filesystem::path&) {
-        EXPECT_TRUE(fuzz::feedDatagram(bytes));
-    });
+    test::replayFuzzRegressions("datagram",
+                                [](const std::vector<std::uint8_t>& bytes, const std::filesystem::path&) {
+                                    EXPECT_TRUE(fuzz::feedDatagram(bytes));
+                                });
 }
 
 TEST(ShowFuzzRegressions, KeptPlayListsNameSongsInsideTheExportFolder) {
