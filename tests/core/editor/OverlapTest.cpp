@@ -284,7 +284,7 @@ TEST_F(LegacyOverlapTest, RenderCoverDrawAndRefuseLookAtEveryEffect) {
 }
 
 TEST_F(LegacyOverlapTest, ModifyRefusesALengthThatCoversTheNextEffect) {
-    // The case: a length of 100 on the effect at 10 would cover the one at 30.
+    // A length of 100 on the effect at 10 would cover the one at 30.
     RawChan& other = channel("row2");
     const GuidKey k = place(other, 10, kLevel, 5);
     place(other, 30, kLevel, 5);
