@@ -125,6 +125,7 @@ void GridPainter::composeRow(const RawChan& c, const GridGeometry& view, int y) 
         return;
     const std::uint32_t last = first + onScreen - 1;
     m_effects.clear();
+    m_outlines.clear();
     if (!showsNoEffects(c)) {
         m_missingCells.clear();
         rowEffects(c, m_looks, first, last, m_effects, m_missingCells);
@@ -164,8 +165,9 @@ void GridPainter::composeRow(const RawChan& c, const GridGeometry& view, int y) 
                          pixelOf(levelScaledColor(base, cell < c.levels.size() ? c.levels[cell] : 0.0f)));
             }
         }
-        setPixel(m_inner, x0, kWhite);
-        setPixel(m_inner, x1 - 1, kWhite);
+        // Outlines go over every fill, so an effect drawn over part of another keeps both edges.
+        m_outlines.push_back(x0);
+        m_outlines.push_back(x1 - 1);
         fillSpan(m_edge, x0, x1, kWhite);
         // The texts sit on the effect's own colour, so a file name stays readable on white.
         if (!e.look->label.empty() && (pixelPlane || control)) {
@@ -183,6 +185,8 @@ void GridPainter::composeRow(const RawChan& c, const GridGeometry& view, int y) 
     }
     if (next <= last)
         gridLines(next, last + 1);
+    for (std::int64_t x : m_outlines)
+        setPixel(m_inner, x, kWhite);
 }
 
 void GridPainter::writeRow(QImage& image, int y, int rowHeight) {

@@ -67,6 +67,7 @@ private:
 
     EffectLooks m_looks;
     std::vector<RowEffect> m_effects;
+    std::vector<std::int64_t> m_outlines; // x of the effects' left and right outline pixels
     std::vector<std::uint32_t> m_missingCells;
     std::vector<Missing> m_missing;
     std::vector<QRgb> m_inner; // a row's inner scan line

@@ -94,6 +94,28 @@ TEST_F(EditCli, CommandsChangeTheSavedSequenceAndSayWhat) {
     EXPECT_EQ(t.at("C"), s.at("C"));
 }
 
+TEST_F(EditCli, PasteReplacesWhatLiesUnderItAndPlaceNeverCovers) {
+    auto r = edit({"place", "--channel", "A", "--cell", "60", "--length", "20", "--level", "50"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    r = edit({"place", "--channel", "A", "--cell", "90", "--length", "1", "--level", "80"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // Pasted inside the effect at 60: that one is cut to end where the paste begins.
+    r = edit({"copy", "--rows", "0-0", "--cells", "90-90", "--to-row", "0", "--to-cell", "65"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("1 cut short"), std::string::npos) << r.err;
+    EXPECT_EQ(starts().at("A"), (std::vector<std::uint32_t>{60, 65, 90}));
+
+    // Inside what is left of it: refused, with the message, and the file as it was.
+    const std::string before = slurp(seq);
+    r = edit({"place", "--channel", "A", "--cell", "62", "--length", "1", "--level", "10"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("the cells already hold an effect"), std::string::npos) << r.err;
+    EXPECT_EQ(slurp(seq), before);
+    // The cells the cut gave up are free again.
+    r = edit({"place", "--channel", "A", "--cell", "70", "--length", "5", "--level", "10"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
 TEST_F(EditCli, BadInputLeavesTheSequenceAlone) {
     const std::string before = slurp(seq);
     const struct {

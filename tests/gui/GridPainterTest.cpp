@@ -58,8 +58,6 @@ public:
             const auto x = [&](std::uint32_t cell) { return static_cast<int>(view.cellX(cell)); };
             std::uint32_t next = first;
             for (const RowEffect& e : effects) {
-                if (e.first < next)
-                    continue;
                 for (; next < e.first; ++next)
                     grey.emplace_back(x(next), y, x(next), y + rh - 1);
                 const bool pixelPlane = e.look->cmd == kPixelPlane || e.look->cmd == kPixelPlaneAllOff;
@@ -92,7 +90,7 @@ public:
                                QString::fromStdString(e.look->label));
                     p.setBackgroundMode(Qt::TransparentMode);
                 }
-                next = e.last + 1;
+                next = std::max(next, e.last + 1);
             }
             for (; next <= last; ++next)
                 grey.emplace_back(x(next), y, x(next), y + rh - 1);
@@ -134,12 +132,13 @@ protected:
         EffectStore::Batch batch(app.store);
 
         // A red channel: a ramp from 0 to 100 over 5 cells (black, 63, 127, 191, 255), a gap,
-        // a level of 50 and a ramp down back to back, an effect overlapped by the one before.
+        // a level of 50 and a ramp down back to back, an effect starting inside the one before
+        // (a sequence written before that was refused): both are drawn, each with its outline.
         RawChan& red = channel({.name = "Red", .color = 0x0000FF});
         put(red, 0, effect(kRampUp, 5, 0, 100));
         put(red, 8, effect(kLevel, 4, 50, 50));
         put(red, 12, effect(kRampDown, 7, 100, 0));
-        put(red, 16, effect(kLevel, 3, 80, 80)); // inside the ramp down: not drawn
+        put(red, 16, effect(kLevel, 3, 80, 80)); // inside the ramp down: drawn over it
         put(red, 20, effect(kLevel, 40, 100, 100));
         put(red, 70, effect(kRampUp, 30, 20, 90)); // runs past the sequence's end
 

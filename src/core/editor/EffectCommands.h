@@ -102,7 +102,10 @@ public:
     std::vector<RawChan*> deleteChannels(const SelectionBox& box) const;
     // The channels a paste at this row would write to.
     std::vector<RawChan*> pasteChannels(std::uint32_t targetRow) const;
-    // "Paste From Selection Box" with the target's first row and cell.
+    // "Paste From Selection Box" with the target's first row and cell. Each pasted effect
+    // replaces what lies under it: effects starting there are removed, one begun before is
+    // cut to end where it begins. Nothing is pasted when a protected effect lies under the
+    // paste; segment mismatch placeholders are left out.
     bool paste(std::uint32_t targetRow, std::uint32_t targetCell);
 
     // "Copy - Paste Whole Channels": source rows first..last onto the rows from targetRow, over
@@ -130,7 +133,7 @@ public:
     void channelColor(std::uint32_t rowIndex, std::uint32_t color, const std::optional<SelectionBox>& box);
     // "Change RGB Color of 1 or more Effects".
     void effectColor(const SelectionBox& box, std::uint32_t color);
-    // "Fill Empty Space with Common Level Effect".
+    // "Fill Empty Space with Common Level Effect": only the cells no effect covers.
     void fill(const SelectionBox& box, float level, std::uint32_t color);
     // "Chase RGB Colors Vertically": false when the box spans fewer than 3 rows.
     bool chaseVertical(const SelectionBox& box, std::uint32_t startColor, std::uint32_t endColor);

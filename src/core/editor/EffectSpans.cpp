@@ -50,23 +50,4 @@ std::vector<EffectSpan> effectsOverlapping(const RawChan& c, std::uint32_t first
     return out;
 }
 
-std::optional<std::uint32_t> firstOverlap(const RawChan& c, const SpanLength& lengthOf) {
-    if (coversNothing(c))
-        return std::nullopt;
-    std::optional<std::uint64_t> reached; // the last cell covered so far
-    std::optional<std::uint32_t> found;
-    c.ChanEffects.forEach([&](std::uint32_t cell, GuidKey key) {
-        if (found)
-            return;
-        if (reached && cell <= *reached) {
-            found = cell;
-            return;
-        }
-        const auto length = spanLength(c, cell, key, lengthOf);
-        if (length && *length > 0)
-            reached = std::max<std::uint64_t>(reached.value_or(0), std::uint64_t{cell} + *length - 1);
-    });
-    return found;
-}
-
 } // namespace vxo

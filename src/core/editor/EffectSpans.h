@@ -31,7 +31,4 @@ using SpanLength = std::function<std::optional<std::uint32_t>(std::uint32_t star
 std::vector<EffectSpan> effectsOverlapping(const RawChan& channel, std::uint32_t first, std::uint32_t last,
                                            const SpanLength& lengthOf);
 
-// The first start of the row that lies inside an earlier effect, or nullopt when none does.
-std::optional<std::uint32_t> firstOverlap(const RawChan& channel, const SpanLength& lengthOf);
-
 } // namespace vxo

@@ -284,7 +284,7 @@ TEST_F(LegacyOverlapTest, RenderCoverDrawAndRefuseLookAtEveryEffect) {
 }
 
 TEST_F(LegacyOverlapTest, ModifyRefusesALengthThatCoversTheNextEffect) {
-    // The case: a length of 100 on the effect at 10 would cover the one at 30.
+    // A length of 100 on the effect at 10 would cover the one at 30.
     RawChan& other = channel("row2");
     const GuidKey k = place(other, 10, kLevel, 5);
     place(other, 30, kLevel, 5);
@@ -334,6 +334,21 @@ TEST_F(LegacyOverlapTest, PasteLeavesSegmentMismatchPlaceholdersBehind) {
     EXPECT_EQ(target.levels[5], 0.0f);
     EXPECT_EQ(target.levels[12], 70.0f);
     EXPECT_EQ(cmds.pasteReport().placeholdersSkipped, 1);
+}
+
+TEST_F(LegacyOverlapTest, DeletingAPixelPlaneEffectDarkensItsMembers) {
+    RawChan& pixel = channel("pixel", 1);
+    RawChan& plane = channel("plane", 1, 1); // a parent, with a member list
+    plane.pixelPlane = 1;
+    plane.members.add(pixel.key);
+    std::ofstream(session.homeSubfolder("NutCracker") / "dots.txt") << "255 255 255 255\n";
+    ASSERT_TRUE(addPixelPanelEffect(session, store, renderer, plane, 10, "dots.txt"));
+    EXPECT_EQ(pixel.levels[11], 100.0f);
+    std::vector<GuidKey> rows{plane.key};
+    EffectCommands cmds(session, store, renderer, rows);
+    ASSERT_TRUE(cmds.deleteOne(0, 12));
+    EXPECT_EQ(pixel.levels[11], 0.0f);
+    EXPECT_EQ(pixel.colors[11], 0u);
 }
 
 } // namespace

@@ -124,6 +124,8 @@ TEST_F(PixelPlaneFilesTest, PanelEffectIsCutAtTheNextStartAndTheChannelEnd) {
     EXPECT_EQ(e.E_MaxPixelPlaneTics, 12);
     EXPECT_EQ(e.E_PixelPlaneChannels, 2);
     EXPECT_EQ(e.name(), "wide.txt");
+    EXPECT_FALSE(addPixelPanelEffect(session, store, renderer, plane, 21, "wide.txt")); // inside the one at 20
+    EXPECT_EQ(plane.ChanEffects.at(21), 0u);
     ASSERT_TRUE(addPixelPanelEffect(session, store, renderer, plane, 35, "wide.txt"));
     ASSERT_EQ(store.readEffect(plane.ChanEffects.at(35), e), kStoreOk);
     EXPECT_EQ(e.E_Length, 5); // the sequence ends at 40
