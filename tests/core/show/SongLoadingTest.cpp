@@ -123,9 +123,10 @@ TEST_F(SongLoadingTest, CountsFarBeyondWhatTheFileHoldsAreRefusedBeforeAnyAlloca
     Reporter r;
     EXPECT_FALSE(load(e, r));
     EXPECT_FALSE(e.loaded);
-    ASSERT_EQ(r.errors.size(), 1u);
-    EXPECT_EQ(r.errors[0], "Export File Claims 65535 Channels x 3800000 Time Cells - More than its " +
-                               std::to_string(crafted.size()) + " Bytes can Hold");
+    EXPECT_TRUE(r.errors.empty());
+    ASSERT_FALSE(r.lines.empty());
+    EXPECT_EQ(r.lines.back(), "Export File Claims 65535 Channels x 3800000 Time Cells - More than its " +
+                                  std::to_string(crafted.size()) + " Bytes can Hold - Song Skipped");
     EXPECT_FALSE(fs::exists(songCacheFile(dir.path(), e.index)));
 }
 
