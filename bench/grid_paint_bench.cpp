@@ -24,7 +24,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr std::uint32_t kRows = 100;
-constexpr std::uint32_t kCells = 2000;
+constexpr std::uint32_t kCells = 12000;
 
 template <typename F> double bestOf(int rounds, F&& f) {
     double best = 1e9;
@@ -109,10 +109,20 @@ int main(int argc, char** argv) {
             for (std::uint32_t c = 0; c < cellsOnScreen; ++c)
                 p.fillRect(static_cast<int>(c) * 5, static_cast<int>(r) * 10, 5, 10, colours[r * cellsOnScreen + c]);
     });
+    // The last screen: every effect that could still reach into it is looked at, not only the nearest.
+    view.scrollToCell(kCells);
+    const double coldEnd = bestOf(5, [&] {
+        painter.effectsChanged();
+        painter.paint(image, session, rows, view);
+    });
+    const double gridEnd = bestOf(rounds, [&] { painter.paint(image, session, rows, view); });
     std::printf("grid paint, %dx%d at 5 px cells, %u rows x %u cells: %.2f ms (first screen after an edit %.2f ms)\n",
                 kWidth, kHeight, kRows, cellsOnScreen, grid, cold);
+    std::printf("the same at the end of %u cells: %.2f ms (first screen after an edit %.2f ms)\n", kCells, gridEnd,
+                coldEnd);
     std::printf("baseline (one fillRect per cell): %.2f ms\n", floor);
     std::printf("ratio: %.2f (target <= 2.0)\n", grid / floor);
+    std::printf("ratio at the end: %.2f (target <= 2.0)\n", gridEnd / floor);
     store.close();
     fs::remove_all(folder);
     return 0;

@@ -24,7 +24,7 @@ std::optional<std::uint32_t> spanLength(const RawChan& c, std::uint32_t start, G
 } // namespace
 
 std::vector<EffectSpan> effectsOverlapping(const RawChan& c, std::uint32_t first, std::uint32_t last,
-                                           const SpanLength& lengthOf) {
+                                           const SpanLength& lengthOf, std::uint32_t reach) {
     std::vector<EffectSpan> out;
     if (first > last || coversNothing(c))
         return out;
@@ -32,15 +32,23 @@ std::vector<EffectSpan> effectsOverlapping(const RawChan& c, std::uint32_t first
         const auto length = spanLength(c, start, key, lengthOf);
         if (!length || *length == 0)
             return;
+        reach = std::max(reach, *length);
         const std::uint64_t end = std::uint64_t{start} + *length - 1;
         if (end >= first)
             out.push_back({start, static_cast<std::uint32_t>(std::min<std::uint64_t>(end, UINT32_MAX)), key});
     };
-    // Starts before the range, back as far as the longest effect reaches.
-    const std::uint32_t reach = isTriggerRow(c) ? kTriggerCells : kMaxEffectLength;
-    for (auto e = first > 0 ? c.ChanEffects.atOrBefore(first - 1) : std::nullopt;
-         e && first - e->cell<reach; e = e->cell> 0 ? c.ChanEffects.atOrBefore(e->cell - 1) : std::nullopt)
-        add(e->cell, e->key);
+    // Starts before the range, back as far as the longest effect reaches: walking every start
+    // of a long row would cost a record read each on every paint.
+    reach = isTriggerRow(c) ? kTriggerCells : std::min(reach, kMaxEffectLength);
+    auto before = first > 0 ? c.ChanEffects.atOrBefore(first - 1) : std::nullopt;
+    if (before) // the nearest start, whatever the reach: the one that covers where nothing overlaps
+        add(before->cell, before->key);
+    while (before && before->cell > 0) {
+        before = c.ChanEffects.atOrBefore(before->cell - 1);
+        if (!before || first - before->cell >= reach)
+            break;
+        add(before->cell, before->key);
+    }
     std::reverse(out.begin(), out.end());
     const GuidKey atFirst = c.ChanEffects.at(first);
     if (atFirst != 0)

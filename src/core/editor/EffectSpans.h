@@ -27,8 +27,10 @@ using SpanLength = std::function<std::optional<std::uint32_t>(std::uint32_t star
 // Every effect of the row that reaches into [first, last], in the order of their starts.
 // Edits keep one effect from starting inside another, but sequences written before may hold
 // such overlaps: every effect is looked at, not only the nearest start before the range.
-// Rows of Eye and later control kinds hold no effects that cover cells.
+// Rows of Eye and later control kinds hold no effects that cover cells. Starts before the range
+// are looked at as far back as `reach` (the longest effect there may be) and the lengths met on
+// the way; the nearest one always.
 std::vector<EffectSpan> effectsOverlapping(const RawChan& channel, std::uint32_t first, std::uint32_t last,
-                                           const SpanLength& lengthOf);
+                                           const SpanLength& lengthOf, std::uint32_t reach);
 
 } // namespace vxo

@@ -75,7 +75,8 @@ void rowEffects(const RawChan& channel, EffectLooks& looks, std::uint32_t firstC
                 return std::nullopt;
             }
             return look->length;
-        });
+        },
+        looks.reach());
     for (const EffectSpan& s : spans) {
         // Trigger rows' lengths are not read from the record: it is looked up here.
         bool notFound = false;

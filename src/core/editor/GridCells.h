@@ -2,6 +2,7 @@
 
 #include "model/GuidKey.h"
 #include "store/EffectStore.h"
+#include "store/LongestEffect.h"
 
 #include <cstdint>
 #include <optional>
@@ -42,6 +43,8 @@ public:
     // such record (a failing read is tried again next time).
     const EffectLook* find(GuidKey key, bool* notFound = nullptr);
     void clear() { m_looks.clear(); }
+    // How far back an effect can start and still reach a cell.
+    std::uint32_t reach() const { return longestEffectSeen(m_store); }
     // One record was rewritten.
     void forget(GuidKey key) { m_looks.erase(key); }
 

@@ -1,6 +1,7 @@
 #include "editor/Renderer.h"
 
 #include "model/ChannelTable.h"
+#include "store/LongestEffect.h"
 #include "session/Session.h"
 #include "store/EffectStore.h"
 #include "store/RecordTypes.h"
@@ -479,7 +480,8 @@ std::vector<Covering> Renderer::effectsOverlapping(const RawChan& c, std::uint32
                                        if (m_store.readEffect(key, e) != kStoreOk)
                                            return std::nullopt;
                                        return e.E_Length;
-                                   });
+                                   },
+                                   longestEffectSeen(m_store));
 }
 
 std::optional<Covering> Renderer::effectCovering(const RawChan& c, std::uint32_t cell) {

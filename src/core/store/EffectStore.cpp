@@ -1,4 +1,5 @@
 #include "store/EffectStore.h"
+#include "store/LongestEffect.h"
 
 #include "store/CrashMarker.h"
 #include "store/StoreImpl.h"
@@ -232,7 +233,13 @@ namespace {
 const RecordType& effectType() {
     return recordType(RecordKind::Effect);
 }
+// E_Length in the record's bytes, little-endian.
+constexpr std::size_t kEffectLengthOffset = 76;
 } // namespace
+
+std::uint32_t longestEffectSeen(EffectStore& store) {
+    return store.impl().longestEffect.load(std::memory_order_relaxed);
+}
 
 int EffectStore::readEffect(GuidKey key, EffectData& out) {
     std::lock_guard lock(mutex());
@@ -252,6 +259,7 @@ int EffectStore::readEffect(GuidKey key, EffectData& out) {
         if (blob && sqlite3_column_bytes(st, 0) == static_cast<int>(EffectData::kSize)) {
             out = EffectData::fromBytes(std::span<const std::uint8_t, EffectData::kSize>(
                 static_cast<const std::uint8_t*>(blob), EffectData::kSize));
+            s.noteEffectLength(out.E_Length);
             return kStoreOk;
         }
         s.lastFailure = {SQLITE_CORRUPT, SQLITE_CORRUPT, 0, "record of the wrong length"};
@@ -284,6 +292,7 @@ int writeEffect(EffectStore::Impl& s, StoreOp op, GuidKey key, const EffectData*
     sqlite3_bind_int64(st, 1, toSqlKey(key));
     EffectData::Bytes bytes{};
     if (record) {
+        s.noteEffectLength(record->E_Length);
         bytes = record->toBytes();
         sqlite3_bind_blob(st, 2, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
     }
@@ -391,9 +400,11 @@ void EffectStore::forEachEffect(const std::function<bool(const EffectData&)>& f)
             }
         }
         // Callbacks run with no statement active, so they may read and write the store.
-        for (const auto& e : page)
+        for (const auto& e : page) {
+            m_impl->noteEffectLength(e.E_Length);
             if (!f(e))
                 return;
+        }
         if (page.size() < static_cast<std::size_t>(kPage))
             return;
     }
@@ -461,6 +472,8 @@ int EffectStore::readEffectsInOrder(std::span<const WantedKey> keys, const Found
             if (i < n && keys[i].key == k) {
                 const auto* rec = static_cast<const std::uint8_t*>(sqlite3_column_blob(st, 1));
                 const bool whole = rec && sqlite3_column_bytes(st, 1) == static_cast<int>(EffectData::kSize);
+                if (whole)
+                    s.noteEffectLength(loadLE<std::uint16_t>(rec + kEffectLengthOffset));
                 for (; i < n && keys[i].key == k; ++i)
                     if (whole)
                         found(i, rec);

@@ -7,6 +7,7 @@
 #include "support/Clock.h"
 
 #include <array>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <span>
@@ -87,6 +88,12 @@ struct EffectStore::Impl {
     int interferenceCount = 0;
     StoreFailure lastFailure;
     std::function<void(GuidKey)> writeObserver;
+    // The longest effect of every record read or written: how far back an effect can reach.
+    std::atomic<std::uint16_t> longestEffect{0};
+    void noteEffectLength(std::uint16_t cells) {
+        if (cells > longestEffect.load(std::memory_order_relaxed))
+            longestEffect.store(cells, std::memory_order_relaxed);
+    }
 
     bool isOpen() const { return db != nullptr; }
     // Prepared once per open, kept until close.

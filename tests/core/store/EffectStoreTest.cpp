@@ -2,9 +2,11 @@
 
 #include "model/GuidKey.h"
 #include "store/CrashMarker.h"
+#include "store/LongestEffect.h"
 #include "support/Clock.h"
 
 #include <algorithm>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -206,6 +208,37 @@ TEST_F(EffectStoreTest, EditsSurviveCloseAndReopen) {
     ASSERT_TRUE(store.open(dir.path(), test::kBase));
     EXPECT_EQ(store.readEffect(5)->name(), "kept");
     EXPECT_TRUE(prompts.entries().empty());
+}
+
+// Every way a record reaches the program counts towards the longest effect, so a cell's
+// covering effects are looked for far enough back.
+TEST_F(EffectStoreTest, LongestEffectCountsEveryRecordReadOrWritten) {
+    ASSERT_EQ(store.addEffect(makeEffect(1, 4)), kStoreOk);
+    EXPECT_EQ(longestEffectSeen(store), 4u);
+    ASSERT_EQ(store.rewriteEffect(makeEffect(1, 9)), kStoreOk);
+    EXPECT_EQ(longestEffectSeen(store), 9u);
+    ASSERT_EQ(store.addEffect(makeEffect(2, 300)), kStoreOk);
+    ASSERT_EQ(store.addEffect(makeEffect(3, 7000)), kStoreOk);
+    store.close();
+
+    using Read = std::function<void(EffectStore&)>;
+    const std::vector<std::pair<const char*, Read>> reads = {
+        {"by key", [](EffectStore& s) { s.readEffect(3); }},
+        {"in key order",
+         [](EffectStore& s) {
+             const std::vector<EffectStore::WantedKey> wanted = {{1, 0}, {3, 0}};
+             s.readEffectsInOrder(wanted, [](std::size_t, const std::uint8_t*) {});
+         }},
+        {"walking all", [](EffectStore& s) { s.forEachEffect([](const EffectData&) { return true; }); }},
+    };
+    for (const auto& [how, read] : reads) {
+        SCOPED_TRACE(how);
+        EffectStore fresh(prompts);
+        ASSERT_TRUE(fresh.open(dir.path(), test::kBase));
+        EXPECT_EQ(longestEffectSeen(fresh), 0u);
+        read(fresh);
+        EXPECT_EQ(longestEffectSeen(fresh), 7000u);
+    }
 }
 
 TEST_F(EffectStoreTest, CrashMarkerMadeOnFirstWriteAndRemovedOnClose) {
