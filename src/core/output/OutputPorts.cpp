@@ -54,8 +54,9 @@ bool OutputPorts::open(std::shared_ptr<const OutputSnapshot> snapshot) {
     m_snapshot = std::move(snapshot);
     m_runs.resize(m_snapshot->universes.size());
     m_trace.line("\nInitAllComPortsE131StructuresTimerThread\n\n");
+    // Every universe is tried: one unplugged adapter must not leave the controllers after it dark.
     bool ok = true;
-    for (std::size_t i = 0; i < m_runs.size() && ok; ++i) {
+    for (std::size_t i = 0; i < m_runs.size(); ++i) {
         const UniversePlan& u = m_snapshot->universes[i];
         Run& run = m_runs[i];
         const std::size_t n = u.slots.size();
@@ -65,9 +66,9 @@ bool OutputPorts::open(std::shared_ptr<const OutputSnapshot> snapshot) {
             continue;
         if (u.transport == TransportCode::Com &&
             (u.protocol == Protocol::Renard || u.protocol == Protocol::NonRenardDmx))
-            ok = openCom(u, run);
+            ok = openCom(u, run) && ok;
         else if (isFtdi(u.protocol))
-            ok = openFtdi(u, run);
+            ok = openFtdi(u, run) && ok;
         else if (u.protocol == Protocol::E131)
             openE131(u, run);
     }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace vxo;
 using namespace vxo::testing;
 
@@ -71,7 +73,7 @@ TEST(OutputPorts, SerialSettingsAreAppliedAtEveryOpeningEvenWhenTheyMatch) {
     }
 }
 
-TEST(OutputPorts, OpeningFailuresPostTheirMessageAndStopTheOpening) {
+TEST(OutputPorts, OpeningFailuresPostTheirMessageAndTheOtherUniversesStillOpen) {
     const struct {
         const char* name;
         std::vector<UniversePlan> universes;
@@ -102,8 +104,11 @@ TEST(OutputPorts, OpeningFailuresPostTheirMessageAndStopTheOpening) {
         EXPECT_FALSE(r.ports.open(snapshotOf(c.universes)));
         ASSERT_EQ(r.events.errors.size(), 1u);
         EXPECT_EQ(r.events.errors[0], c.expected);
-        for (const auto& call : r.log.calls)
-            EXPECT_EQ(call.find("ABC"), std::string::npos) << "a universe after the failure was opened";
+        if (c.universes.size() > 1) {
+            const bool opened = std::ranges::any_of(
+                r.log.calls, [](const std::string& call) { return call.find("ABC") != std::string::npos; });
+            EXPECT_TRUE(opened) << "the universe after the failure stayed closed";
+        }
     }
     Rig notReady;
     auto s = snapshotOf({plan(1, TransportCode::Ethernet, Protocol::E131, 3)});
