@@ -27,6 +27,8 @@ public:
         view.viewport()->installEventFilter(this);
         connect(&ops, &EffectOperations::changed, &view, &MyRightView::effectsChanged);
         connect(&ops, &EffectOperations::boxCleared, &view, &MyRightView::cancel);
+        // The window's members go before its child widgets: a click's recording must not outlive them.
+        connect(&ops, &EffectOperations::closing, this, [this] { m_drag.reset(); });
         connect(&ops, &EffectOperations::scrollRequested, &view,
                 [this](bool toEnd) { m_view.scrollToRow(toEnd ? m_rows.rows.size() : 0); });
         connect(&ops, &EffectOperations::moveGroupRequested, this,

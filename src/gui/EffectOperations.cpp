@@ -33,6 +33,7 @@ EffectOperations::EffectOperations(Session& session, EffectStore& store, const s
 }
 
 EffectOperations::~EffectOperations() {
+    Q_EMIT closing();
     m_gesture.reset();
     delete m_toolBar.data();
 }

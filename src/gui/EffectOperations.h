@@ -123,6 +123,8 @@ Q_SIGNALS:
     void scrollRequested(bool toEnd);
     // "Modify This Effect": the grid opens the editor on the effect at the point.
     void modifyRequested(std::uint32_t row, std::uint32_t cell);
+    // The history is about to go: recordings still open elsewhere must end now.
+    void closing();
 
 private:
     // The effect editor in colour-only mode; the model as OK left it, nullopt on Cancel.

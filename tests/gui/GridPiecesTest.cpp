@@ -257,6 +257,8 @@ TEST_F(GridPiecesTest, BeatMarksWhileThePlayingSongHasABeatTrack) {
     // Stopped, a click is a click again (the grid's editing commands let go of it first).
     QApplication::processEvents();
     EXPECT_TRUE(view.box());
+    // A click whose recording is still open when the window goes ends with it.
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, pixel(view, {40, 0}));
 }
 
 // Lengthen Audio with Silence grows the grid to the song's new end and forgets the undo
