@@ -1,5 +1,7 @@
 #include "model/CompiledTrigger.h"
 
+#include "support/Text.h"
+
 #include <cctype>
 #include <charconv>
 
@@ -47,22 +49,6 @@ std::string unescaped(std::string_view s) {
     return out;
 }
 
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
-        s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
-        s.remove_suffix(1);
-    return s;
-}
-
-template <typename T> std::optional<T> number(std::string_view s) {
-    s = trimmed(s);
-    T v{};
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || end != s.data() + s.size())
-        return std::nullopt;
-    return v;
-}
 
 // Cuts the text up to the separator off the front.
 std::optional<std::string_view> take(std::string_view& s, char sep) {
@@ -98,10 +84,10 @@ std::optional<TriggerEvent> parseShowTrigger(std::string_view text) {
     const auto delay = id ? take(numbers, ',') : std::nullopt;
     if (!delay)
         return std::nullopt;
-    const auto n = number<int>(*num);
-    const auto player = number<std::uint32_t>(*id);
-    const auto wait = number<std::uint32_t>(*delay);
-    const auto stop = number<std::uint32_t>(numbers);
+    const auto n = wholeNumber<int>(*num);
+    const auto player = wholeNumber<std::uint32_t>(*id);
+    const auto wait = wholeNumber<std::uint32_t>(*delay);
+    const auto stop = wholeNumber<std::uint32_t>(numbers);
     if (!n || !player || !wait || !stop)
         return std::nullopt;
     TriggerEvent t;

@@ -1,5 +1,7 @@
 #include "show/SongFields.h"
 
+#include "support/Text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -15,22 +17,6 @@ bool same(std::string_view a, std::string_view b) {
            });
 }
 
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
-        s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
-        s.remove_suffix(1);
-    return s;
-}
-
-template <typename T> std::optional<T> number(std::string_view s) {
-    s = trimmed(s);
-    T v{};
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || end != s.data() + s.size())
-        return std::nullopt;
-    return v;
-}
 
 } // namespace
 
@@ -79,7 +65,7 @@ std::optional<std::pair<unsigned, std::string>> parseShowVideoStart(std::string_
     const auto comma = text.find(',');
     if (comma == std::string_view::npos)
         return std::nullopt;
-    const auto player = number<unsigned>(text.substr(0, comma));
+    const auto player = wholeNumber<unsigned>(text.substr(0, comma));
     if (!player || !VideoStartData::validPlayer(*player))
         return std::nullopt;
     return std::pair{*player, std::string(text.substr(comma + 1))};
