@@ -13,7 +13,7 @@ namespace vxo {
 
 BeatMarkPlacer::BeatMarkPlacer(MyRightView& view, Transport& transport, EffectOperations& ops,
                                Session& session, EffectStore& store)
-    : QObject(&view), m_view(view), m_viewport(view.viewport()), m_transport(transport), m_ops(ops),
+    : QObject(&view), m_view(view), m_viewport(view.viewport()), m_transport(&transport), m_ops(&ops),
       m_session(session), m_store(store) {
     // Installed last, so it sees the events before the editing commands do.
     view.installEventFilter(this);
@@ -21,18 +21,20 @@ BeatMarkPlacer::BeatMarkPlacer(MyRightView& view, Transport& transport, EffectOp
 }
 
 bool BeatMarkPlacer::place() {
-    const auto cell = m_transport.playingCell();
+    if (!m_transport || !m_ops)
+        return false;
+    const auto cell = m_transport->playingCell();
     RawChan* beat = beatTrackChannel(m_session);
     if (!cell || !beat || m_session.flags().showMode)
         return false;
     bool placed = false;
-    m_ops.record("Beat Mark", {beat},
-                 [&] { placed = placeBeatMark(m_session, m_store, m_ops.renderer(), *cell).has_value(); });
+    m_ops->record("Beat Mark", {beat},
+                  [&] { placed = placeBeatMark(m_session, m_store, m_ops->renderer(), *cell).has_value(); });
     return placed;
 }
 
 bool BeatMarkPlacer::eventFilter(QObject* watched, QEvent* event) {
-    if (!m_transport.beatTrackPlacing())
+    if (!m_transport || !m_transport->beatTrackPlacing())
         return false;
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);

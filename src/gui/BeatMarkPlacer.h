@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 
 namespace vxo {
 
@@ -28,8 +29,9 @@ protected:
 private:
     MyRightView& m_view;
     QObject* m_viewport;
-    Transport& m_transport;
-    EffectOperations& m_ops;
+    // The window's members go before its child widgets, whose teardown still sends events here.
+    QPointer<Transport> m_transport;
+    QPointer<EffectOperations> m_ops;
     Session& m_session;
     EffectStore& m_store;
 };

@@ -20,8 +20,11 @@ ShowNetworkSettings showNetworkSettings(NetworkLog& log) {
 
 void CMainFrame::connectShowCommands() {
     m_showDesk = std::make_unique<ShowDesk>(m_session.homeFolder(), m_session.clock());
+    // Without address reuse another program (a second copy, a running vxo-cli show) may hold
+    // the port: the window goes on without player discovery, and the log says why, instead of
+    // a box that would hold the start-up.
     if (!m_showDesk->listener.start())
-        m_session.prompts().message("Unable to Allocate FindServer Thread");
+        m_showDesk->log.write("Unable to Allocate FindServer Thread");
     const std::filesystem::path exportFolder = m_session.homeSubfolder(kExportFolderName);
     ExportFilePicker pick = [this, exportFolder](SelectExportFile::Mode mode) -> std::optional<std::string> {
         SelectExportFileDialog d(exportFolder, mode, m_session.prompts(), this);

@@ -141,7 +141,7 @@ TEST(CrashSafety, TheDesktopProgramEndedByASignalKeepsItsUnsavedWork) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!fs::exists(marker) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        ASSERT_TRUE(fs::exists(marker)) << "the sequence was never opened";
+        ASSERT_TRUE(fs::exists(marker)) << "the sequence was never opened: " << vxo.errSoFar();
         vxo.signal(sig);
         const auto r = vxo.wait(std::chrono::seconds(60));
         ASSERT_TRUE(r.has_value()) << "still running after the signal";
