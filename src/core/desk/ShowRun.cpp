@@ -41,9 +41,10 @@ int runShow(const ShowRunRequest& request, ShowServices services, ProcessFlags& 
             rc = 1;
             break;
         }
-        const int wanted = request.loops * show.songCount();
+        // Songs passed over at loading are not played, so a pass of the list is its loaded songs.
+        const int wanted = request.loops * show.loadedSongCount();
         // The last song of the last loop has ended once the runner waits for a song after it.
-        if (request.playList && request.loops > 0 && show.songsStarted() >= wanted &&
+        if (request.playList && request.loops > 0 && wanted > 0 && show.songsStarted() >= wanted &&
             (show.waitingForNextSong() || audio.ended()))
             break;
         waitForTick();

@@ -20,10 +20,12 @@ struct Audio final : ShowAudio {
 };
 struct Loader final : SongLoader {
     bool fail = false;
+    std::string failOnly; // this song alone
     bool convert(PlayListEntry& e, ShowErrorReporter& r) override {
-        if (fail)
+        const bool skipped = fail || e.exportFile.stem() == failOnly;
+        if (skipped)
             r.log("Unable to Open Show Export File - Song Skipped");
-        return e.loaded = !fail;
+        return e.loaded = !skipped;
     }
 };
 struct Player final : SongPlayer {
@@ -85,6 +87,12 @@ TEST_F(ShowRunTest, PlayListLoopsThenEnds) {
     EXPECT_TRUE(flags.showMode);
     EXPECT_GE(engine.finishes, 1);
     EXPECT_EQ(ticks, 4 * 30 + 3); // one second between songs, no song after the last
+
+    // A song skipped at loading does not count towards a pass: one loop plays the other once.
+    player.played.clear();
+    loader.failOnly = "A";
+    EXPECT_EQ(run({"Pair.vxoPL", 1, false, false}), 0);
+    EXPECT_EQ(player.played, (std::vector<std::string>{"B"}));
 }
 
 TEST_F(ShowRunTest, StopFlagRemoteAndFailures) {
