@@ -557,17 +557,11 @@ TEST_F(EditingFrameTest, KeysMidGestureEndItOrAreIgnored) {
 // The tool bar's buttons act on the box on screen: not on the box of an earlier menu
 // command, and on nothing without a box.
 TEST_F(EditingFrameTest, ToolBarActsOnTheBoxOnScreen) {
-    const auto path = makeSequence({"A", "B"});
     CMainFrame frame(session, &files);
-    frame.resize(1200, 800);
-    frame.show();
-    openInFrame(frame, path);
-    auto& rows = const_cast<GridRows&>(frame.gridRows()).rows;
-    rows = {session.channels().findByName("A")->key, session.channels().findByName("B")->key};
+    openOnGrid(frame, {"A", "B"});
     RawChan& a = *session.channels().findByName("A");
     RawChan& b = *session.channels().findByName("B");
     MyRightView& view = *frame.gridView();
-    view.contentChanged();
     const GridDriver grid{frame, view};
     EffectOperations& ops = frame.editing();
     ops.run(kMenuToolBar, {});
@@ -594,18 +588,11 @@ TEST_F(EditingFrameTest, ToolBarActsOnTheBoxOnScreen) {
 // "Add/Modify Trigger Event" is an edit like the others: undone and redone, and it takes
 // away what could be redone.
 TEST_F(EditingFrameTest, TriggerEditsAreInTheHistory) {
-    const auto path = makeSequence({"A", "T"});
     CMainFrame frame(session, &files);
-    frame.resize(1200, 800);
-    frame.show();
-    openInFrame(frame, path);
-    auto& rows = const_cast<GridRows&>(frame.gridRows()).rows;
-    rows = {session.channels().findByName("A")->key, session.channels().findByName("T")->key};
+    openOnGrid(frame, {"A", "T"});
     RawChan& t = *session.channels().findByName("T");
     t.h_SpecialChannel = kTrigger;
     MyRightView& view = *frame.gridView();
-    view.contentChanged();
-    view.setFocus();
     const GridDriver grid{frame, view};
     EffectOperations& ops = frame.editing();
     grid.level(0, 10, 12);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CMainFrame.h"
+#include "MyRightView.h"
 #include "audio/SongFiles.h"
 #include "editor/Renderer.h"
 #include "seqfile/SequenceFile.h"
@@ -45,6 +46,17 @@ protected:
         }
         EXPECT_EQ(saveSequence(maker.session, maker.store, maker.progress), SaveResult::Saved);
         return path;
+    }
+    // The window shown on a new sequence of the channels named, all on the grid in that order.
+    void openOnGrid(CMainFrame& frame, std::initializer_list<const char*> names) {
+        frame.resize(1200, 800);
+        frame.show();
+        openInFrame(frame, makeSequence(names));
+        auto& rows = const_cast<GridRows&>(frame.gridRows()).rows;
+        for (const char* name : names)
+            rows.push_back(session.channels().findByName(name)->key);
+        frame.gridView()->contentChanged();
+        frame.gridView()->setFocus();
     }
     void openInFrame(CMainFrame& frame, const std::filesystem::path& path) {
         files.queue(path);

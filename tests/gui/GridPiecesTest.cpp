@@ -27,17 +27,6 @@ namespace {
 
 class GridPiecesTest : public FrameFixture {
 protected:
-    // The window on a sequence of the channels named, all shown on the grid.
-    void open(CMainFrame& frame, std::initializer_list<const char*> names) {
-        frame.resize(1200, 800);
-        frame.show();
-        openInFrame(frame, makeSequence(names));
-        auto& rows = const_cast<GridRows&>(frame.gridRows()).rows;
-        for (const char* name : names)
-            rows.push_back(session.channels().findByName(name)->key);
-        frame.gridView()->contentChanged();
-        frame.gridView()->setFocus();
-    }
     RawChan& channel(const char* name) { return *session.channels().findByName(name); }
     static QPoint pixel(const MyRightView& v, GridPoint p) {
         const GridGeometry& g = v.view();
@@ -51,7 +40,7 @@ protected:
 
 TEST_F(GridPiecesTest, CustomButtonPlacesTheLastGroupOnTheBox) {
     CMainFrame frame(session, &files);
-    open(frame, {"A", "B"});
+    openOnGrid(frame, {"A", "B"});
     TemplateElement blip;
     blip.h_Name = "Blip";
     blip.h_Guid = session.newKey();
@@ -90,7 +79,7 @@ TEST_F(GridPiecesTest, CustomButtonPlacesTheLastGroupOnTheBox) {
 
 TEST_F(GridPiecesTest, CopyBoxIsMarkedUntilEscAndStillPastes) {
     CMainFrame frame(session, &files);
-    open(frame, {"A", "B"});
+    openOnGrid(frame, {"A", "B"});
     MyRightView& view = *frame.gridView();
     view.showBox({0, 3, 0, 0});
     QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
@@ -123,7 +112,7 @@ TEST_F(GridPiecesTest, CopyBoxIsMarkedUntilEscAndStillPastes) {
 // the level (preset 100), effect colour the colour alone. Each is one undo step.
 TEST_F(GridPiecesTest, ColourOnlyEditorForFillAndEffectColour) {
     CMainFrame frame(session, &files);
-    open(frame, {"A", "B"});
+    openOnGrid(frame, {"A", "B"});
     RawChan& a = channel("A");
     a.h_RGB = 1;
     a.ensureColorArray();
@@ -191,7 +180,7 @@ TEST_F(GridPiecesTest, ColourOnlyEditorForFillAndEffectColour) {
 
 TEST_F(GridPiecesTest, DeleteOverABoxCountsItsRowsOnTheProgress) {
     CMainFrame frame(session, &files);
-    open(frame, {"A", "B", "C"});
+    openOnGrid(frame, {"A", "B", "C"});
     RecordingProgress progress;
     frame.editing().setProgress(&progress);
     MyRightView& view = *frame.gridView();
@@ -211,7 +200,7 @@ TEST_F(GridPiecesTest, DeleteOverABoxCountsItsRowsOnTheProgress) {
 // a beat mark at the playing cell, one undo step each; Stop renders the track from its effects.
 TEST_F(GridPiecesTest, BeatMarksWhileThePlayingSongHasABeatTrack) {
     CMainFrame frame(session, &files);
-    open(frame, {"A", "Beat"});
+    openOnGrid(frame, {"A", "Beat"});
     MyRightView& view = *frame.gridView();
     RawChan& beat = channel("Beat");
     QCheckBox* active = frame.workPanel()->findChild<QCheckBox*>("BeatTrackActive");
@@ -265,7 +254,7 @@ TEST_F(GridPiecesTest, BeatMarksWhileThePlayingSongHasABeatTrack) {
 // history, whose steps were taken over the old cells.
 TEST_F(GridPiecesTest, LengthenGrowsTheGridAndClearsTheHistory) {
     CMainFrame frame(session, &files);
-    open(frame, {"A"});
+    openOnGrid(frame, {"A"});
     MyRightView& view = *frame.gridView();
     view.showBox({10, 12, 0, 0});
     QTest::keyClick(&view, Qt::Key_L);
@@ -288,7 +277,7 @@ TEST_F(GridPiecesTest, LengthenGrowsTheGridAndClearsTheHistory) {
 
 TEST_F(GridPiecesTest, StickyNamesFollowTheMenuInTheChannelPane) {
     CMainFrame frame(session, &files);
-    open(frame, {"A", "B"});
+    openOnGrid(frame, {"A", "B"});
     ChannelPane& pane = *frame.channelPane();
     QAction* show = frame.action("Show Sticky Channels");
     ASSERT_TRUE(show->isEnabled());
