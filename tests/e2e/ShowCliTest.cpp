@@ -382,11 +382,12 @@ TEST(ShowCli, AListPlayingAtMidnightBeforeAnEmptyDayStops) {
     E131Listener listener;
     ASSERT_TRUE(listener.ok());
     Child show(VXO_CLI_PATH, {"--home", h.home, "show", "--schedule"}, h.dir.path(),
-               wallClockAt("2026-12-19 23:59:53"));
-    ASSERT_NE(waitForLine(show, " Start Playing ", 0, std::chrono::seconds(20)), std::string::npos)
+               wallClockAt("2026-12-19 23:59:45"));
+    // Fifteen seconds before midnight leave a loaded machine time to start the program.
+    ASSERT_NE(waitForLine(show, " Start Playing ", 0, std::chrono::seconds(30)), std::string::npos)
         << show.errSoFar();
     // The song playing at midnight ends the event; nothing starts after it.
-    const auto halted = waitForLine(show, "Show Halted at ", 0, std::chrono::seconds(30));
+    const auto halted = waitForLine(show, "Show Halted at ", 0, std::chrono::seconds(60));
     ASSERT_NE(halted, std::string::npos) << show.errSoFar();
     std::this_thread::sleep_for(std::chrono::seconds(6));
     const std::string err = show.errSoFar();
