@@ -1,7 +1,9 @@
 // vxo: the desktop editor and show window.
 #include "CMainFrame.h"
 #include "QtUserPrompts.h"
+#include "QtSettings.h"
 #include "SignalWatch.h"
+#include "desk/Application.h"
 #include "session/Session.h"
 #include "support/Clock.h"
 #include "support/InstanceLock.h"
@@ -52,7 +54,9 @@ int main(int argc, char** argv) {
     vxo::Session session(vxo::chooseHomeFolder(options.home), clock, prompts);
     session.createHomeFolders();
 
-    vxo::CMainFrame frame(session);
+    vxo::QtSettings settings;
+    vxo::Application application(session, settings);
+    vxo::CMainFrame frame(application);
     prompts.setParent(&frame);
     // Logout, kill and Ctrl C end the program through the event loop: unsaved work is kept in
     // a recovery copy and the effects database is closed.

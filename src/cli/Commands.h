@@ -10,6 +10,7 @@
 #include <vector>
 
 namespace vxo {
+class Application;
 class EffectStore;
 }
 
@@ -17,6 +18,7 @@ namespace vxo::cli {
 
 // What a command works with. Results go to out, messages and progress to err.
 struct Context {
+    Application& app; // the store, the output engine and the sound device of this run
     Session& session;
     CliPrompts& prompts;
     std::ostream& out;

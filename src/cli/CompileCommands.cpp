@@ -1,6 +1,7 @@
 // Commands over compiled shows: compile a sequence, read a compiled file back, verify it.
 #include "Args.h"
 #include "Commands.h"
+#include "desk/Application.h"
 #include "desk/ExportCommand.h"
 #include "output/IdataReader.h"
 #include "store/EffectStore.h"
@@ -64,7 +65,7 @@ int runCompile(Context& ctx, const std::vector<std::string>& words) {
         ctx.err << "vxo-cli: the folder of " << options.outputFile->string() << " does not exist\n";
         return 1;
     }
-    EffectStore store(ctx.prompts);
+    EffectStore& store = ctx.app.store();
     if (!loadForCommand(ctx, store, args.positionals()[0]))
         return 1;
     CompileProgress progress(ctx.err);

@@ -1,6 +1,7 @@
 // The demo sequence the desktop opens on a first run.
 #include "Args.h"
 #include "Commands.h"
+#include "desk/Application.h"
 #include "desk/DemoSequence.h"
 #include "store/EffectStore.h"
 #include "support/Progress.h"
@@ -16,7 +17,7 @@ int runDemo(Context& ctx, const std::vector<std::string>& words) {
         return 2;
     }
     const std::filesystem::path path = std::filesystem::absolute(args.positionals()[0]).lexically_normal();
-    EffectStore store(ctx.prompts);
+    EffectStore& store = ctx.app.store();
     NoProgress progress;
     const bool made = makeDemoSequence(ctx.session, store, progress, path);
     store.close();

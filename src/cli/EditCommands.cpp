@@ -1,6 +1,7 @@
 // "edit": the grid's editing commands run headless on a saved sequence.
 #include "Args.h"
 #include "Commands.h"
+#include "desk/Application.h"
 #include "channels/DisplayGroups.h"
 #include "editor/CustomGroups.h"
 #include "editor/EffectCommands.h"
@@ -307,7 +308,7 @@ int runEdit(Context& ctx, const std::vector<std::string>& words) {
         }
     }
 
-    EffectStore store(ctx.prompts);
+    EffectStore& store = ctx.app.store();
     if (!loadForCommand(ctx, store, args.positionals()[0]))
         return 1;
     Session& session = ctx.session;

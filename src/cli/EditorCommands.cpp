@@ -1,6 +1,7 @@
 // Commands over the rendered levels of a sequence.
 #include "Args.h"
 #include "Commands.h"
+#include "desk/Application.h"
 #include "editor/Renderer.h"
 #include "store/EffectStore.h"
 #include "support/Json.h"
@@ -46,7 +47,7 @@ int runLevels(Context& ctx, const std::vector<std::string>& words) {
         return 2;
     }
 
-    EffectStore store(ctx.prompts);
+    EffectStore& store = ctx.app.store();
     NoProgress progress;
     if (!loadForCommand(ctx, store, args.positionals()[0]))
         return 1;

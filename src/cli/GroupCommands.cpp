@@ -1,6 +1,7 @@
 // Commands over the display groups of a sequence.
 #include "Args.h"
 #include "Commands.h"
+#include "desk/Application.h"
 #include "channels/DisplayGroups.h"
 #include "store/EffectStore.h"
 #include "support/Json.h"
@@ -14,7 +15,7 @@ int runGroup(Context& ctx, const std::vector<std::string>& words) {
         ctx.err << "usage: vxo-cli group SEQ.vxo --activate NAME [--show-members]\n";
         return 2;
     }
-    EffectStore store(ctx.prompts);
+    EffectStore& store = ctx.app.store();
     if (!loadForCommand(ctx, store, args.positionals()[0]))
         return 1;
     GridRows grid;

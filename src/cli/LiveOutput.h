@@ -1,21 +1,15 @@
 #pragma once
-// The output devices of this machine for the commands that drive controllers live.
+// The terminal's side of the output engine for the commands that drive controllers live.
 #include "Commands.h"
 
 #include "audio/AudioPlayer.h"
-#include "kit/MulticastSender.h"
-#include "output/FtdiDevice.h"
-#include "output/OutputPorts.h"
-#include "output/OutputSettings.h"
-#include "output/SerialPort.h"
-#include "support/Settings.h"
+#include "desk/Application.h"
+#include "output/OutputEngine.h"
 
 #include <atomic>
 #include <charconv>
-#include <chrono>
 #include <map>
 #include <ostream>
-#include <thread>
 
 namespace vxo::cli {
 
@@ -76,25 +70,30 @@ inline bool takeComMap(Context& ctx, std::vector<std::string>& words, std::map<s
     return true;
 }
 
-// The devices of this machine, for one command.
-struct LiveOutput {
-    FileSettings settings;
-    std::map<std::uint32_t, std::string> comMap;
-    SystemSerialPorts serial;
-    LibFtdiDriver ftdi;
-    std::unique_ptr<DatagramSender> udp = makeUdpSender();
-    OutputDevices devices;
-    PrintOutputEvents events;
+// The application's output for one command, its error-slot texts printed on the terminal.
+// The engine stops and its ports close before the printer goes.
+class TerminalOutput {
+public:
+    TerminalOutput(Context& ctx, std::map<std::uint32_t, std::string> comPaths)
+        : m_app(ctx.app), m_events(ctx.err) {
+        m_app.setComPaths(std::move(comPaths));
+        m_app.prepareSourceId();
+        m_app.routeOutputEvents(&m_events);
+        m_events.attach(m_app.engine().errors());
+    }
+    ~TerminalOutput() {
+        m_app.shutDownOutput();
+        m_app.routeOutputEvents(nullptr);
+    }
+    TerminalOutput(const TerminalOutput&) = delete;
+    TerminalOutput& operator=(const TerminalOutput&) = delete;
 
-    LiveOutput(Context& ctx, std::map<std::uint32_t, std::string> com)
-        : settings(ctx.session.homeFolder() / kSettingsFileName), comMap(std::move(com)),
-          devices{serial, ftdi, *udp,
-                  [this](std::uint32_t n) {
-                      auto it = comMap.find(n);
-                      return it != comMap.end() ? it->second : comDevicePath(settings, n);
-                  },
-                  installationCid(settings), [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }},
-          events(ctx.err) {}
+    OutputEngine& engine() { return m_app.engine(); }
+    PrintOutputEvents& events() { return m_events; }
+
+private:
+    Application& m_app;
+    PrintOutputEvents m_events;
 };
 
 } // namespace vxo::cli

@@ -1,14 +1,13 @@
 // The live output commands: a sequence played to its controllers, and one all-on test frame.
 #include "Args.h"
 #include "Commands.h"
+#include "desk/Application.h"
 #include "LiveOutput.h"
 
 #include "audio/AudioPlayer.h"
-#include "audio/SdlAudioDevice.h"
 #include "audio/SongFiles.h"
 #include "desk/DeskCommands.h"
 #include "editor/Renderer.h"
-#include "output/CurveCache.h"
 #include "output/OutputEngine.h"
 #include "store/EffectStore.h"
 #include "support/FileChooser.h"
@@ -90,44 +89,32 @@ int runPlay(Context& ctx, const std::vector<std::string>& words) {
         return 2;
     }
 
-    EffectStore store(ctx.prompts);
+    EffectStore& store = ctx.app.store();
     auto snapshot = prepare(ctx, store, args.positionals()[0], true);
     if (!snapshot)
         return 1;
-    LiveOutput live(ctx, com);
-    SdlAudioDevice device;
+    TerminalOutput live(ctx, com);
     QuietAudioEvents audioEvents(ctx.err);
-    // The clock reads the player, the player posts to the engine: made in that order, the
-    // engine's reference to the player is bound late through the clock object.
-    struct LateClock final : PlaybackClock {
-        const AudioPlayer* player = nullptr;
-        std::optional<std::uint64_t> position() const override { return player ? player->position() : std::nullopt; }
-        std::optional<std::uint64_t> endPosition() const override { return player ? player->endPosition() : std::nullopt; }
-    } clock;
-    OutputEngine::Options options;
-    options.resultWaitMs = 5000; // opening many ports can take longer than a window would wait
-    options.curves = [folder = ctx.session.homeSubfolder("DimmingCurves")](auto report) {
-        return curvesFromFiles(folder, std::move(report));
-    };
-    OutputEngine engine(clock, live.devices, live.events, nullptr, options);
-    live.events.attach(engine.errors());
+    OutputEngine& engine = live.engine();
+    // A sequence played from the terminal sends its lights only: no trigger program starts.
+    engine.setTriggerActions(nullptr);
     if (args.has("trace") && !engine.trace().open(ctx.session.workingFolder() / kOutputTraceFile)) {
         ctx.err << "Failed to Open Debug File\n";
         return 1;
     }
     engine.publish(snapshot);
-    engine.start();
-    const auto opened = engine.post(EngineCode::InitialiseOutputs, 0, 100, true);
+    ctx.app.startEngine();
+    // Opening many ports can take longer than a window would wait.
+    const auto opened = engine.postAndWait(EngineCode::InitialiseOutputs, 5000);
     if (!opened || *opened != 0) {
         ctx.err << (opened ? kNotConfigured : std::string_view("vxo-cli: the output thread did not answer (timed out)"))
                 << '\n';
-        engine.quit();
         return 1;
     }
     (void)engine.post(EngineCode::ResumeOutput);
 
-    AudioPlayer player(device, engine, audioEvents, WorkCopies::in(ctx.session.workingFolder()).play);
-    clock.player = &player;
+    // The engine's clock follows this player from its making on.
+    AudioPlayer& player = ctx.app.songPlayer(audioEvents);
     player.setSpeed(speed);
     PlayRequest request;
     request.fromMark = from.has_value();
@@ -149,8 +136,7 @@ int runPlay(Context& ctx, const std::vector<std::string>& words) {
     (void)engine.post(EngineCode::HaltOutput);
     (void)engine.post(EngineCode::Finish, 0, 100, true);
     const auto cells = engine.cellsSent();
-    clock.player = nullptr;
-    engine.quit();
+    ctx.app.shutDownOutput();
     ctx.out << "{\"cellsSent\":" << cells << "}\n";
     return rc;
 }
@@ -165,20 +151,12 @@ int runSendTest(Context& ctx, const std::vector<std::string>& words) {
         ctx.err << "usage: vxo-cli [--com N=PATH]... send-test SEQ.vxo --all-on\n";
         return 2;
     }
-    EffectStore store(ctx.prompts);
+    EffectStore& store = ctx.app.store();
     auto snapshot = prepare(ctx, store, args.positionals()[0], false);
     if (!snapshot)
         return 1;
-    LiveOutput live(ctx, com);
-    struct NoClock final : PlaybackClock {
-        std::optional<std::uint64_t> position() const override { return std::nullopt; }
-    } clock;
-    OutputEngine::Options options;
-    options.curves = [folder = ctx.session.homeSubfolder("DimmingCurves")](auto report) {
-        return curvesFromFiles(folder, std::move(report));
-    };
-    OutputEngine engine(clock, live.devices, live.events, nullptr, options);
-    live.events.attach(engine.errors());
+    TerminalOutput live(ctx, com);
+    OutputEngine& engine = live.engine();
     TestState test;
     test.allOn = true;
     engine.setTestState(test);
@@ -194,7 +172,7 @@ int runSendTest(Context& ctx, const std::vector<std::string>& words) {
     (void)engine.post(EngineCode::Finish);
     engine.pass();
     ctx.out << "{\"universes\":" << snapshot->universes.size() << "}\n";
-    return live.events.anyPosted() ? 1 : 0;
+    return live.events().anyPosted() ? 1 : 0;
 }
 
 } // namespace vxo::cli

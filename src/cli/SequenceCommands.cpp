@@ -1,6 +1,7 @@
 // Commands that create, inspect and copy sequence files.
 #include "Args.h"
 #include "Commands.h"
+#include "desk/Application.h"
 #include "audio/SongFiles.h"
 #include "model/PlayMark.h"
 #include "seqfile/SequenceFile.h"
@@ -162,7 +163,7 @@ int runInfo(Context& ctx, const std::vector<std::string>& words) {
     const OpenVariant variant = args.has("rebuild")             ? OpenVariant::RebuildIndex
                                 : args.has("effects-from-file") ? OpenVariant::EffectsFromFile
                                                                 : OpenVariant::Plain;
-    EffectStore store(ctx.prompts);
+    EffectStore& store = ctx.app.store();
     if (!loadForCommand(ctx, store, args.positionals()[0], variant))
         return 1;
     ctx.out << sequenceJson(ctx.session, store) << '\n';
@@ -181,7 +182,7 @@ int runSaveAs(Context& ctx, const std::vector<std::string>& words) {
         ctx.err << "vxo-cli: the folder of " << target << " does not exist\n";
         return 1;
     }
-    EffectStore store(ctx.prompts);
+    EffectStore& store = ctx.app.store();
     if (!loadForCommand(ctx, store, args.positionals()[0], OpenVariant::Plain))
         return 1;
     CliProgress progress(ctx.err);
@@ -200,7 +201,7 @@ int runPurge(Context& ctx, const std::vector<std::string>& words) {
         ctx.err << "usage: vxo-cli purge SEQ.vxo --yes\n";
         return 2;
     }
-    EffectStore store(ctx.prompts);
+    EffectStore& store = ctx.app.store();
     if (!loadForCommand(ctx, store, args.positionals()[0], OpenVariant::Plain))
         return 1;
     CliProgress progress(ctx.err);

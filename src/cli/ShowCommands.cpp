@@ -2,9 +2,9 @@
 // controllers and sound device, until a signal ends it.
 #include "Args.h"
 #include "Commands.h"
+#include "desk/Application.h"
 #include "LiveOutput.h"
 
-#include "audio/SdlAudioDevice.h"
 #include "desk/ShowRun.h"
 #include "desk/ShowStation.h"
 
@@ -80,14 +80,13 @@ int runShowCommand(Context& ctx, const std::vector<std::string>& words) {
     }
 
     const StopOnSignals signals;
-    LiveOutput live(ctx, com);
-    SdlAudioDevice sound;
+    TerminalOutput live(ctx, com);
     QuietAudioEvents audioEvents(ctx.err);
     const Clock& clock = ctx.session.clock();
     NetworkLog log(ctx.session.workingFolder(), clock);
     PlayerAddressTable players;
     // Where the show network listens and whom it accepts: the settings of VXO_Settings.txt.
-    const ShowNetworkSettings network = readShowNetworkSettings(live.settings);
+    const ShowNetworkSettings network = readShowNetworkSettings(ctx.app.settings());
     for (const std::string& problem : network.problems)
         ctx.err << problem << "\n";
     // Players announce themselves here for the messages at each song's start.
@@ -103,8 +102,7 @@ int runShowCommand(Context& ctx, const std::vector<std::string>& words) {
     options.dataFolder = ctx.session.homeFolder();
     options.workingFolder = ctx.session.workingFolder();
     options.network = network;
-    ShowStation station(clock, live.devices, live.events, sound, audioEvents, log, players, options);
-    live.events.attach(station.engine().errors());
+    ShowStation& station = ctx.app.openShowStation(audioEvents, log, players, options);
 
     ShowRunRequest request;
     if (playList)
@@ -115,6 +113,7 @@ int runShowCommand(Context& ctx, const std::vector<std::string>& words) {
     const int rc = runShow(
         request, station.services(ctx.prompts, sleepUnlessStopped), ctx.session.flags(),
         [] { sleepUnlessStopped(1000); }, g_stop, [&](const std::string& line) { ctx.err << line << std::endl; });
+    ctx.app.closeShowStation();
     listener.stop();
     return rc;
 }

@@ -7,7 +7,7 @@
 #include "audio/AudioFilter.h"
 #include "audio/AudioPlayer.h"
 #include "audio/PcmFile.h"
-#include "audio/SdlAudioDevice.h"
+#include "desk/Application.h"
 #include "audio/SongFiles.h"
 #include "audio/SongImport.h"
 #include "seqfile/SequenceFile.h"
@@ -61,7 +61,7 @@ template <typename T> std::optional<T> number(const Args& args, const std::strin
 
 // A sequence opened for a song command, with its song loaded into the working copies.
 struct OpenSequence {
-    explicit OpenSequence(Context& context) : ctx(context), store(context.prompts) {}
+    explicit OpenSequence(Context& context) : ctx(context), store(context.app.store()) {}
     ~OpenSequence() { store.close(); }
     bool open(const std::string& path) {
         if (!openSequence(ctx.session, store, progress, path))
@@ -81,7 +81,7 @@ struct OpenSequence {
         return true;
     }
     Context& ctx;
-    EffectStore store;
+    EffectStore& store;
     NoProgress progress;
 };
 
@@ -160,7 +160,7 @@ int songPlay(Context& ctx, const Args& args, const std::string& seq) {
     OpenSequence seqFile(ctx);
     if (!seqFile.open(seq))
         return 1;
-    SdlAudioDevice device;
+    AudioDevice& device = ctx.app.sound();
     NoEngine engine;
     PrintEvents events(ctx.err);
     AudioPlayer player(device, engine, events, WorkCopies::in(ctx.session.workingFolder()).play);
@@ -242,7 +242,7 @@ int runNew(Context& ctx, const std::vector<std::string>& words) {
         ctx.err << "usage: vxo-cli new SEQ.vxo (--silence MS | --song FILE.wav|mp3)\n";
         return 2;
     }
-    EffectStore store(ctx.prompts);
+    EffectStore& store = ctx.app.store();
     NoProgress progress;
     const std::string path = std::filesystem::absolute(args.positionals()[0]).string();
     std::error_code ec;

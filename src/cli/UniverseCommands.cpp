@@ -1,6 +1,7 @@
 // Commands about where a sequence's channels go.
 #include "Args.h"
 #include "Commands.h"
+#include "desk/Application.h"
 #include "output/UniverseRows.h"
 #include "store/EffectStore.h"
 #include "support/Json.h"
@@ -28,7 +29,7 @@ int runUniverses(Context& ctx, const std::vector<std::string>& words) {
         ctx.err << "usage: vxo-cli universes SEQ.vxo\n";
         return 2;
     }
-    EffectStore store(ctx.prompts);
+    EffectStore& store = ctx.app.store();
     if (!loadForCommand(ctx, store, args.positionals()[0]))
         return 1;
     const UniverseScan scan = scanUniverses(ctx.session.channels(), ctx.session.tables().universes);

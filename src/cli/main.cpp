@@ -1,8 +1,10 @@
 // vxo-cli: the VXO core without a window.
 #include "CliPrompts.h"
 #include "Commands.h"
+#include "desk/Application.h"
 #include "session/Session.h"
 #include "support/Clock.h"
+#include "support/Settings.h"
 
 #include <exception>
 #include <iostream>
@@ -71,7 +73,9 @@ int main(int argc, char** argv) try {
     vxo::cli::CliPrompts prompts(std::cerr, yes);
     vxo::Session session(vxo::chooseHomeFolder(home), clock, prompts);
     session.createHomeFolders();
-    vxo::cli::Context ctx{session, prompts, std::cout, std::cerr};
+    vxo::FileSettings settings(session.homeFolder() / vxo::kSettingsFileName);
+    vxo::Application app(session, settings);
+    vxo::cli::Context ctx{app, session, prompts, std::cout, std::cerr};
     std::vector<std::string> args(rest.begin() + 1, rest.end());
     args.insert(args.end(), comMaps.begin(), comMaps.end());
     const int rc = command->run(ctx, args);

@@ -11,12 +11,14 @@
 #include "ManagerChannels.h"
 #include "MyRightView.h"
 #include "QtFileChooser.h"
+#include "QtSettings.h"
 #include "ShowMenu.h"
 #include "TimeRulerPane.h"
 #include "Transport.h"
 #include "WorkPanel.h"
 #include "audio/AudioFilter.h"
 #include "audio/SongFiles.h"
+#include "desk/Application.h"
 #include "session/Session.h"
 
 #include <QActionGroup>
@@ -43,13 +45,26 @@ QString qs(std::string_view s) {
 
 } // namespace
 
+CMainFrame::OwnApplication CMainFrame::ownApplication(Session& session) {
+    OwnApplication own;
+    own.settings = std::make_unique<QtSettings>();
+    own.app = std::make_unique<Application>(session, *own.settings);
+    return own;
+}
+
 CMainFrame::CMainFrame(Session& session, FileChooser* files, QWidget* parent)
-    : QMainWindow(parent), m_session(session), m_store(session.prompts()), m_progress(this),
+    : CMainFrame(nullptr, ownApplication(session), files, parent) {}
+
+CMainFrame::CMainFrame(Application& app, FileChooser* files, QWidget* parent)
+    : CMainFrame(&app, {}, files, parent) {}
+
+CMainFrame::CMainFrame(Application* app, OwnApplication own, FileChooser* files, QWidget* parent)
+    : QMainWindow(parent), m_own(std::move(own)), m_app(app ? *app : *m_own.app), m_session(m_app.session()),
+      m_store(m_app.store()), m_progress(this),
       m_ownFiles(files ? nullptr : std::make_unique<QtFileChooser>(this)),
-      m_files(files ? *files : *m_ownFiles), m_commands(session, m_store, m_progress, m_files) {
+      m_files(files ? *files : *m_ownFiles), m_commands(m_session, m_store, m_progress, m_files) {
     setObjectName("CMainFrame");
     setWindowTitle("VXO");
-    m_store.setClock(session.clock());
     buildMenus();
     buildPanes();
     buildStatusBar();
@@ -60,12 +75,13 @@ CMainFrame::CMainFrame(Session& session, FileChooser* files, QWidget* parent)
     connectEditingCommands();
     connectOutputCommands();
     connectEditorCommands();
-    connectShowCommands();
+    m_showMenu = std::make_unique<ShowMenu>(m_app, this, [this](MenuId id) { return action(id); });
     connectCurveCommands();
     afterCommand();
 }
 
 CMainFrame::~CMainFrame() {
+    m_showMenu.reset(); // the show hands the engine back before it stops
     m_transport->shutDown();
 }
 
@@ -80,7 +96,16 @@ void CMainFrame::buildMenus() {
             QAction* a = menu->addAction(qs(e.text));
             a->setEnabled(false); // enabled below once its command exists
             m_actions.emplace(a->text(), a);
+            m_byId.at(static_cast<std::size_t>(e.id)) = a;
         }
+    }
+    for (const MenuEntry& e : hiddenCommands()) {
+        auto* a = new QAction(qs(e.text), this);
+        a->setObjectName(qs(e.text));
+        a->setEnabled(false);
+        addAction(a);
+        m_actions.emplace(a->text(), a);
+        m_byId.at(static_cast<std::size_t>(e.id)) = a;
     }
 }
 
@@ -109,9 +134,10 @@ void CMainFrame::refreshStatus() {
             beat = QString::fromStdString(c->name);
     m_beatPane->setText("Beat Track: " + beat);
     if (m_resolutionGroup) {
-        const QString current = QString::number(25 * doc.resolution()) + " msec";
-        if (QAction* a = action(current))
-            a->setChecked(true);
+        const std::uint16_t units = doc.resolution();
+        if (units == 1 || units == 2 || units == 4)
+            action(units == 1 ? MenuId::Resolution25ms : units == 2 ? MenuId::Resolution50ms : MenuId::Resolution100ms)
+                ->setChecked(true);
     }
 }
 
@@ -120,32 +146,37 @@ QAction* CMainFrame::action(const QString& text) const {
     return it == m_actions.end() ? nullptr : it->second;
 }
 
+QAction* CMainFrame::action(MenuId id) const {
+    return m_byId.at(static_cast<std::size_t>(id));
+}
+
 void CMainFrame::connectCommands() {
     m_resolutionGroup = new QActionGroup(this);
-    const std::pair<const char*, int> resolutions[] = {{"25 msec", 1}, {"50 msec", 2}, {"100 msec", 4}};
-    for (const auto& [text, units] : resolutions) {
-        QAction* a = action(text);
+    const std::pair<MenuId, int> resolutions[] = {
+        {MenuId::Resolution25ms, 1}, {MenuId::Resolution50ms, 2}, {MenuId::Resolution100ms, 4}};
+    for (const auto& [id, units] : resolutions) {
+        QAction* a = action(id);
         a->setCheckable(true);
         a->setEnabled(true);
         m_resolutionGroup->addAction(a);
         connect(a, &QAction::triggered, this, [this, units = units] { setResolution(units); });
     }
-    const std::tuple<const char*, int, int> zooms[] = {
-        {"Very Fine", 5, 10}, {"Fine Grid", 10, 20}, {"Medium Grid", 15, 30}, {"Normal Grid", 20, 40}};
-    for (const auto& [text, cell, row] : zooms) {
-        QAction* a = action(text);
+    const std::tuple<MenuId, int, int> zooms[] = {
+        {MenuId::VeryFine, 5, 10}, {MenuId::FineGrid, 10, 20}, {MenuId::MediumGrid, 15, 30}, {MenuId::NormalGrid, 20, 40}};
+    for (const auto& [id, cell, row] : zooms) {
+        QAction* a = action(id);
         a->setEnabled(true);
         connect(a, &QAction::triggered, this, [this, cell = cell, row = row] { setGridZoom(cell, row); });
     }
-    const std::pair<const char*, std::uint16_t> defaults[] = {
-        {"Ramp Up", kRampUp}, {"Ramp Down", kRampDown}, {"Level", kLevel}};
-    for (const auto& [text, kind] : defaults) {
-        QAction* a = action(text);
+    const std::pair<MenuId, std::uint16_t> defaults[] = {
+        {MenuId::RampUp, kRampUp}, {MenuId::RampDown, kRampDown}, {MenuId::Level, kLevel}};
+    for (const auto& [id, kind] : defaults) {
+        QAction* a = action(id);
         a->setEnabled(true);
         connect(a, &QAction::triggered, this, [this, kind = kind] { editDefaults(kind); });
     }
 
-    QAction* about = action("About VXO");
+    QAction* about = action(MenuId::AboutVxo);
     about->setEnabled(true);
     connect(about, &QAction::triggered, this, &CMainFrame::showAbout);
 }
@@ -205,14 +236,8 @@ void CMainFrame::closeAfterSignal() {
     QCoreApplication::quit(); // also ends a dialog's loop if one is open
 }
 
-void CMainFrame::command(const QString& text, void (CMainFrame::*run)()) {
-    QAction* a = action(text);
-    if (!a) {
-        // Commands without a menu entry of their own.
-        a = new QAction(text, this);
-        addAction(a);
-        m_actions.emplace(text, a);
-    }
+void CMainFrame::command(MenuId id, void (CMainFrame::*run)()) {
+    QAction* a = action(id);
     a->setEnabled(true);
     connect(a, &QAction::triggered, this, [this, run] {
         (this->*run)();
@@ -221,48 +246,48 @@ void CMainFrame::command(const QString& text, void (CMainFrame::*run)()) {
 }
 
 void CMainFrame::connectFileCommands() {
-    command("Open VXO Sequence", &CMainFrame::openPlain);
-    command("Open VXO Sequence and Rebuild Effects Database", &CMainFrame::openRebuild);
-    command("Import VXO Sequence Use Internal Effects DataBase", &CMainFrame::openEffectsFromFile);
-    command("Save Existing Sequence", &CMainFrame::saveExisting);
-    action("Save Existing Sequence")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    action("Save Existing Sequence")->setShortcutContext(Qt::ApplicationShortcut);
-    command("Save VXO as a Different FileName (SaveAS)", &CMainFrame::saveAs);
-    command("Manage Saved VXO Files", &CMainFrame::manageSavedFiles);
-    command("Remove Deleted Effects from Database - Please do Weekly", &CMainFrame::purgeEffects);
-    command("New Sequence", &CMainFrame::newSequence);
-    command("Manage Raw Channels", &CMainFrame::manageRawChannels);
+    command(MenuId::OpenSequence, &CMainFrame::openPlain);
+    command(MenuId::OpenSequenceAndRebuild, &CMainFrame::openRebuild);
+    command(MenuId::OpenSequenceWithItsEffects, &CMainFrame::openEffectsFromFile);
+    command(MenuId::SaveExistingSequence, &CMainFrame::saveExisting);
+    action(MenuId::SaveExistingSequence)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    action(MenuId::SaveExistingSequence)->setShortcutContext(Qt::ApplicationShortcut);
+    command(MenuId::SaveAs, &CMainFrame::saveAs);
+    command(MenuId::ManageSavedFiles, &CMainFrame::manageSavedFiles);
+    command(MenuId::RemoveDeletedEffects, &CMainFrame::purgeEffects);
+    command(MenuId::NewSequence, &CMainFrame::newSequence);
+    command(MenuId::ManageRawChannels, &CMainFrame::manageRawChannels);
 }
 
 void CMainFrame::connectAudioCommands() {
-    command("Add WAV or MP3 File to this Sequence", &CMainFrame::addSong);
-    command("No Audio used in this Sequence", &CMainFrame::noAudio);
-    const std::pair<const char*, int> speeds[] = {
-        {"Play Full Speed", 100}, {"Play 3/4 Speed", 75}, {"Play 1/2 Speed", 50}, {"Play 1/4 Speed", 25}};
-    for (const auto& [text, percent] : speeds) {
-        QAction* a = action(text);
+    command(MenuId::AddSong, &CMainFrame::addSong);
+    command(MenuId::NoAudio, &CMainFrame::noAudio);
+    const std::pair<MenuId, int> speeds[] = {
+        {MenuId::PlayFullSpeed, 100}, {MenuId::Play34Speed, 75}, {MenuId::Play12Speed, 50}, {MenuId::Play14Speed, 25}};
+    for (const auto& [id, percent] : speeds) {
+        QAction* a = action(id);
         a->setEnabled(true);
         connect(a, &QAction::triggered, this, [this, percent = percent] { setPlaySpeed(percent); });
     }
-    command("Apply Lo or Hi Pass Filter or Band Pass", &CMainFrame::applyFilter);
-    command("Remove Filter - Normal Audio", &CMainFrame::removeFilterCommand);
-    command("Lengthen Audio with Silence", &CMainFrame::lengthenAudio);
-    command("Shorten Audio - Cut Tail OFF", &CMainFrame::shortenAudio);
-    command("Select A Beat Track Channel", &CMainFrame::selectBeatTrack);
+    command(MenuId::ApplyFilter, &CMainFrame::applyFilter);
+    command(MenuId::RemoveFilter, &CMainFrame::removeFilterCommand);
+    command(MenuId::LengthenAudio, &CMainFrame::lengthenAudio);
+    command(MenuId::ShortenAudio, &CMainFrame::shortenAudio);
+    command(MenuId::SelectABeatTrackChannel, &CMainFrame::selectBeatTrack);
 }
 
 void CMainFrame::afterCommand() {
     // The song entries are greyed once the sequence has a song.
     const bool song = m_session.document().songPresent;
-    action("Add WAV or MP3 File to this Sequence")->setEnabled(!song);
-    action("No Audio used in this Sequence")->setEnabled(!song);
+    action(MenuId::AddSong)->setEnabled(!song);
+    action(MenuId::NoAudio)->setEnabled(!song);
     // Greyed rather than silent while there is nothing for them to work on.
     const bool channels = !m_session.channels().empty();
-    for (const char* text :
-         {"Manage Segment Channels", "Manage PixelPlane Channels", "Auto Convert Channels to RGB",
-          "Manage Sticky Channels", "Show Sticky Channels", "Select Specific NIC Card",
-          "Copy - Paste Whole Channels", "Remove All Effects from a Channel"})
-        action(text)->setEnabled(channels);
+    for (MenuId id :
+         {MenuId::ManageSegmentChannels, MenuId::ManagePixelplaneChannels, MenuId::AutoConvertChannelsToRgb,
+          MenuId::ManageStickyChannels, MenuId::ShowStickyChannels, MenuId::SelectSpecificNicCard,
+          MenuId::CopyPasteWholeChannels, MenuId::RemoveAllEffectsFromAChannel})
+        action(id)->setEnabled(channels);
     refreshStatus();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MainMenu.h"
 #include "QtProgress.h"
 #include "channels/DisplayGroups.h"
 #include "desk/DeskCommands.h"
@@ -9,6 +10,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -24,6 +26,7 @@ class QSplitter;
 
 namespace vxo {
 
+class Application;
 class Audio;
 class EffectOperations;
 class ChannelPane;
@@ -35,22 +38,28 @@ class Transport;
 class WorkPanel;
 class QtFileChooser;
 class Session;
-struct ShowDesk;
+class Settings;
+class ShowMenu;
 
 // The one top-level window: the main menu, the status bar and the pane layout.
 class CMainFrame : public QMainWindow {
     Q_OBJECT
 public:
-    // Files are chosen through `files` (file dialogs when null). The frame owns the process's
-    // effects store.
+    // The window over the program's application object; files are chosen through `files`
+    // (file dialogs when null).
+    explicit CMainFrame(Application& app, FileChooser* files = nullptr, QWidget* parent = nullptr);
+    // A window with an application of its own over the window's settings (tests make it so).
     explicit CMainFrame(Session& session, FileChooser* files = nullptr, QWidget* parent = nullptr);
     ~CMainFrame() override;
 
-    // The menu entry with this text (nullptr if none): used by the commands and by tests.
+    // The action of a command (menu entries and the commands bound to keys only).
+    QAction* action(MenuId id) const;
+    // The menu entry with this text (nullptr if none), as a user finds it: for tests.
     QAction* action(const QString& text) const;
     int rowHeight() const;
     void refreshStatus();
     EffectStore& store() { return m_store; }
+    Application& application() { return m_app; }
     Audio* audioPane() const { return m_audioPane; }
     // 100, 75, 50 or 25: the speed the next play uses.
     int playSpeed() const { return m_playSpeed; }
@@ -101,7 +110,7 @@ private:
     void connectFileCommands();
     void connectAudioCommands();
     // Binds a menu entry (or the hidden New Sequence action) to a command and enables it.
-    void command(const QString& text, void (CMainFrame::*run)());
+    void command(MenuId id, void (CMainFrame::*run)());
     void afterCommand();
     void showCurrentSong();
 
@@ -156,15 +165,22 @@ private:
     void selectNic();
     void manageUniverses();
     void lightsAtStop();
-    void connectShowCommands();
-    std::unique_ptr<ShowDesk> m_showDesk;
 
     void connectCurveCommands();
     void designDimmingCurve();
     void designRgbDimmingCurve();
 
+    // A window made over a session alone owns its application and that one's settings.
+    struct OwnApplication {
+        std::unique_ptr<Settings> settings;
+        std::unique_ptr<Application> app;
+    };
+    static OwnApplication ownApplication(Session& session);
+    CMainFrame(Application* app, OwnApplication own, FileChooser* files, QWidget* parent);
+    OwnApplication m_own;
+    Application& m_app;
     Session& m_session;
-    EffectStore m_store;
+    EffectStore& m_store;
     QtProgress m_progress;
     std::unique_ptr<QtFileChooser> m_ownFiles;
     FileChooser& m_files;
@@ -184,6 +200,7 @@ private:
     GridRows m_grid;
     bool m_filterOpen = false;
     std::map<QString, QAction*> m_actions;
+    std::array<QAction*, static_cast<std::size_t>(MenuId::Count)> m_byId{};
     QActionGroup* m_resolutionGroup = nullptr;
     QLabel* m_versionPane = nullptr;
     QLabel* m_pathPane = nullptr;
@@ -194,6 +211,7 @@ private:
     std::unique_ptr<NetworkAdapterList> m_networkAdapters = std::make_unique<SystemNetworkAdapters>();
     std::function<void(bool disableDimmingCurves)> m_showExport;
     std::unique_ptr<EffectOperations> m_editing;
+    std::unique_ptr<ShowMenu> m_showMenu; // last: its show goes before the output it plays through
 };
 
 } // namespace vxo

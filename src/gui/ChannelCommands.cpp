@@ -15,14 +15,14 @@
 namespace vxo {
 
 void CMainFrame::connectChannelCommands() {
-    command("Select Channels and Assign to Display Group", &CMainFrame::assignDisplayGroup);
-    command("Select Display Group To Work On", &CMainFrame::chooseDisplayGroup);
-    command("Manage Segment Channels", &CMainFrame::manageSegments);
-    command("Manage PixelPlane Channels", &CMainFrame::managePixelPlanes);
-    command("Auto Convert Channels to RGB", &CMainFrame::autoConvertToRgb);
-    command("Manage Master Lighting Channels", &CMainFrame::manageMasterLighting);
-    command("Manage Sticky Channels", &CMainFrame::manageStickyChannels);
-    QAction* show = action("Show Sticky Channels");
+    command(MenuId::AssignDisplayGroup, &CMainFrame::assignDisplayGroup);
+    command(MenuId::ChooseDisplayGroup, &CMainFrame::chooseDisplayGroup);
+    command(MenuId::ManageSegmentChannels, &CMainFrame::manageSegments);
+    command(MenuId::ManagePixelplaneChannels, &CMainFrame::managePixelPlanes);
+    command(MenuId::AutoConvertChannelsToRgb, &CMainFrame::autoConvertToRgb);
+    command(MenuId::ManageMasterLightingChannels, &CMainFrame::manageMasterLighting);
+    command(MenuId::ManageStickyChannels, &CMainFrame::manageStickyChannels);
+    QAction* show = action(MenuId::ShowStickyChannels);
     show->setCheckable(true);
     connect(show, &QAction::toggled, this, [this](bool on) {
         m_audioPane->showSticky(on ? &m_session : nullptr);

@@ -9,8 +9,8 @@
 namespace vxo {
 
 void CMainFrame::connectCurveCommands() {
-    command("Dimming Curves", &CMainFrame::designDimmingCurve);
-    command("RGB Dimming Curve", &CMainFrame::designRgbDimmingCurve);
+    command(MenuId::DimmingCurves, &CMainFrame::designDimmingCurve);
+    command(MenuId::RgbDimmingCurve, &CMainFrame::designRgbDimmingCurve);
     // The universe manager builds the records from its grid before it asks for the export.
     setShowExport([this](bool disableDimmingCurves) {
         ExportOptions options;

@@ -221,14 +221,14 @@ void CMainFrame::connectEditingCommands() {
     m_editing = std::make_unique<EffectOperations>(m_session, m_store, m_grid.rows, m_files, this);
     connect(m_editing.get(), &EffectOperations::changed, this, [this] { update(); });
 
-    const std::pair<const char*, void (EffectOperations::*)()> menu[] = {
-        {"Add a Custom Effect Group", &EffectOperations::addGroup},
-        {"Modify Custom Effect Group", &EffectOperations::modifyGroup},
-        {"Drop Pixel Plane Effect onto RGB Channels", &EffectOperations::dropPixelPlane},
-        {"Make Pixel Plane Effect from RGB Channels", &EffectOperations::makePixelPlane},
+    const std::pair<MenuId, void (EffectOperations::*)()> menu[] = {
+        {MenuId::AddACustomEffectGroup, &EffectOperations::addGroup},
+        {MenuId::ModifyCustomEffectGroup, &EffectOperations::modifyGroup},
+        {MenuId::DropPixelPlaneEffectOntoRgbChannels, &EffectOperations::dropPixelPlane},
+        {MenuId::MakePixelPlaneEffectFromRgbChannels, &EffectOperations::makePixelPlane},
     };
-    for (const auto& [text, run] : menu) {
-        QAction* a = action(text);
+    for (const auto& [id, run] : menu) {
+        QAction* a = action(id);
         a->setEnabled(true);
         connect(a, &QAction::triggered, this, [this, run = run] {
             if (m_session.flags().showMode)
@@ -238,25 +238,21 @@ void CMainFrame::connectEditingCommands() {
         });
     }
 
-    QAction* caution = action("Turn OFF/ON  FAST Delete Caution Message");
+    QAction* caution = action(MenuId::FastDeleteCaution);
     caution->setCheckable(true);
     caution->setChecked(m_editing->fastDeleteCaution());
     caution->setEnabled(true);
     connect(caution, &QAction::toggled, this, [this](bool on) { m_editing->setFastDeleteCaution(on); });
 
     // Undo and redo of every grid edit, until the sequence closes.
-    auto* undo = new QAction("Undo", this);
-    undo->setObjectName("Undo");
+    QAction* undo = action(MenuId::Undo);
+    undo->setEnabled(true);
     undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     undo->setShortcutContext(Qt::WindowShortcut);
-    auto* redo = new QAction("Redo", this);
-    redo->setObjectName("Redo");
+    QAction* redo = action(MenuId::Redo);
+    redo->setEnabled(true);
     redo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
     redo->setShortcutContext(Qt::WindowShortcut);
-    addAction(undo);
-    addAction(redo);
-    m_actions.emplace("Undo", undo);
-    m_actions.emplace("Redo", redo);
     connect(undo, &QAction::triggered, this, &CMainFrame::undoLastEffect);
     connect(redo, &QAction::triggered, this, [this] {
         if (!m_session.flags().showMode)
@@ -272,8 +268,8 @@ void CMainFrame::connectEditingCommands() {
     // The whole-channel commands, completed by clicks in the channel pane; its right click
     // offers them too.
     if (m_channelPane) {
-        QAction* paste = action("Copy - Paste Whole Channels");
-        QAction* remove = action("Remove All Effects from a Channel");
+        QAction* paste = action(MenuId::CopyPasteWholeChannels);
+        QAction* remove = action(MenuId::RemoveAllEffectsFromAChannel);
         connect(paste, &QAction::triggered, this, [this] {
             if (!m_session.flags().showMode)
                 m_channelPane->beginPaste();

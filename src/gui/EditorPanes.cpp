@@ -95,8 +95,8 @@ void CMainFrame::buildPanes() {
     m_rightSplit->setStretchFactor(2, 1);
     setCentralWidget(m_outerSplit);
     // The output thread runs from the window's start to its end.
-    m_live = std::make_unique<LiveOutput>(m_session);
-    m_transport = std::make_unique<Transport>(m_session, m_view->renderer());
+    m_live = std::make_unique<LiveOutput>(m_app);
+    m_transport = std::make_unique<Transport>(m_session, m_view->renderer(), m_app);
     m_transport->attachOutput(m_live.get());
 }
 
@@ -144,7 +144,7 @@ void CMainFrame::connectEditorCommands() {
         m_panel->setStatus(playing ? "Playing" : "");
     });
 
-    QAction* crossHairs = action("CrossHairs ON/Off");
+    QAction* crossHairs = action(MenuId::CrosshairsOnOff);
     crossHairs->setCheckable(true);
     crossHairs->setEnabled(true);
     connect(crossHairs, &QAction::triggered, m_view, [this](bool on) { m_view->setCrosshair(on); });
@@ -154,7 +154,7 @@ void CMainFrame::connectEditorCommands() {
         if (!on)
             m_audioPane->update();
     });
-    command("Adjust Background Gray Scale of Left Pane", &CMainFrame::adjustGrayScale);
+    command(MenuId::AdjustGrayScale, &CMainFrame::adjustGrayScale);
 }
 
 int CMainFrame::rowHeight() const {

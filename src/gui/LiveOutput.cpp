@@ -1,71 +1,48 @@
 #include "LiveOutput.h"
 
-#include "QtSettings.h"
-#include "audio/AudioPlayer.h"
-#include "kit/MulticastSender.h"
-#include "output/CurveCache.h"
-#include "output/OutputSettings.h"
+#include "desk/Application.h"
 #include "session/Session.h"
 
 #include <QMetaObject>
-#include <chrono>
-#include <thread>
 
 namespace vxo {
 
-LiveOutput::LiveOutput(Session& session, std::unique_ptr<Settings> settings, QObject* parent)
-    : QObject(parent), m_session(session),
-      m_settings(settings ? std::move(settings) : std::make_unique<QtSettings>()), m_udp(makeUdpSender()) {
-    Settings& s = *m_settings;
-    m_devices = std::make_unique<OutputDevices>(
-        OutputDevices{m_serial, m_ftdi, *m_udp, [&s](std::uint32_t n) { return comDevicePath(s, n); }, Cid{},
-                      [](int ms) {
-                          std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-                      }});
-    OutputEngine::Options options;
-    options.curves = [folder = session.homeSubfolder("DimmingCurves")](auto report) {
-        return curvesFromFiles(folder, std::move(report));
-    };
-    m_engine = std::make_unique<OutputEngine>(m_clock, *m_devices, *this, &m_triggers, std::move(options));
-    m_engine->start();
+LiveOutput::LiveOutput(Application& app, QObject* parent)
+    : QObject(parent), m_app(app), m_session(app.session()) {
+    m_app.routeOutputEvents(this);
+    m_app.startEngine();
 }
 
 LiveOutput::~LiveOutput() {
     shutDown();
+    m_app.routeOutputEvents(nullptr);
 }
 
+OutputEngine& LiveOutput::engine() { return m_app.engine(); }
+
+Settings& LiveOutput::settings() { return m_app.settings(); }
+
 bool LiveOutput::publishSequence() {
-    // Made (and kept in the settings) the first time output is asked for; the thread reads it
-    // only after the opening command this precedes.
-    if (!m_haveCid) {
-        m_devices->cid = installationCid(*m_settings);
-        m_haveCid = true;
-    }
+    m_app.prepareSourceId();
     std::vector<std::string> refused;
     auto snapshot =
         buildSnapshot(m_session.document(), m_session.channels(), m_session.tables(), {}, &refused);
     for (const auto& r : refused)
         m_session.prompts().message(r);
     const bool ready = snapshot->readyForTransmission && !snapshot->universes.empty();
-    m_engine->publish(std::move(snapshot));
+    engine().publish(std::move(snapshot));
     return ready;
 }
 
 bool LiveOutput::post(EngineCode code) {
     // The thread may still be opening ports for the command before: each try waits 40 ms.
     for (int i = 0; i < 50; ++i)
-        if (m_engine->post(code))
+        if (engine().post(code))
             return true;
     return false;
 }
 
-void LiveOutput::shutDown() {
-    if (m_down)
-        return;
-    m_down = true;
-    (void)m_engine->post(EngineCode::HaltOutput);
-    m_engine->quit(); // closes the ports (E1.31 receivers are told the stream ended)
-}
+void LiveOutput::shutDown() { m_app.shutDownOutput(); }
 
 void LiveOutput::errorPosted(int slot, const std::string& text) {
     // Dropped by Qt if the window has gone meanwhile (the thread ends before this object).
@@ -73,7 +50,7 @@ void LiveOutput::errorPosted(int slot, const std::string& text) {
         this,
         [this, slot, text] {
             m_session.prompts().message(text);
-            m_engine->errors().free(slot);
+            engine().errors().free(slot);
         },
         Qt::QueuedConnection);
 }

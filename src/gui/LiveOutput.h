@@ -1,36 +1,26 @@
 #pragma once
 
-#include "desk/PlayerClock.h"
-#include "output/FtdiDevice.h"
 #include "output/OutputEngine.h"
-#include "output/SerialPort.h"
-#include "support/Settings.h"
 
 #include <QObject>
-#include <atomic>
-#include <memory>
 
 namespace vxo {
 
-class AudioPlayer;
+class Application;
 class Session;
+class Settings;
 
-// The window's output engine: made and started with the window, stopped last when it closes
-// (before the song's player goes). It owns the devices the lights go through, takes COM device
-// paths and the E1.31 source identifier from the program's settings, and shows the engine's
-// error-slot messages in message boxes on the UI thread.
+// The window's side of the program's output engine: publishes the open sequence, places the
+// switch's commands, and shows the engine's error-slot messages in message boxes on the UI
+// thread while the window owns the output (a show routes them to its own list).
 class LiveOutput final : public QObject, public OutputEvents {
     Q_OBJECT
 public:
-    // settings: where the COM paths and the CID are kept (QSettings when null).
-    explicit LiveOutput(Session& session, std::unique_ptr<Settings> settings = nullptr,
-                        QObject* parent = nullptr);
+    explicit LiveOutput(Application& app, QObject* parent = nullptr);
     ~LiveOutput() override;
 
-    OutputEngine& engine() { return *m_engine; }
-    Settings& settings() { return *m_settings; }
-    // The song's player the engine follows; set once it exists, cleared only after shutDown().
-    void followPlayer(const AudioPlayer* player) { m_clock.follow(player); }
+    OutputEngine& engine();
+    Settings& settings();
 
     // Publishes the open sequence's universes for the next opening of the ports; false when
     // they are not ready for transmission. Refused universes are told to the user.
@@ -45,17 +35,8 @@ public:
     void errorPosted(int slot, const std::string& text) override;
 
 private:
+    Application& m_app;
     Session& m_session;
-    std::unique_ptr<Settings> m_settings;
-    SystemSerialPorts m_serial;
-    LibFtdiDriver m_ftdi;
-    std::unique_ptr<DatagramSender> m_udp;
-    std::unique_ptr<OutputDevices> m_devices;
-    PlayerClock m_clock;
-    SpawnTriggers m_triggers; // the control universe's programs, started as the song reaches them
-    std::unique_ptr<OutputEngine> m_engine;
-    bool m_down = false;
-    bool m_haveCid = false;
 };
 
 } // namespace vxo

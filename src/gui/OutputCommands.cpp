@@ -12,10 +12,10 @@
 namespace vxo {
 
 void CMainFrame::connectOutputCommands() {
-    command("SetUp COM Ports", &CMainFrame::manageComPorts);
-    command("Select Specific NIC Card", &CMainFrame::selectNic);
-    command("Select OutPut Method and Compile for Show", &CMainFrame::manageUniverses);
-    command("Status Of Lights During Pause or Stop", &CMainFrame::lightsAtStop);
+    command(MenuId::SetupComPorts, &CMainFrame::manageComPorts);
+    command(MenuId::SelectSpecificNicCard, &CMainFrame::selectNic);
+    command(MenuId::ManageUniverses, &CMainFrame::manageUniverses);
+    command(MenuId::LightsAtStop, &CMainFrame::lightsAtStop);
 }
 
 void CMainFrame::lightsAtStop() {

@@ -1,13 +1,10 @@
-// The show of the program run in the window: this machine's devices, the station the runner
-// plays through and the runner's window.
+// The show of the program run in the window: the station the runner plays through, over the
+// program's one engine, and the runner's window.
 #include "ShowMenu.h"
 
 #include "QtSettings.h"
 
-#include "audio/SdlAudioDevice.h"
-#include "desk/ShowStation.h"
-#include "kit/MulticastSender.h"
-#include "output/OutputSettings.h"
+#include "desk/Application.h"
 #include "session/Session.h"
 #include "support/DateTime.h"
 #include "support/Settings.h"
@@ -18,14 +15,10 @@
 
 namespace vxo {
 
-// This machine's output devices and sound device for the show, and where the engine's and the
-// player's messages go: the runner's list (a show shows no message boxes), on the UI thread.
+// Where the engine's and the show player's messages go while the show runs: the runner's list
+// (a show shows no message boxes), on the UI thread.
 struct ShowHardware final : OutputEvents, AudioEvents {
-    // The window's own settings, so a show sends the same source identifier as editor output.
-    explicit ShowHardware(QObject* context)
-        : devices{serial, ftdi, *udp, [this](std::uint32_t n) { return comDevicePath(settings, n); },
-                  installationCid(settings), [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }},
-          m_context(context) {}
+    explicit ShowHardware(QObject* context) : m_context(context) {}
 
     void errorPosted(int slot, const std::string& text) override {
         toList(text);
@@ -35,12 +28,6 @@ struct ShowHardware final : OutputEvents, AudioEvents {
     void playStateChanged(bool) override {}
     void error(std::string_view text) override { toList(std::string(text)); }
 
-    QtSettings settings;
-    SystemSerialPorts serial;
-    LibFtdiDriver ftdi;
-    std::unique_ptr<DatagramSender> udp = makeUdpSender();
-    OutputDevices devices;
-    SdlAudioDevice sound;
     ErrorSlots* slots = nullptr;
     QPointer<PlayListShowWindow> window; // UI thread only
 
@@ -54,8 +41,8 @@ private:
 
 namespace {
 
-ShowUdpReceiver::Options discoveryOptions(NetworkLog& log) {
-    const ShowNetworkSettings network = showNetworkSettings(log);
+ShowUdpReceiver::Options discoveryOptions(const Settings& settings, NetworkLog& log) {
+    const ShowNetworkSettings network = showNetworkSettings(settings, log);
     ShowUdpReceiver::Options o;
     o.port = ShowNetworkPorts{}.discovery;
     o.listen = network.listen;
@@ -65,19 +52,23 @@ ShowUdpReceiver::Options discoveryOptions(NetworkLog& log) {
 
 } // namespace
 
-ShowDesk::ShowDesk(const std::filesystem::path& folder, const Clock& clock)
-    : log(folder, clock), listener(log, players, discoveryOptions(log)) {}
+ShowDesk::ShowDesk(Application& application)
+    : app(application), log(application.session().homeFolder(), application.session().clock()),
+      listener(log, players, discoveryOptions(application.settings(), log)) {}
 
 ShowDesk::~ShowDesk() {
     delete window.data();
-    station.reset();
+    if (hardware) {
+        app.closeShowStation();
+        app.routeOutputEvents(nullptr);
+    }
     listener.stop();
 }
 
-void startShow(ShowDesk& desk, Session& session, ShowStartKind kind, ExportFilePicker pick,
-               QWidget* parent) {
+void startShow(ShowDesk& desk, ShowStartKind kind, ExportFilePicker pick, QWidget* parent) {
+    Session& session = desk.app.session();
     const int today = weekday(dayNumber(session.clock().now()));
-    const auto start = prepareShowStart(kind, desk.station != nullptr, session.document().sequenceLoaded,
+    const auto start = prepareShowStart(kind, desk.hardware != nullptr, session.document().sequenceLoaded,
                                         session.homeFolder(), today, session.prompts(), session.flags());
     if (!start)
         return;
@@ -85,13 +76,15 @@ void startShow(ShowDesk& desk, Session& session, ShowStartKind kind, ExportFileP
     ShowStation::Options o;
     o.dataFolder = session.homeFolder();
     o.workingFolder = session.workingFolder();
-    o.network = showNetworkSettings(desk.log);
-    desk.station = std::make_unique<ShowStation>(session.clock(), desk.hardware->devices, *desk.hardware,
-                                                 desk.hardware->sound, *desk.hardware, desk.log, desk.players, o);
-    desk.hardware->slots = &desk.station->engine().errors();
+    o.network = showNetworkSettings(desk.app.settings(), desk.log);
+    // No sequence is open while a show runs, so the editor's output is idle: the show takes
+    // over the one engine and its messages.
+    desk.app.routeOutputEvents(desk.hardware.get());
+    ShowStation& station = desk.app.openShowStation(*desk.hardware, desk.log, desk.players, o);
+    desk.hardware->slots = &desk.app.engine().errors();
     // The runner waits on this thread, as its timer does: the window stands still meanwhile.
     auto wait = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
-    auto* w = new PlayListShowWindow(desk.station->services(session.prompts(), wait), start->table,
+    auto* w = new PlayListShowWindow(station.services(session.prompts(), wait), start->table,
                                      start->debugAtStart, std::move(pick), parent);
     desk.window = w;
     desk.hardware->window = w;

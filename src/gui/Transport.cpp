@@ -2,7 +2,7 @@
 
 #include "LiveOutput.h"
 #include "audio/PcmFile.h"
-#include "audio/SdlAudioDevice.h"
+#include "desk/Application.h"
 #include "audio/SongFiles.h"
 #include "editor/Renderer.h"
 #include "model/PlayMark.h"
@@ -14,12 +14,6 @@
 namespace vxo {
 
 namespace {
-
-// Playback's start and resynchronise commands when no output engine takes them.
-class NoOutputEngine final : public EngineMailbox {
-public:
-    void post(const EngineCommand&) override {}
-};
 
 // A transport command sets this while it runs: a second one arriving meanwhile is ignored.
 class BusyGuard {
@@ -35,10 +29,8 @@ private:
 
 } // namespace
 
-Transport::Transport(Session& session, Renderer& renderer, AudioDevice* device, QObject* parent)
-    : QObject(parent), m_session(session), m_renderer(renderer),
-      m_ownDevice(device ? nullptr : std::make_unique<SdlAudioDevice>()), m_device(device ? *device : *m_ownDevice),
-      m_engine(std::make_unique<NoOutputEngine>()) {
+Transport::Transport(Session& session, Renderer& renderer, Application& app, QObject* parent)
+    : QObject(parent), m_session(session), m_renderer(renderer), m_app(app) {
     m_timer.setInterval(20);
     connect(&m_timer, &QTimer::timeout, this, &Transport::poll);
     m_loopRestart.setSingleShot(true);
@@ -53,19 +45,15 @@ Transport::~Transport() {
 void Transport::shutDown() {
     m_timer.stop();
     m_loopRestart.stop();
-    if (m_player)
-        m_player->stop();
-    // The output thread follows the player's position: it ends before the player does.
-    if (m_live) {
-        if (m_player)
-            (void)m_player->waitIdleFor(std::chrono::milliseconds(200));
-        m_live->shutDown();
-        m_live->followPlayer(nullptr);
-    }
     if (m_player) {
-        m_player->quit();
-        m_player.reset(); // joins the playback thread once it has closed the device
+        m_player->stop();
+        (void)m_player->waitIdleFor(std::chrono::milliseconds(200));
     }
+    // The output thread follows the player's position: it ends before the player does.
+    if (m_live)
+        m_live->shutDown();
+    m_app.closeSongPlayer();
+    m_player = nullptr;
     m_playing = false;
 }
 
@@ -79,12 +67,8 @@ bool Transport::ready() {
     if (m_busy || m_session.channels().empty() || !m_session.document().songPresent || m_session.flags().showMode)
         return false;
     if (!m_player) {
-        EngineMailbox& engine = m_live ? static_cast<EngineMailbox&>(m_live->engine()) : *m_engine;
-        m_player = std::make_unique<AudioPlayer>(m_device, engine, *this,
-                                                 WorkCopies::in(m_session.workingFolder()).play);
+        m_player = &m_app.songPlayer(*this);
         m_player->setSpeed(m_speed);
-        if (m_live)
-            m_live->followPlayer(m_player.get());
     }
     return true;
 }

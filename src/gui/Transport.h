@@ -11,7 +11,7 @@
 
 namespace vxo {
 
-class AudioDevice;
+class Application;
 class LiveOutput;
 class Progress;
 class Renderer;
@@ -24,8 +24,8 @@ class Session;
 class Transport : public QObject, public AudioEvents {
     Q_OBJECT
 public:
-    // device: the sound device (SDL when null).
-    Transport(Session& session, Renderer& renderer, AudioDevice* device = nullptr, QObject* parent = nullptr);
+    // The song plays on the application's player, over its sound device and engine.
+    Transport(Session& session, Renderer& renderer, Application& app, QObject* parent = nullptr);
     ~Transport() override;
 
     bool playing() const { return m_playing; }
@@ -79,12 +79,10 @@ private:
 
     Session& m_session;
     Renderer& m_renderer;
-    std::unique_ptr<AudioDevice> m_ownDevice;
-    AudioDevice& m_device;
-    std::unique_ptr<EngineMailbox> m_engine;
+    Application& m_app;
     LiveOutput* m_live = nullptr;
     Progress* m_progress = nullptr;
-    std::unique_ptr<AudioPlayer> m_player;
+    AudioPlayer* m_player = nullptr; // the application's, made at the first play
     QTimer m_timer;
     // The loop's restart a quarter second after its end; a transport command cancels it.
     QTimer m_loopRestart;
