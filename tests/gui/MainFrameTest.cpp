@@ -37,6 +37,31 @@ TEST_F(MainFrameTest, MenuBarHasEveryMenuAndNothingPretendsToWork) {
     EXPECT_EQ(frame.findChild<QLabel*>("Pane103")->text(), "Work Group: ");
 }
 
+// Commands are bound by identifier: every identifier names exactly one entry (shown or bound to
+// keys only), and the window's action for it carries that entry's text.
+TEST_F(MainFrameTest, EveryCommandIdentifierNamesOneEntryWithItsAction) {
+    CMainFrame frame(session);
+    std::vector<int> seen(static_cast<std::size_t>(MenuId::Count), 0);
+    auto check = [&](const MenuEntry& e) {
+        if (e.id == MenuId::None) {
+            EXPECT_TRUE(e.text.empty());
+            return;
+        }
+        ++seen.at(static_cast<std::size_t>(e.id));
+        QAction* a = frame.action(e.id);
+        ASSERT_NE(a, nullptr) << e.text;
+        EXPECT_EQ(a->text().toStdString(), e.text);
+        EXPECT_EQ(frame.action(a->text()), a) << e.text;
+    };
+    for (const MenuSpec& menu : mainMenuSpec())
+        for (const MenuEntry& e : menu.entries)
+            check(e);
+    for (const MenuEntry& e : hiddenCommands())
+        check(e);
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        EXPECT_EQ(seen[i], 1) << "identifier " << i;
+}
+
 TEST_F(MainFrameTest, ResolutionAndGridZoomCommands) {
     CMainFrame frame(session);
     EXPECT_TRUE(frame.action("50 msec")->isChecked());
