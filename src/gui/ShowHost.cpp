@@ -89,7 +89,7 @@ void startShow(ShowDesk& desk, Session& session, ShowStartKind kind, ExportFileP
     desk.station = std::make_unique<ShowStation>(session.clock(), desk.hardware->devices, *desk.hardware,
                                                  desk.hardware->sound, *desk.hardware, desk.log, desk.players, o);
     desk.hardware->slots = &desk.station->engine().errors();
-    // The runner waits on this thread, as its timer does: the window stands still meanwhile.
+    // The players' load and play delays at a song's start are still slept on this thread.
     auto wait = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
     auto* w = new PlayListShowWindow(desk.station->services(session.prompts(), wait), start->table,
                                      start->debugAtStart, std::move(pick), parent);
