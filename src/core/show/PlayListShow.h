@@ -27,6 +27,7 @@ inline constexpr std::string_view kNoSongCanPlay = "No Song of the List can Play
 // Lines the window keeps; the dated log file in the data folder keeps them all.
 inline constexpr std::size_t kShowLogLines = 2000;
 
+// The outputs rest this long, stopped, before each song.
 inline constexpr int kSongRestMs = 1000;
 // The host's tick, for the runner's rests.
 inline constexpr int kShowTickMs = 1000;
