@@ -24,8 +24,8 @@ std::expected<std::shared_ptr<const OutputSnapshot>, std::string> buildSongSnaps
             return std::unexpected(std::string(kCacheBoundsError));
         UniversePlan plan;
         plan.universe = su.universeNumber;
-        plan.transport = static_cast<TransportCode>(su.transport);
-        plan.protocol = static_cast<Protocol>(su.protocol);
+        plan.transport = su.transport;
+        plan.protocol = su.protocol;
         plan.comPort = su.comPort;
         plan.serialNumber = su.serialNumber;
         plan.slots.resize(su.channelCount);

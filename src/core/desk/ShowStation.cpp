@@ -69,7 +69,7 @@ ShowStation::~ShowStation() {
 }
 
 ShowServices ShowStation::services(UserPrompts& prompts, std::function<void(int)> wait) {
-    m_wait = wait;
+    m_wait = std::move(wait);
     return ShowServices{m_clock,
                         prompts,
                         m_showEngine,
@@ -80,7 +80,7 @@ ShowServices ShowStation::services(UserPrompts& prompts, std::function<void(int)
                         m_remoteState,
                         m_o.dataFolder,
                         m_o.workingFolder,
-                        std::move(wait),
+                        kSongRestMs,
                         [this](bool open, const std::filesystem::path& file) {
                             if (open)
                                 m_engine->trace().open(file);

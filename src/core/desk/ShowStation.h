@@ -42,7 +42,7 @@ public:
     ShowStation(const ShowStation&) = delete;
     ShowStation& operator=(const ShowStation&) = delete;
 
-    // The runner's services; wait sleeps the milliseconds the runner pauses.
+    // The runner's services; wait sleeps the players' load and play delays at a song's start.
     ShowServices services(UserPrompts& prompts, std::function<void(int)> wait);
 
     OutputEngine& engine() { return *m_engine; }

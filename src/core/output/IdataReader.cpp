@@ -1,6 +1,7 @@
 #include "output/IdataReader.h"
 
 #include "model/MyDocument.h"
+#include "output/CompiledShowFormat.h"
 #include "output/OutputCompile.h"
 #include "support/Files.h"
 #include "support/Sha256.h"
@@ -36,6 +37,9 @@ std::optional<std::uint32_t> number(const pugi::xml_node& n) {
         return std::nullopt;
     return v;
 }
+
+// pugixml takes names as C strings; the format's names are literals, so each ends in a NUL.
+const char* name(std::string_view element) { return element.data(); }
 
 std::string text(const pugi::xml_node& n) {
     return n ? std::string(n.child_value()) : std::string();
@@ -93,31 +97,31 @@ std::string claimError(std::uint64_t channels, std::uint32_t cells, std::uint64_
 }
 
 std::expected<IdataFile, std::string> readDocument(const pugi::xml_document& doc, std::uint64_t fileBytes) {
-    const pugi::xml_node root = doc.child("VXO_OutputSequence");
+    const pugi::xml_node root = doc.child(name(compiled::kRoot));
     IdataFile f;
-    const pugi::xml_node audio = root.child("AudioSourcePcmFile");
+    const pugi::xml_node audio = root.child(name(compiled::kAudioFile));
     if (!audio)
         return std::unexpected("Unable to Acquire PCM File name from Export File");
     f.audioFile = text(audio);
-    f.rdsText = text(root.child("RDX_Text"));
-    f.nic = text(root.child("NIC"));
-    const auto cells = number(root.child("NumberOfTimeCells"));
+    f.rdsText = text(root.child(name(compiled::kRdsText)));
+    f.nic = text(root.child(name(compiled::kNic)));
+    const auto cells = number(root.child(name(compiled::kTimeCells)));
     if (!cells || *cells > kMaxTimeCells)
         return std::unexpected("Unable to Acquire Number of Time Units from Export File");
     f.numberOfTimeCells = *cells;
-    if (!root.child("MilliSecPerTimeUnit"))
+    if (!root.child(name(compiled::kMsPerCell)))
         return std::unexpected("Unable to Acquire Resolution from Export File");
-    f.milliSecPerTimeUnit = text(root.child("MilliSecPerTimeUnit"));
-    f.delayLoadPlay = number(root.child("DelayLoadPlay")).value_or(0);
-    f.delayPlayBegin = number(root.child("DelayPlayBegin")).value_or(0);
-    for (const pugi::xml_node t : root.child("Triggers").children("TriggerEvent"))
+    f.milliSecPerTimeUnit = text(root.child(name(compiled::kMsPerCell)));
+    f.delayLoadPlay = number(root.child(name(compiled::kDelayLoadPlay))).value_or(0);
+    f.delayPlayBegin = number(root.child(name(compiled::kDelayPlayBegin))).value_or(0);
+    for (const pugi::xml_node t : root.child(name(compiled::kTriggers)).children(name(compiled::kTrigger)))
         f.triggers.emplace_back(t.child_value());
-    for (const pugi::xml_node v : root.child("VideoStartArray").children("VideoStartData"))
+    for (const pugi::xml_node v : root.child(name(compiled::kVideoStarts)).children(name(compiled::kVideoStart)))
         f.videoStarts.emplace_back(v.child_value());
-    const auto universes = number(root.child("NumberOfUniverses"));
+    const auto universes = number(root.child(name(compiled::kUniverseCount)));
     if (!universes || *universes > kMaxUniverses)
         return std::unexpected("Unable to Acquire Number of Universes from Export File");
-    const pugi::xml_node total = root.child("TotalUniverses");
+    const pugi::xml_node total = root.child(name(compiled::kUniverses));
     if (!total)
         return std::unexpected("Unable to Set Total Universe Path from Export File");
     std::uint32_t children = 0;
@@ -127,52 +131,52 @@ std::expected<IdataFile, std::string> readDocument(const pugi::xml_document& doc
         return std::unexpected(std::string(kIdataUniverseCountMismatch));
     // Checked before any level is decoded, so no claim is ever allocated.
     std::uint64_t claimedChannels = 0;
-    for (const pugi::xml_node un : total.children("Universe"))
-        claimedChannels += std::min<std::uint64_t>(number(un.child("ChannelsInUniverse")).value_or(0),
+    for (const pugi::xml_node un : total.children(name(compiled::kUniverse)))
+        claimedChannels += std::min<std::uint64_t>(number(un.child(name(compiled::kChannelCount))).value_or(0),
                                                    kMaxUniverseChannels);
     if (claimedChannels * (std::uint64_t{f.numberOfTimeCells} + 5) >
         std::max(kClaimAlwaysAllowed, fileBytes * kClaimPerFileByte))
         return std::unexpected(claimError(claimedChannels, f.numberOfTimeCells, fileBytes));
 
-    for (const pugi::xml_node un : total.children("Universe")) {
+    for (const pugi::xml_node un : total.children(name(compiled::kUniverse))) {
         IdataUniverse u;
-        const auto num = number(un.child("UniverseNumber"));
+        const auto num = number(un.child(name(compiled::kUniverseNumber)));
         if (!num)
             return std::unexpected("Unable to Acquire Universe Number from Export File");
         u.number = *num;
-        if (!un.child("Transport"))
+        if (!un.child(name(compiled::kTransport)))
             return std::unexpected("Unable to Acquire Transport from Export File");
-        u.transport = text(un.child("Transport"));
-        if (u.transport != "COM" && u.transport != "ETHERNET" && u.transport != "USB_DMX" &&
-            u.transport != "CONTROL")
-            return std::unexpected("Unknown Transport from Export File");
-        u.comPort = number(un.child("ComPortNumber")).value_or(0);
-        u.baud = text(un.child("Baud"));
-        u.parity = text(un.child("Parity"));
-        u.stop = text(un.child("Stop"));
-        u.protocol = text(un.child("Protocol"));
-        u.serialNumber = text(un.child("h_FTDI_SerialNumber"));
-        if (un.child("h_MultiDmxGroup"))
-            u.multiDmxGroup = number(un.child("h_MultiDmxGroup")).value_or(0);
-        const auto count = number(un.child("ChannelsInUniverse"));
+        u.transport = text(un.child(name(compiled::kTransport)));
+        if (u.transport != compiled::kComTransport && u.transport != compiled::kEthernetTransport &&
+            u.transport != compiled::kUsbDmxTransport && u.transport != compiled::kControlTransport)
+            return std::unexpected(std::string(compiled::kUnknownTransport));
+        u.comPort = number(un.child(name(compiled::kComPort))).value_or(0);
+        u.baud = text(un.child(name(compiled::kBaud)));
+        u.parity = text(un.child(name(compiled::kParity)));
+        u.stop = text(un.child(name(compiled::kStop)));
+        u.protocol = text(un.child(name(compiled::kProtocol)));
+        u.serialNumber = text(un.child(name(compiled::kSerialNumber)));
+        if (un.child(name(compiled::kMultiDmxGroup)))
+            u.multiDmxGroup = number(un.child(name(compiled::kMultiDmxGroup))).value_or(0);
+        const auto count = number(un.child(name(compiled::kChannelCount)));
         if (!count || *count > kMaxUniverseChannels)
             return std::unexpected("Unable to Acquire Channels in Universe from Export File");
         u.channelsInUniverse = *count;
         // One ChannelData per channel: the decoded levels stay within the claim checked above.
         std::vector<bool> seen(u.channelsInUniverse, false);
-        for (const pugi::xml_node cn : un.child("Channels").children("ChannelData")) {
+        for (const pugi::xml_node cn : un.child(name(compiled::kChannels)).children(name(compiled::kChannel))) {
             IdataChannel c;
-            const auto chan = number(cn.child("ChannelNumber"));
+            const auto chan = number(cn.child(name(compiled::kChannelNumber)));
             if (!chan || *chan == 0 || *chan > u.channelsInUniverse || seen[*chan - 1])
                 return std::unexpected("Unable to Acquire Channel Number");
             seen[*chan - 1] = true;
             c.channelNumber = *chan;
-            c.chanInfo = text(cn.child("ChanInfo"));
-            const pugi::xml_node data = cn.child("IlluminationData");
+            c.chanInfo = text(cn.child(name(compiled::kChanInfo)));
+            const pugi::xml_node data = cn.child(name(compiled::kLevels));
             if (!data)
                 return std::unexpected("Unable to Set Illumination Block Count from Export File");
             std::size_t block = 0;
-            for (const pugi::xml_node b : data.children("Block")) {
+            for (const pugi::xml_node b : data.children(name(compiled::kBlock))) {
                 ++block;
                 if (!decodeBlock(b.child_value(), f.numberOfTimeCells, c.levels))
                     return std::unexpected(blockError(block, u.number, c.channelNumber));

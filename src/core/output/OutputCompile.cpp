@@ -6,6 +6,7 @@
 #include "model/MyDocument.h"
 #include "model/OutputTables.h"
 #include "model/ShowTables.h"
+#include "output/CompiledShowFormat.h"
 #include "output/CurveCache.h"
 #include "output/OutputBytes.h"
 #include "support/Files.h"
@@ -52,33 +53,13 @@ struct HexTable {
 const HexTable kHex;
 
 bool isMultiDmxE131(const UniverseRecord& u) {
-    return u.h_Universe != kTriggerUniverse && u.h_Transport == 2 && u.h_Protocol == 2 && u.h_MultiDmxGroup != 0;
+    return u.h_Universe != kTriggerUniverse && u.h_Transport == kTransportEthernet && u.h_Protocol == kProtocolE131 && u.h_MultiDmxGroup != 0;
 }
 
 bool isWritten(const UniverseRecord& u) {
-    return u.h_Universe == kTriggerUniverse || (u.h_Transport >= 1 && u.h_Transport <= 3);
+    return u.h_Universe == kTriggerUniverse || (u.h_Transport >= kTransportCom && u.h_Transport <= kTransportUsbDmx);
 }
 
-const char* comProtocolName(std::uint32_t p) {
-    return p == 1 ? "RENARD" : p == 6 ? "Non_Renard_DMX" : "?????";
-}
-
-const char* usbProtocolName(std::uint32_t p) {
-    switch (p) {
-    case 4:
-        return "Entec_Open";
-    case 5:
-        return "Entec_Pro";
-    case 7:
-        return "FTDI_VC";
-    case 8:
-        return "PIXELNET";
-    case 9:
-        return "DIYBLINKY";
-    default:
-        return "?????";
-    }
-}
 
 class Compiler {
 public:
@@ -154,32 +135,32 @@ std::uint64_t Compiler::countChannelData() const {
 void Compiler::header() {
     const MyDocument& doc = m_src.document;
     m_out.raw("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n");
-    m_out.startTag("VXO_OutputSequence");
-    m_out.text("AudioSourcePcmFile", doc.h_WavFN);
-    m_out.text("RDX_Text", doc.RDX_Text);
-    m_out.text("NIC", doc.NIC);
-    m_out.number("NumberOfTimeCells", m_cells);
+    m_out.startTag(compiled::kRoot);
+    m_out.text(compiled::kAudioFile, doc.h_WavFN);
+    m_out.text(compiled::kRdsText, doc.RDX_Text);
+    m_out.text(compiled::kNic, doc.NIC);
+    m_out.number(compiled::kTimeCells, m_cells);
     const std::uint16_t grid = doc.h_Resolution25MsecUnits;
-    m_out.text("MilliSecPerTimeUnit", grid == 1 ? "25" : grid == 2 ? "50" : "100");
-    m_out.number("DelayLoadPlay", doc.DelayLoadPlay);
-    m_out.number("DelayPlayBegin", doc.DelayPlayBegin);
-    m_out.startTag("Triggers");
+    m_out.text(compiled::kMsPerCell, compiled::msPerCellWord(grid));
+    m_out.number(compiled::kDelayLoadPlay, doc.DelayLoadPlay);
+    m_out.number(compiled::kDelayPlayBegin, doc.DelayPlayBegin);
+    m_out.startTag(compiled::kTriggers);
     int i = 0;
     for (const TriggerEvent& t : m_src.triggers.triggers())
-        m_out.text("TriggerEvent", compiledTriggerText(t, ++i));
-    m_out.endTag("Triggers");
-    m_out.startTag("VideoStartArray");
+        m_out.text(compiled::kTrigger, compiledTriggerText(t, ++i));
+    m_out.endTag(compiled::kTriggers);
+    m_out.startTag(compiled::kVideoStarts);
     for (unsigned p = 1; p <= VideoStartData::kPlayers; ++p)
         if (!m_src.videoStarts.forPlayer(p).empty())
-            m_out.text("VideoStartData", std::to_string(p) + "," + m_src.videoStarts.forPlayer(p));
-    m_out.endTag("VideoStartArray");
+            m_out.text(compiled::kVideoStart, std::to_string(p) + "," + m_src.videoStarts.forPlayer(p));
+    m_out.endTag(compiled::kVideoStarts);
     for (const UniverseRecord& u : m_src.universes.records()) {
         if (!isWritten(u))
             continue;
         const std::uint32_t n = u.h_NumChannelsToWork();
         m_universeCount += isMultiDmxE131(u) ? (n + kE131UniverseChannels - 1) / kE131UniverseChannels : 1;
     }
-    m_out.number("NumberOfUniverses", m_universeCount);
+    m_out.number(compiled::kUniverseCount, m_universeCount);
 }
 
 void Compiler::prepareChannel(const RawChan& c) {
@@ -253,6 +234,7 @@ void Compiler::blocks() {
     for (std::uint32_t start = 0; start < m_cells; start += kCellsPerBlock) {
         const std::uint32_t end = std::min(m_cells, start + kCellsPerBlock);
         char* p = line;
+        static_assert(compiled::kBlock == "Block");
         std::memcpy(p, "<Block>", 7);
         p += 7;
         p = std::to_chars(p, p + 10, start).ptr;
@@ -268,15 +250,15 @@ void Compiler::blocks() {
 }
 
 void Compiler::channelData(std::string_view name, std::string_view kind, std::uint32_t number) {
-    m_out.startTag("ChannelData");
+    m_out.startTag(compiled::kChannel);
     std::string info(name);
     info.append(", ").append(kind);
-    m_out.text("ChanInfo", info);
-    m_out.number("ChannelNumber", number);
-    m_out.startTag("IlluminationData");
+    m_out.text(compiled::kChanInfo, info);
+    m_out.number(compiled::kChannelNumber, number);
+    m_out.startTag(compiled::kLevels);
     blocks();
-    m_out.endTag("IlluminationData");
-    m_out.endTag("ChannelData");
+    m_out.endTag(compiled::kLevels);
+    m_out.endTag(compiled::kChannel);
 }
 
 std::expected<void, CompileFailure> Compiler::channelDone() {
@@ -290,39 +272,40 @@ std::expected<void, CompileFailure> Compiler::channelDone() {
 
 std::expected<void, CompileFailure> Compiler::universe(const UniverseRecord& u) {
     const bool control = u.h_Universe == kTriggerUniverse;
-    m_out.startTag("Universe");
-    m_out.number("UniverseNumber", u.h_Universe);
+    m_out.startTag(compiled::kUniverse);
+    m_out.number(compiled::kUniverseNumber, u.h_Universe);
     if (control) {
-        m_out.text("Transport", "CONTROL");
-    } else if (u.h_Transport == 1) {
+        m_out.text(compiled::kTransport, compiled::kControlTransport);
+    } else if (u.h_Transport == kTransportCom) {
         const ComPort* port = m_src.comPorts.find(static_cast<std::uint16_t>(u.h_Comport));
         if (!port || u.h_Comport > 0xFFFF)
             return std::unexpected(CompileFailure{withNumber(kComPortMissing, u.h_Comport), false});
-        m_out.text("Transport", "COM");
-        m_out.number("ComPortNumber", u.h_Comport);
-        m_out.text("Baud", port->baud == 0 ? "38400" : port->baud == 1 ? "57600" : "115200");
-        m_out.text("Parity", port->parity ? "MARKPARITY" : "NOPARITY");
-        m_out.text("Stop", port->stop ? "TWOSTOPBITS" : "ONESTOPBIT");
-        if (u.h_Protocol == 10) {
-            m_out.text("Protocol", "RENARD_USB");
-            m_out.text("h_FTDI_SerialNumber", u.h_FTDI_SerialNumber);
+        m_out.text(compiled::kTransport, compiled::kComTransport);
+        m_out.number(compiled::kComPort, u.h_Comport);
+        m_out.text(compiled::kBaud, compiled::baudWord(port->baud));
+        m_out.text(compiled::kParity, port->parity ? compiled::kMarkParity : compiled::kNoParity);
+        m_out.text(compiled::kStop, port->stop ? compiled::kTwoStopBits : compiled::kOneStopBit);
+        if (u.h_Protocol == kProtocolRenardUsb) {
+            m_out.text(compiled::kProtocol, compiled::protocolWord(TransportCode::Com, Protocol::RenardUsb));
+            m_out.text(compiled::kSerialNumber, u.h_FTDI_SerialNumber);
         } else {
-            m_out.text("h_FTDI_SerialNumber", "0");
-            m_out.text("Protocol", comProtocolName(u.h_Protocol));
+            m_out.text(compiled::kSerialNumber, compiled::kUnused);
+            m_out.text(compiled::kProtocol, compiled::protocolWord(TransportCode::Com, u.h_Protocol));
         }
     } else {
-        const bool ethernet = u.h_Transport == 2;
-        m_out.text("Transport", ethernet ? "ETHERNET" : "USB_DMX");
-        m_out.number("ComPortNumber", 0);
-        m_out.text("Baud", "0");
-        m_out.text("Parity", "0");
-        m_out.text("Stop", "0");
-        m_out.text("Protocol", ethernet ? (u.h_Protocol == 2 ? "E131" : "?????") : usbProtocolName(u.h_Protocol));
-        m_out.text("h_FTDI_SerialNumber", ethernet ? std::string_view("0") : u.h_FTDI_SerialNumber);
+        const bool ethernet = u.h_Transport == kTransportEthernet;
+        const TransportCode transport = ethernet ? TransportCode::Ethernet : TransportCode::UsbDmx;
+        m_out.text(compiled::kTransport, compiled::transportWord(transport));
+        m_out.number(compiled::kComPort, 0);
+        m_out.text(compiled::kBaud, compiled::kUnused);
+        m_out.text(compiled::kParity, compiled::kUnused);
+        m_out.text(compiled::kStop, compiled::kUnused);
+        m_out.text(compiled::kProtocol, compiled::protocolWord(transport, u.h_Protocol));
+        m_out.text(compiled::kSerialNumber, ethernet ? compiled::kUnused : std::string_view(u.h_FTDI_SerialNumber));
     }
-    m_out.number("h_MultiDmxGroup", u.h_MultiDmxGroup);
-    m_out.number("ChannelsInUniverse", u.h_NumChannelsToWork());
-    m_out.startTag("Channels");
+    m_out.number(compiled::kMultiDmxGroup, u.h_MultiDmxGroup);
+    m_out.number(compiled::kChannelCount, u.h_NumChannelsToWork());
+    m_out.startTag(compiled::kChannels);
     for (std::size_t s = 0; s < u.channelKeys.size(); ++s) {
         const RawChan* c = u.channelKeys[s] ? m_src.channels.findByKey(u.channelKeys[s]) : nullptr;
         if (!c)
@@ -344,8 +327,8 @@ std::expected<void, CompileFailure> Compiler::universe(const UniverseRecord& u) 
         }
         s += 2;
     }
-    m_out.endTag("Channels");
-    m_out.endTag("Universe");
+    m_out.endTag(compiled::kChannels);
+    m_out.endTag(compiled::kUniverse);
     return {};
 }
 
@@ -355,17 +338,17 @@ std::expected<void, CompileFailure> Compiler::multiDmxUniverse(const UniverseRec
     unsigned runPosition = 0;
     for (std::size_t first = 0; first < n; first += kE131UniverseChannels) {
         const std::size_t last = std::min(n, first + kE131UniverseChannels);
-        m_out.startTag("Universe");
-        m_out.number("UniverseNumber", static_cast<std::uint32_t>(u.h_Universe + first / kE131UniverseChannels));
-        m_out.text("Transport", "ETHERNET");
-        m_out.number("ComPortNumber", 0);
-        m_out.text("Baud", "0");
-        m_out.text("Parity", "0");
-        m_out.text("Stop", "0");
-        m_out.text("Protocol", "E131");
-        m_out.text("h_FTDI_SerialNumber", "0");
-        m_out.number("ChannelsInUniverse", static_cast<std::uint32_t>(last - first));
-        m_out.startTag("Channels");
+        m_out.startTag(compiled::kUniverse);
+        m_out.number(compiled::kUniverseNumber, static_cast<std::uint32_t>(u.h_Universe + first / kE131UniverseChannels));
+        m_out.text(compiled::kTransport, compiled::kEthernetTransport);
+        m_out.number(compiled::kComPort, 0);
+        m_out.text(compiled::kBaud, compiled::kUnused);
+        m_out.text(compiled::kParity, compiled::kUnused);
+        m_out.text(compiled::kStop, compiled::kUnused);
+        m_out.text(compiled::kProtocol, compiled::protocolWord(TransportCode::Ethernet, Protocol::E131));
+        m_out.text(compiled::kSerialNumber, compiled::kUnused);
+        m_out.number(compiled::kChannelCount, static_cast<std::uint32_t>(last - first));
+        m_out.startTag(compiled::kChannels);
         for (std::size_t s = first; s < last; ++s) {
             const GuidKey key = u.channelKeys[s];
             // An RGB channel fills three slots in a row: red, green, blue on the wire.
@@ -383,8 +366,8 @@ std::expected<void, CompileFailure> Compiler::multiDmxUniverse(const UniverseRec
             if (auto r = channelDone(); !r)
                 return r;
         }
-        m_out.endTag("Channels");
-        m_out.endTag("Universe");
+        m_out.endTag(compiled::kChannels);
+        m_out.endTag(compiled::kUniverse);
     }
     return {};
 }
@@ -394,7 +377,7 @@ std::expected<void, CompileFailure> Compiler::run() {
         return std::unexpected(CompileFailure{std::string(kTooManyTriggers), false});
     m_progress.begin("Compiling for Show", countChannelData());
     header();
-    m_out.startTag("TotalUniverses");
+    m_out.startTag(compiled::kUniverses);
     for (const UniverseRecord& u : m_src.universes.records()) {
         if (!isWritten(u))
             continue;
@@ -402,8 +385,8 @@ std::expected<void, CompileFailure> Compiler::run() {
         if (!r)
             return r;
     }
-    m_out.endTag("TotalUniverses");
-    m_out.endTag("VXO_OutputSequence");
+    m_out.endTag(compiled::kUniverses);
+    m_out.endTag(compiled::kRoot);
     return {};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ShowTables.h"
+#include "output/OutputCodes.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -12,12 +13,12 @@ namespace vxo {
 // Where one universe of a compiled song goes.
 struct ShowUniverse {
     std::uint32_t universeNumber = 0;
-    std::uint32_t transport = 0; // 0 control, 1 COM, 2 Ethernet, 3 USB DMX
+    TransportCode transport = TransportCode::None; // None for the control universe
     std::uint32_t comPort = 0;
     std::uint32_t baud = 0;
     std::uint32_t parity = 0;
     std::uint32_t stopBits = 0;
-    std::uint32_t protocol = 0;
+    Protocol protocol = Protocol::RS485; // RS485 sends nothing
     std::string serialNumber;
     std::uint32_t channelCount = 0;
     bool operator==(const ShowUniverse&) const = default;

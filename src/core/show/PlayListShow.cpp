@@ -3,6 +3,7 @@
 #include "support/DateTime.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 
 namespace vxo {
@@ -101,8 +102,6 @@ void ShowDebugFile::write(std::string_view text) {
 
 PlayListShow::PlayListShow(ShowServices services, const ShowScheduleTable& table, bool debugAtStart)
     : m_s(std::move(services)), m_table(table), m_logFile(m_s.dataFolder) {
-    if (!m_s.wait)
-        m_s.wait = [](int) {};
     if (debugAtStart)
         setDebugOutput(true);
     m_today = weekday(dayNumber(m_s.clock.now()));
@@ -128,6 +127,43 @@ int PlayListShow::secondsNow() const { return m_s.clock.now().secondsSinceMidnig
 void PlayListShow::changed() {
     if (onChanged)
         onChanged();
+}
+
+// The one place the phase changes. Every move the runner makes is in this table; any other
+// is a fault of the runner's own.
+void PlayListShow::enter(Phase next) {
+    using P = Phase;
+    const auto allowed = [](P from, P to) {
+        if (to == P::Cancelled || to == P::Loading)
+            return from != P::Cancelled && from != P::Loading; // the host's commands, from anywhere but those
+        // A song that cannot start counts as one that ended at once.
+        const bool songOver = to == P::BetweenSongs || to == P::ListDone || to == P::GaveUp;
+        switch (from) {
+        case P::Idle:
+            return to == P::Starting || songOver;
+        case P::Loading:
+            return to == P::Idle;
+        case P::Starting: // the song started, or not, or went with its list
+            return to == P::Playing || to == P::Starting || to == P::Idle || songOver;
+        case P::Playing: // the song ended, or another was asked for
+            return to == P::Starting || to == P::Idle || songOver;
+        case P::BetweenSongs:
+            return to == P::Starting || to == P::Idle || songOver;
+        case P::ListDone:
+            return to == P::Idle;
+        case P::GaveUp:
+            return to == P::Idle;
+        case P::Cancelled:
+            return false;
+        }
+        return false;
+    };
+    if (next == m_phase)
+        return;
+    assert(allowed(m_phase, next));
+    if (!allowed(m_phase, next))
+        return;
+    m_phase = next;
 }
 
 void PlayListShow::log(std::string_view line) {
@@ -169,7 +205,7 @@ ScheduleState PlayListShow::scheduleState() const {
 }
 
 void PlayListShow::tick() {
-    if (m_inTick || m_loading || m_cancelled)
+    if (m_inTick || m_phase == Phase::Loading || m_phase == Phase::Cancelled)
         return;
     m_inTick = true;
     m_today = weekday(dayNumber(m_s.clock.now()));
@@ -194,6 +230,10 @@ void PlayListShow::tick() {
             break;
         }
     }
+    // The song chosen on an earlier tick starts before the schedule looks at the show: it was
+    // as good as playing since.
+    if (m_phase == Phase::Starting && restOver())
+        startSong();
     if (m_mode == Mode::Scheduled)
         followSchedule(true);
     else
@@ -201,7 +241,7 @@ void PlayListShow::tick() {
     // The next song starts on the tick after this one's end at the earliest.
     if (m_s.audio.ended()) {
         m_s.audio.clearEnded();
-        if (m_songPlaying)
+        if (m_phase == Phase::Playing)
             songEnded(m_lastEndedDelay);
     }
     m_inTick = false;
@@ -215,9 +255,10 @@ void PlayListShow::followSchedule(bool mayPlay) {
     const ScheduleState target = scheduleStateAt(m_table, dayNumber(t), t.secondsSinceMidnight());
     const bool sameEvent = m_event && target.what != ScheduleState::What::Nothing &&
                            target.dayNumber == m_event->dayNumber && target.event == m_event->event;
-    if (!sameEvent && (m_event || m_songPlaying)) {
+    const bool songInHand = m_phase == Phase::Playing || m_phase == Phase::Starting;
+    if (!sameEvent && (m_event || songInHand)) {
         // Over (its end, or midnight before a day it does not run into): at the song's end.
-        if (m_songPlaying)
+        if (songInHand)
             return;
         endEvent();
     }
@@ -232,9 +273,10 @@ void PlayListShow::followSchedule(bool mayPlay) {
         if (!due || remoteHolds || !mayPlay)
             return;
         m_eventStarted = true;
-        m_waiting = false;
+        if (m_phase == Phase::BetweenSongs)
+            enter(Phase::Idle);
         // A song started in "Play Now" mode plays on; the event's list follows it.
-        if (!m_songPlaying)
+        if (!songInHand)
             playNext();
         return;
     }
@@ -242,44 +284,44 @@ void PlayListShow::followSchedule(bool mayPlay) {
 }
 
 void PlayListShow::countDownToNextSong() {
-    if (!m_waiting || m_countdown == 0)
+    if ((m_phase != Phase::BetweenSongs && m_phase != Phase::ListDone) || m_countdown == 0)
         return;
     if (--m_countdown == 0 && m_s.remote.running() && !m_remotePlay)
         m_countdown = 1; // holds between songs until the remote says play
     if (m_countdown == 0) {
-        m_waiting = false;
+        if (m_phase == Phase::BetweenSongs)
+            enter(Phase::Idle);
         playNext();
     }
 }
 
 void PlayListShow::songEnded(int delay) {
-    m_songPlaying = false;
     // A song that ends in the schedule's mode outside an event starts nothing after it.
-    if (m_entries.empty() || (m_mode == Mode::Scheduled && !m_eventStarted))
+    if (m_entries.empty() || (m_mode == Mode::Scheduled && !m_eventStarted)) {
+        enter(Phase::Idle);
         return;
+    }
+    bool listDone = false;
     if (++m_entryIndex >= songCount()) {
         m_entryIndex = 0;
         // A play-once event stops when its list has played through.
-        if (m_mode == Mode::Scheduled && m_playOnce)
-            m_haltAfterList = true;
+        listDone = m_mode == Mode::Scheduled && m_playOnce;
     }
     m_countdown = std::max(1, delay);
-    m_waiting = true;
+    enter(listDone ? Phase::ListDone : Phase::BetweenSongs);
 }
 
 void PlayListShow::endEvent() {
     m_s.audio.stop();
     m_s.audio.clearEnded();
     m_s.engine.finish();
-    m_s.wait(1000);
     if (m_eventStarted)
         log(format1(kShowHaltedAt, timeText(secondsNow())));
     m_event.reset();
     m_eventStarted = false;
     m_entryIndex = 0;
     m_countdown = 0;
-    m_waiting = false;
-    m_haltAfterList = false;
+    enter(Phase::Idle);
     releaseSongs();
     changed();
 }
@@ -291,12 +333,9 @@ void PlayListShow::prepareEvent(const ScheduleState& occurrence) {
     m_eventStarted = false;
     m_entryIndex = 0;
     m_countdown = 0;
-    m_waiting = false;
-    m_playNowList = false;
     m_playListName = playListDisplayName(e.playList);
     setRemoteOverride(e.remoteFromStart != 0);
     m_playOnce = e.playOnce != 0;
-    m_haltAfterList = false;
     m_startText = timeText(static_cast<int>(e.start));
     m_endText = timeText(static_cast<int>(e.end));
     loadPlayList(m_s.dataFolder / kExportFolderName / std::filesystem::path(e.playList).filename());
@@ -304,27 +343,23 @@ void PlayListShow::prepareEvent(const ScheduleState& occurrence) {
 }
 
 void PlayListShow::selectPlayList(const std::string& fileName) {
-    if (m_selecting || m_cancelled)
+    if (m_phase == Phase::Loading || m_phase == Phase::Cancelled)
         return;
-    m_selecting = true;
     m_playListName = playListDisplayName(fileName);
     m_entryIndex = 0;
-    m_playNowList = true;
     // The chosen list replaces the event's: the schedule prepares it again when it comes back.
     m_event.reset();
     m_eventStarted = false;
-    m_songPlaying = false;
-    m_waiting = false;
     loadPlayList(m_s.dataFolder / kExportFolderName / std::filesystem::path(fileName).filename());
-    m_selecting = false;
     changed();
 }
 
 void PlayListShow::playNow() {
-    if (m_cancelled)
+    if (m_phase == Phase::Cancelled || m_phase == Phase::Loading)
         return;
-    m_gaveUp = false;
     m_failedInRow = 0;
+    if (m_phase == Phase::GaveUp)
+        enter(Phase::Idle);
     playNext();
     changed();
 }
@@ -373,28 +408,26 @@ void PlayListShow::closeDebug() {
     m_debug.close();
 }
 
+// finish() returns once the engine has closed the ports: nothing is left to wait for.
 void PlayListShow::cancel() {
-    if (m_selecting || m_cancelled)
+    if (m_phase == Phase::Loading || m_phase == Phase::Cancelled)
         return;
     m_s.audio.stop();
     m_s.engine.finish();
-    m_s.wait(1000);
     closeDebug();
     releaseSongs();
-    m_songPlaying = false;
-    m_cancelled = true;
+    enter(Phase::Cancelled);
     changed();
 }
 
 void PlayListShow::playNext() {
-    if (m_selecting || m_gaveUp)
+    if (m_phase == Phase::Loading || m_phase == Phase::GaveUp)
         return;
-    if (m_haltAfterList) {
+    if (m_phase == Phase::ListDone) {
         // The event stays in hand, idle, until its end hands over to the next one.
-        m_haltAfterList = false;
         m_countdown = 0;
-        m_waiting = false;
         m_entryIndex = 0;
+        enter(Phase::Idle);
         log(kHaltedUntilNextEvent);
         releaseSongs();
         return;
@@ -425,32 +458,57 @@ void PlayListShow::playNext() {
         entry = next;
         m_entryIndex = entry->index;
     }
-    if (playSong(*entry)) {
-        m_songPlaying = true;
-        m_failedInRow = 0;
-        return;
-    }
-    // The song that cannot start is passed over; a list of which none starts is left alone
-    // until the next event rather than tried every second all night.
-    if (++m_failedInRow >= loadedSongCount()) {
-        log(kNoSongCanPlay);
-        m_gaveUp = true;
-        m_waiting = false;
-        return;
-    }
-    m_songPlaying = true;
-    songEnded(1);
+    beginSong(*entry);
 }
 
-bool PlayListShow::playSong(const PlayListEntry& entry) {
-    if (m_halted)
-        return false;
-    log(timeTextWithSeconds(secondsNow()) + " Start Playing " + entry.exportFile.string());
+void PlayListShow::stopOutput() {
     m_s.engine.haltOutput();
     m_s.audio.stop();
     m_s.audio.clearEnded();
     m_s.engine.finish();
-    m_s.wait(1000);
+}
+
+namespace {
+
+std::int64_t millisecondsOf(const LocalTime& t) {
+    return (static_cast<std::int64_t>(dayNumber(t)) * 86400 + t.secondsSinceMidnight()) * 1000 + t.millisecond;
+}
+
+} // namespace
+
+// The song's line, the outputs stopped, then a rest before it starts.
+void PlayListShow::beginSong(const PlayListEntry& entry) {
+    if (m_halted) {
+        songFailed();
+        return;
+    }
+    log(timeTextWithSeconds(secondsNow()) + " Start Playing " + entry.exportFile.string());
+    stopOutput();
+    m_startingEntry = entry.index;
+    m_restBegan = millisecondsOf(m_s.clock.now());
+    m_restEnds = m_restBegan + m_s.songRestMs;
+    enter(Phase::Starting);
+    if (restOver())
+        startSong();
+}
+
+// The rest is over on the first tick within half a tick of its end: ticks come a little early
+// or late, and one a hair early must not hold the song back a whole second. A clock set back
+// ends it too.
+bool PlayListShow::restOver() const {
+    const std::int64_t now = millisecondsOf(m_s.clock.now());
+    return now + kShowTickMs / 2 >= m_restEnds || now < m_restBegan;
+}
+
+void PlayListShow::startSong() {
+    const auto it = std::find_if(m_entries.begin(), m_entries.end(),
+                                 [this](const PlayListEntry& e) { return e.index == m_startingEntry; });
+    m_startingEntry = -1;
+    if (it == m_entries.end()) {
+        enter(Phase::Idle);
+        return;
+    }
+    const PlayListEntry& entry = *it;
     m_debug.write("Playing Show Sequence " + entry.exportFile.string() + "\n\n");
     m_currentSong = entry.exportFile.string();
     m_lastEndedDelay = entry.delay;
@@ -459,18 +517,29 @@ bool PlayListShow::playSong(const PlayListEntry& entry) {
     context.dontMuteVideo = m_dontMute;
     context.rdsFolder = m_rdsFolder;
     context.debug = &m_debug;
-    return m_s.player.play(entry, context, *this);
+    if (m_s.player.play(entry, context, *this)) {
+        m_failedInRow = 0;
+        enter(Phase::Playing);
+        return;
+    }
+    songFailed();
+}
+
+// The song that cannot start is passed over; a list of which none starts is left alone until
+// the next event rather than tried every second all night.
+void PlayListShow::songFailed() {
+    if (++m_failedInRow >= loadedSongCount()) {
+        log(kNoSongCanPlay);
+        enter(Phase::GaveUp);
+        return;
+    }
+    songEnded(1);
 }
 
 void PlayListShow::loadPlayList(const std::filesystem::path& file) {
-    m_loading = true;
-    m_s.engine.haltOutput();
-    m_s.audio.stop();
-    m_s.audio.clearEnded();
-    m_s.engine.finish();
-    m_s.wait(1000);
-    m_songPlaying = false;
-    m_gaveUp = false;
+    enter(Phase::Loading);
+    stopOutput();
+    m_startingEntry = -1;
     m_failedInRow = 0;
     m_rdsFolder.clear();
     m_songRows.clear();
@@ -497,7 +566,7 @@ void PlayListShow::loadPlayList(const std::filesystem::path& file) {
     }
     if (!m_entries.empty() && loadedSongCount() == 0)
         log(kNoSongCanPlay);
-    m_loading = false;
+    enter(Phase::Idle);
     changed();
 }
 

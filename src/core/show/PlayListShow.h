@@ -8,6 +8,7 @@
 #include "support/Clock.h"
 #include "support/UserPrompts.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <functional>
@@ -25,6 +26,11 @@ inline constexpr std::string_view kShowDebugFileName = "DebugOutPutDataStreamSho
 inline constexpr std::string_view kNoSongCanPlay = "No Song of the List can Play - Waiting for the Next Event";
 // Lines the window keeps; the dated log file in the data folder keeps them all.
 inline constexpr std::size_t kShowLogLines = 2000;
+
+// The outputs rest this long, stopped, before each song.
+inline constexpr int kSongRestMs = 1000;
+// The host's tick, for the runner's rests.
+inline constexpr int kShowTickMs = 1000;
 
 // The debug output file the runner opens and the engine also writes its timing lines to.
 class ShowDebugFile {
@@ -52,21 +58,36 @@ struct ShowServices {
     RemoteState& remoteState;
     std::filesystem::path dataFolder;    // holds ExportIFiles
     std::filesystem::path workingFolder; // debug output file
-    // Waits the milliseconds the show pauses after stopping the engine.
-    std::function<void(int)> wait;
+    // How long the outputs rest, stopped, before a song starts; 0 starts it at once. The runner
+    // never waits for it: its tick starts the song once the rest is over.
+    int songRestMs = kSongRestMs;
     // The debug output file was opened (true) or is about to close (false): the engine's
     // timing lines go to it meanwhile.
     std::function<void(bool open, const std::filesystem::path& file)> debugOutput;
 };
 
 // The show runner: plays a play list now, or the weekly schedule's events day by day, on a
-// one-second tick the host calls. Everything runs on the host's thread; other threads only
-// touch the remote words and the audio's ended flag. An unattended show never stops for one
+// one-second tick the host calls. Everything runs on the host's thread and nothing in it
+// sleeps: a rest is a phase with an end that a later tick sees; other threads only touch the
+// remote words and the audio's ended flag. An unattended show never stops for one
 // bad song nor asks anything: problems go to its list (and the dated log file), the song is
 // passed over, and the schedule goes on.
 class PlayListShow final : public ShowErrorReporter {
 public:
     enum class Mode { PlayNow = 0, Scheduled = 1 };
+
+    // What the runner is doing with the list in hand. Only enter() changes it, and the moves it
+    // allows are listed there.
+    enum class Phase {
+        Idle,         // nothing playing nor counting down: no list, or one not started, or halted
+        Loading,      // reading a play list and loading its songs
+        Starting,     // the outputs stopped for a song, which starts once the rest is over
+        Playing,      // a song's audio runs
+        BetweenSongs, // a song ended: its delay counts down to the next
+        ListDone,     // a play-once event's last song ended: its delay counts down to the halt
+        GaveUp,       // no song of the list starts: nothing until another list or "Play Now"
+        Cancelled,    // the host closes the show: nothing more happens
+    };
 
     // Creation: table is the runner's packed schedule (all unset for a specific play list,
     // which starts in "Play Now" mode; any event keeps the schedule's mode).
@@ -92,6 +113,8 @@ public:
     void reportError(std::optional<std::string_view> message) override;
     void log(std::string_view line) override;
     bool halted() const override { return m_halted; }
+
+    Phase phase() const { return m_phase; }
 
     // What the window shows.
     Mode mode() const { return m_mode; }
@@ -119,10 +142,10 @@ public:
     int songCount() const { return static_cast<int>(m_entries.size()); }
     int loadedSongCount() const;
     // Every song of the list failed to start in a row: nothing more is tried until the next event.
-    bool gaveUp() const { return m_gaveUp; }
+    bool gaveUp() const { return m_phase == Phase::GaveUp; }
     int countdown() const { return m_countdown; }
-    bool waitingForNextSong() const { return m_waiting; }
-    bool cancelled() const { return m_cancelled; }
+    bool waitingForNextSong() const { return m_phase == Phase::BetweenSongs || m_phase == Phase::ListDone; }
+    bool cancelled() const { return m_phase == Phase::Cancelled; }
     // Songs started since creation (how often the list has come round is this over the count).
     int songsStarted() const { return m_songsStarted; }
 
@@ -139,7 +162,12 @@ private:
     void endEvent();
     void prepareEvent(const ScheduleState& occurrence);
     void playNext();
-    bool playSong(const PlayListEntry& entry);
+    void beginSong(const PlayListEntry& entry);
+    bool restOver() const;
+    void startSong();
+    void songFailed();
+    void stopOutput();
+    void enter(Phase next);
     void loadPlayList(const std::filesystem::path& file);
     void releaseSongs();
     void closeDebug();
@@ -151,24 +179,20 @@ private:
     int m_today = 0;
     std::optional<ScheduleState> m_event; // the event whose list is loaded
     bool m_eventStarted = false;
-    bool m_songPlaying = false;           // started, its audio not yet ended
+    Phase m_phase = Phase::Idle;
     int m_failedInRow = 0;
-    bool m_gaveUp = false;
     int m_entryIndex = 0;
-    int m_countdown = 0;
-    bool m_waiting = false;
-    bool m_playNowList = false;
-    bool m_loading = false;
-    bool m_selecting = false;
+    int m_countdown = 0;              // seconds left, BetweenSongs and ListDone
+    int m_startingEntry = -1;         // the entry's index, Starting
+    std::int64_t m_restBegan = 0;     // milliseconds of the clock, Starting
+    std::int64_t m_restEnds = 0;
     bool m_halted = false;
-    bool m_haltAfterList = false;
     bool m_playOnce = false;
     bool m_remoteOverride = false;
     bool m_remoteChanging = false;
     bool m_dontMute = false;
     bool m_inTick = false;
     bool m_remotePlay = false;
-    bool m_cancelled = false;
     int m_songsStarted = 0;
     int m_lastEndedDelay = 1;
     Mode m_mode = Mode::Scheduled;

@@ -1,5 +1,6 @@
 #include "show/SongFields.h"
 
+#include "output/CompiledShowFormat.h"
 #include "support/Text.h"
 
 #include <algorithm>
@@ -9,53 +10,21 @@
 
 namespace vxo {
 
-namespace {
-
-bool same(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-           });
-}
-
-
-} // namespace
-
 std::optional<std::uint32_t> showTransportCode(std::string_view k) {
-    k = trimmed(k);
-    if (same(k, "COM"))
-        return 1;
-    if (same(k, "ETHERNET"))
-        return 2;
-    if (same(k, "USB_DMX"))
-        return 3;
-    if (same(k, "CONTROL"))
-        return 0;
-    return std::nullopt;
+    const auto t = compiled::transportOfWord(k);
+    return t ? std::optional(codeOf(*t)) : std::nullopt;
 }
 
 std::uint32_t showProtocolCode(std::string_view k) {
-    k = trimmed(k);
-    static constexpr std::pair<std::string_view, std::uint32_t> table[] = {
-        {"RENARD", 1},         {"E131", 2},    {"Entec_Open", 4}, {"Entec_Pro", 5},      {"Non_Renard_DMX", 6},
-        {"FTDI_VC", 7},        {"PIXELNET", 8}, {"DIYBLINKY", 9}, {"RENARD_USB", 10}};
-    for (const auto& [name, code] : table)
-        if (same(k, name))
-            return code;
-    return 0;
+    const auto p = compiled::protocolOfWord(k);
+    return p && *p != Protocol::RS485 ? codeOf(*p) : 0;
 }
 
-std::uint32_t showParityCode(std::string_view k) { return same(trimmed(k), "MARKPARITY") ? 3 : 0; }
+std::uint32_t showParityCode(std::string_view k) { return compiled::parityCodeOfWord(k); }
 
-std::uint32_t showStopCode(std::string_view k) { return same(trimmed(k), "TWOSTOPBITS") ? 2 : 0; }
+std::uint32_t showStopCode(std::string_view k) { return compiled::stopCodeOfWord(k); }
 
-std::uint16_t showResolutionCode(std::string_view ms) {
-    ms = trimmed(ms);
-    if (ms == "25")
-        return 1;
-    if (ms == "100")
-        return 4;
-    return 2;
-}
+std::uint16_t showResolutionCode(std::string_view ms) { return compiled::gridCodeOfMsPerCell(ms); }
 
 std::uint32_t showBaudCode(std::uint32_t baud) { return baud == 38400 ? 0 : baud == 57600 ? 1 : 2; }
 

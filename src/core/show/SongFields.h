@@ -10,9 +10,10 @@
 
 namespace vxo {
 
-// The keywords of a compiled song's universe, read case-insensitively.
+// The words of a compiled song's universe as the records' plain codes (the show itself reads
+// them as enums through output/CompiledShowFormat.h).
 std::optional<std::uint32_t> showTransportCode(std::string_view keyword); // nullopt: unknown transport
-std::uint32_t showProtocolCode(std::string_view keyword);
+std::uint32_t showProtocolCode(std::string_view keyword);                 // 0: unknown or unnamed
 std::uint32_t showParityCode(std::string_view keyword);
 std::uint32_t showStopCode(std::string_view keyword);
 // 1 for "25", 4 for "100", 2 (50 ms) for anything else.

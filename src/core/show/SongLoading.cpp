@@ -72,7 +72,7 @@ bool ShowSongLoader::convert(PlayListEntry& entry, ShowErrorReporter& reporter) 
     entry.adapter = song->nic;
     entry.timeCells = song->numberOfTimeCells;
     reporter.log("Number Time Tics " + std::to_string(song->numberOfTimeCells));
-    entry.resolutionCode = showResolutionCode(song->milliSecPerTimeUnit);
+    entry.resolutionCode = compiled::gridCodeOfMsPerCell(song->milliSecPerTimeUnit);
     reporter.log("Resolution " + song->milliSecPerTimeUnit);
     entry.loadDelayMs = static_cast<int>(song->delayLoadPlay);
     entry.playDelayMs = static_cast<int>(song->delayPlayBegin);
@@ -98,17 +98,18 @@ bool ShowSongLoader::convert(PlayListEntry& entry, ShowErrorReporter& reporter) 
         ShowUniverse out;
         out.universeNumber = su.number;
         reporter.log("Universe #" + std::to_string(su.number));
-        const auto transport = showTransportCode(su.transport);
+        const auto transport = compiled::transportOfWord(su.transport);
         reporter.log("Transport " + su.transport);
         if (!transport) {
-            return skipSong(reporter, kUnknownTransport);
+            return skipSong(reporter, transport.error());
         }
         out.transport = *transport;
         out.comPort = su.comPort;
         out.baud = static_cast<std::uint32_t>(std::strtoul(su.baud.c_str(), nullptr, 10));
-        out.parity = showParityCode(su.parity);
-        out.stopBits = showStopCode(su.stop);
-        out.protocol = showProtocolCode(su.protocol);
+        out.parity = compiled::parityCodeOfWord(su.parity);
+        out.stopBits = compiled::stopCodeOfWord(su.stop);
+        // A universe under a protocol the show does not know plays the song without sending.
+        out.protocol = compiled::protocolOfWord(su.protocol).value_or(Protocol::RS485);
         out.serialNumber = su.serialNumber;
         out.channelCount = su.channelsInUniverse;
         reporter.log("Protocol " + su.protocol);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "output/CompiledShowFormat.h"
 #include "show/PlayListShow.h"
 #include "show/ShowServices.h"
 
@@ -10,7 +11,7 @@
 namespace vxo {
 
 inline constexpr std::string_view kNoPcmName = "Unable to Acquire PCM File name from Export File";
-inline constexpr std::string_view kUnknownTransport = "Unknown Transport from Export File";
+inline constexpr std::string_view kUnknownTransport = compiled::kUnknownTransport;
 inline constexpr std::string_view kTooManyUniverses = "More Universes in Export File than a Show can Drive";
 inline constexpr std::string_view kBadChannelNumber = "Unable to Acquire Channel Number";
 

@@ -14,8 +14,8 @@ TEST(ShowPlayback, SongSnapshotPointsIntoTheLevelsItOwns) {
     e.timeCells = 4;
     e.resolutionCode = 1;
     e.adapter = "eth0";
-    ShowUniverse dmx{7, 1, 3, 57600, 3, 2, 6, "", 2};
-    ShowUniverse e131{1, 2, 0, 0, 0, 0, 2, "", 1};
+    ShowUniverse dmx{7, TransportCode::Com, 3, 57600, 3, 2, Protocol::NonRenardDmx, "", 2};
+    ShowUniverse e131{1, TransportCode::Ethernet, 0, 0, 0, 0, Protocol::E131, "", 1};
     e.universes = {dmx, e131};
     SongLevels levels = {{{1, 2, 3, 4, 0, 0, 0, 0, 0}, {9, 9, 9, 9, 0, 0, 0, 0, 0}}, {{5, 6, 7, 8, 0, 0, 0, 0, 0}}};
     const auto snap = buildSongSnapshot(e, levels);

@@ -59,6 +59,7 @@ struct ShowRunTest : ::testing::Test {
     std::atomic<bool> stop{false};
     std::vector<std::string> lines;
     int ticks = 0;
+    int restMs = 0;
 
     ShowRunTest() {
         std::filesystem::create_directories(home / "ExportIFiles");
@@ -70,7 +71,7 @@ struct ShowRunTest : ::testing::Test {
         stop = false;
         ticks = 0;
         ShowServices s{clock, prompts, engine, audio, loader, player, remote, state, home.path(), home.path(),
-                       [](int) {}, {}};
+                       restMs, {}};
         return runShow(r, s, flags, [&] {
             clock.advanceSeconds(1);
             if (audio.remaining > 0 && --audio.remaining == 0)
@@ -93,6 +94,15 @@ TEST_F(ShowRunTest, PlayListLoopsThenEnds) {
     loader.failOnly = "A";
     EXPECT_EQ(run({"Pair.vxoPL", 1, false, false}), 0);
     EXPECT_EQ(player.played, (std::vector<std::string>{"B"}));
+
+    // With the outputs resting before each song, each starts a tick later and the run still
+    // ends after the last one.
+    player.played.clear();
+    loader.failOnly.clear();
+    restMs = 1000;
+    EXPECT_EQ(run({"Pair.vxoPL", 2, false, false}), 0);
+    EXPECT_EQ(player.played, (std::vector<std::string>{"A", "B", "A", "B"}));
+    EXPECT_EQ(ticks, 4 * 31 + 3);
 }
 
 TEST_F(ShowRunTest, StopFlagRemoteAndFailures) {

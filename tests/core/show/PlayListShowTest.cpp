@@ -106,10 +106,11 @@ struct RunnerFixture : ::testing::Test {
     }
     void create(bool debug = false) {
         ShowServices s{clock,  prompts,        engine,      audio, loader, player, remote, remoteState,
-                       home.path(), home.path(), [](int) {}, debugHook};
+                       home.path(), home.path(), restMs, debugHook};
         show = std::make_unique<PlayListShow>(std::move(s), table, debug);
         show->onLog = [this](const std::string& line) { lines.push_back(line); };
     }
+    int restMs = 0; // the outputs' rest before a song: none, unless a test looks at it
     std::vector<std::string> debugCalls; // the engine told to write to the debug file, or stop
     std::function<void(bool, const std::filesystem::path&)> debugHook = [this](bool open, const std::filesystem::path& f) {
         debugCalls.push_back((open ? "open " : "close ") + f.filename().string());
@@ -445,6 +446,131 @@ TEST_F(RunnerFixture, RunnerFollowsTheSimulatorThroughWholeWeeks) {
         EXPECT_FALSE(show->halted());
         show.reset();
     }
+}
+
+// The outputs rest a second before each song. The rest is a phase the ticks look at: a tick
+// in it returns at once, and the song starts on the first tick that finds it over.
+TEST_F(RunnerFixture, ASongStartsOnTheTickAfterItsRestAndEveryTickReturns) {
+    restMs = 1000;
+    table[0][0] = event("Late.vxoPL", 20, 30, 22, 0);
+    create();
+    step(); // 21:00:01
+    EXPECT_EQ(show->logLines().front(), "9:00:01 PM Start Playing " + (home / "ExportIFiles" / "L1.vxoIdata").string());
+    EXPECT_EQ(show->phase(), PlayListShow::Phase::Starting);
+    EXPECT_TRUE(player.played.empty());
+    EXPECT_EQ(rec.calls, (std::vector<std::string>{"halt", "finish", "halt", "finish"})); // the load, the song
+    step(); // 21:00:02: the rest is over
+    EXPECT_EQ(player.played, std::vector<std::string>{"L1"});
+    EXPECT_EQ(show->phase(), PlayListShow::Phase::Playing);
+    // The song ends at 21:01:02, its one second's delay runs out at 21:01:03, and the next song
+    // starts after its rest.
+    step(60);
+    EXPECT_EQ(show->phase(), PlayListShow::Phase::BetweenSongs);
+    step();
+    EXPECT_EQ(show->phase(), PlayListShow::Phase::Starting);
+    EXPECT_EQ(show->logLines().front(), "9:01:03 PM Start Playing " + (home / "ExportIFiles" / "L2.vxoIdata").string());
+    EXPECT_EQ(player.played.size(), 1u);
+    step();
+    EXPECT_EQ(player.played, (std::vector<std::string>{"L1", "L2"}));
+    EXPECT_EQ(show->songsStarted(), 2);
+}
+
+TEST_F(RunnerFixture, TheRestEndsOnATickNearItsEndOrAfterTheClockWentBack) {
+    restMs = 1000;
+    table[0][0] = event("Late.vxoPL", 20, 30, 22, 0);
+    struct Case {
+        const char* what;
+        LocalTime tick;
+        bool starts;
+    } cases[] = {
+        {"the same moment", {2026, 12, 13, 21, 0, 1, 0}, false},
+        {"well inside the rest", {2026, 12, 13, 21, 0, 1, 400}, false},
+        {"a hair early", {2026, 12, 13, 21, 0, 1, 990}, true},
+        {"on time", {2026, 12, 13, 21, 0, 2, 0}, true},
+        {"late", {2026, 12, 13, 21, 0, 5, 0}, true},
+        {"the clock set back", {2026, 12, 13, 20, 59, 0, 0}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clock.set(at(kSunday, 21, 0));
+        player.played.clear();
+        create();
+        step();
+        ASSERT_EQ(show->phase(), PlayListShow::Phase::Starting);
+        clock.set(c.tick);
+        show->tick();
+        EXPECT_EQ(player.played.size(), c.starts ? 1u : 0u);
+        EXPECT_EQ(show->phase(), c.starts ? PlayListShow::Phase::Playing : PlayListShow::Phase::Starting);
+        show.reset();
+    }
+}
+
+// What the host does during a rest: the song waiting in it starts only if nothing else came.
+TEST_F(RunnerFixture, CommandsDuringTheRest) {
+    restMs = 1000;
+    table[0][0] = event("Late.vxoPL", 20, 30, 22, 0);
+    list("Pair", {"P1", "P2"});
+    struct Case {
+        const char* what;
+        std::function<void(PlayListShow&)> command;
+        std::vector<std::string> played; // three seconds later
+        PlayListShow::Phase phase;
+    } cases[] = {
+        {"cancel", [](PlayListShow& s) { s.cancel(); }, {}, PlayListShow::Phase::Cancelled},
+        {"another list",
+         [](PlayListShow& s) {
+             s.setMode(PlayListShow::Mode::PlayNow);
+             s.selectPlayList("Pair.vxoPL");
+         },
+         {}, PlayListShow::Phase::Idle},
+        {"another list played now",
+         [](PlayListShow& s) {
+             s.setMode(PlayListShow::Mode::PlayNow);
+             s.selectPlayList("Pair.vxoPL");
+             s.playNow();
+         },
+         {"P1"}, PlayListShow::Phase::Playing},
+        // As a song already started, it plays; the remote holds the show after it.
+        {"the remote's stop",
+         [this](PlayListShow& s) {
+             s.setRemoteOverride(true);
+             applyRemoteFrame(remoteState, kRemoteStop, {});
+         },
+         {"L1"}, PlayListShow::Phase::Playing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clock.set(at(kSunday, 21, 0));
+        player.played.clear();
+        remoteState.lastCommand = 0;
+        create();
+        step();
+        ASSERT_EQ(show->phase(), PlayListShow::Phase::Starting);
+        c.command(*show);
+        step(3);
+        EXPECT_EQ(player.played, c.played);
+        EXPECT_EQ(show->phase(), c.phase);
+        show.reset();
+    }
+}
+
+// A song in its rest as its event ends plays, as one already playing does, and the event ends
+// after it.
+TEST_F(RunnerFixture, AnEventEndingDuringTheRestPlaysTheSongToItsEnd) {
+    restMs = 1000;
+    clock.set(at(kSunday, 21, 59, 58));
+    table[0][0] = event("Late.vxoPL", 20, 30, 22, 0);
+    create();
+    step(); // 21:59:59
+    ASSERT_EQ(show->phase(), PlayListShow::Phase::Starting);
+    step(); // 22:00:00, the event's end
+    EXPECT_EQ(player.played, std::vector<std::string>{"L1"});
+    EXPECT_EQ(show->eventIndex(), 0);
+    step(61); // the tick after the song's end
+    EXPECT_TRUE(logHas("Show Halted at 10:01 PM"));
+    EXPECT_EQ(show->eventIndex(), kEventsPerDay);
+    EXPECT_EQ(show->phase(), PlayListShow::Phase::Idle);
+    EXPECT_EQ(player.played.size(), 1u);
 }
 
 TEST_F(RunnerFixture, CancelStopsEverythingAndNothingPlaysAfter) {
