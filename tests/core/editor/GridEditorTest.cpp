@@ -202,17 +202,27 @@ TEST_F(GridEditorTest, AGestureHoldsOtherEditsBackAndEndsAsOneStep) {
     EXPECT_NE(row(0).ChanEffects.at(2), GuidKey{0});
 }
 
-TEST_F(GridEditorTest, AnEditJoinedToOneInProgressNamesItsChannelsWhole) {
-    UndoStack::Recording drag(editor.history(), "Drag Effect", {});
+TEST_F(GridEditorTest, APressOnARowIsOneStepWithWhatTheGridDidMeanwhile) {
+    editor.beginDrag(2);
     RawChan* c = &row(2);
-    const auto outcome = editor.record("Place", std::span<RawChan* const>(&c, 1), [&] {
+    const auto placed = editor.record("Place", std::span<RawChan* const>(&c, 1), [&] {
         put(*c, 30, kLevel, 2);
         return true;
     });
-    ASSERT_TRUE(outcome.has_value());
-    EXPECT_EQ(outcome->step, nullptr); // the step is the drag's, kept when it finishes
-    EXPECT_EQ(outcome->channels(), std::vector<GuidKey>{rows[2]});
-    EXPECT_TRUE(touches(*outcome, 2, 0));
+    ASSERT_TRUE(placed.has_value());
+    // Joined to the press's step, kept when that ends: the channel may have changed anywhere.
+    EXPECT_EQ(placed->step, nullptr);
+    EXPECT_EQ(placed->channels(), std::vector<GuidKey>{rows[2]});
+    EXPECT_TRUE(touches(*placed, 2, 0));
+    EXPECT_FALSE(editor.history().canUndo());
+
+    const auto done = editor.endDrag();
+    ASSERT_TRUE(done.has_value());
+    ASSERT_NE(done->step, nullptr);
+    EXPECT_EQ(done->step->description, "Drag Effect");
+    EXPECT_EQ(editor.history().depth(), 1u);
+    EXPECT_TRUE(touches(*done, 2, 30));
+    EXPECT_EQ(editor.endDrag().error(), EditError::Nothing);
 }
 
 } // namespace
