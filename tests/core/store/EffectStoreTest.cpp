@@ -289,15 +289,17 @@ TEST_F(EffectStoreTest, TwoStoresInOneProcessDoNotWaitForEachOther) {
     std::filesystem::create_directories(otherFolder);
     EffectStore other{prompts};
     ASSERT_TRUE(other.open(otherFolder, test::kBase));
-    // While this store is held, another thread works on the other store to the end.
+    // While this store is held, another thread works on the other store to the end. The
+    // future outlives the hold, so a shared lock fails the test instead of hanging it.
+    std::future<bool> work;
     const bool finishedWhileHeld = store.exclusive([&] {
-        auto work = std::async(std::launch::async, [&] {
+        work = std::async(std::launch::async, [&] {
             return other.addEffect(makeEffect(7)) == kStoreOk && other.effect(7).has_value();
         });
-        // Bounded only so a wrong lock fails the test instead of hanging it.
-        return work.wait_for(std::chrono::seconds(60)) == std::future_status::ready && work.get();
+        return work.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
     });
     EXPECT_TRUE(finishedWhileHeld);
+    EXPECT_TRUE(work.get());
     EXPECT_EQ(store.effectCount(), 0u);
 }
 
