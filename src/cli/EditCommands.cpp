@@ -6,10 +6,9 @@
 #include "editor/CustomGroups.h"
 #include "editor/EffectCommands.h"
 #include "editor/EffectEditor.h"
-#include "editor/Mirror.h"
+#include "editor/GridEditor.h"
 #include "editor/Ranmar.h"
 #include "editor/Renderer.h"
-#include "editor/UndoStack.h"
 #include "store/EffectStore.h"
 #include "support/Json.h"
 #include "support/Progress.h"
@@ -331,7 +330,9 @@ int runEdit(Context& ctx, const std::vector<std::string>& words) {
             if (session.channels()[i].active)
                 grid.push_back(session.channels()[i].key);
     }
-    Renderer renderer(session, store);
+    // The window's own editing calls, with one step of history: the step says what changed.
+    GridEditor editor(session, store, grid, 1);
+    Renderer& renderer = editor.renderer();
     for (std::size_t i = 0; i < session.channels().size(); ++i)
         if (session.channels()[i].active)
             renderer.renderChannelOnly(session.channels()[i]);
@@ -339,8 +340,7 @@ int runEdit(Context& ctx, const std::vector<std::string>& words) {
         if (session.channels()[i].active && session.channels()[i].pixelPlane)
             renderer.renderPixelPlane(session.channels()[i]);
 
-    UndoStack history(session, store, 1);
-    EffectCommands cmds(session, store, renderer, grid);
+    EffectCommands& cmds = editor.commands();
     Ranmar rng;
     if (seed)
         rng.seed(static_cast<std::int32_t>(*seed % 31328),
@@ -348,7 +348,7 @@ int runEdit(Context& ctx, const std::vector<std::string>& words) {
     else
         seedFromClock(rng, session.clock());
     NoProgress quiet;
-    bool done = false;
+    EditOutcome outcome = std::unexpected(EditError::Refused);
     std::string refusal;
 
     if (what == "define-group") {
@@ -393,64 +393,28 @@ int runEdit(Context& ctx, const std::vector<std::string>& words) {
         else if (isControlChannel(*c) || c->pixelPlane)
             refusal = "effects are not placed on control channels or pixel planes here";
         else
-            done = history.perform("Place", {c}, [&] {
-                auto e =
-                    newEffect(session, store, kind, *c, *cell, static_cast<std::uint16_t>(*length), color);
-                if (!e)
-                    return false;
-                if (level) {
-                    e->E_LevelValue = *level;
-                    store.rewriteEffect(*e);
-                }
-                if (c->h_SegmentChannel != 0)
-                    mirrorAdd(session, store, *c, *cell, *e);
-                renderer.renderCell(*c, *cell);
-                return true;
-            });
+            outcome = editor.placeEffect(*c, *cell, static_cast<std::uint16_t>(*length), kind, color, level);
     } else if (what == "copy") {
-        if (cmds.copy(box)) {
-            const auto targets = cmds.pasteChannels(*toRow);
-            done = history.perform("Paste", std::span<RawChan* const>(targets),
-                                   [&] { return cmds.paste(*toRow, *toCell); });
-        }
+        if (cmds.copy(box))
+            outcome = editor.paste(*toRow, *toCell);
     } else if (what == "copy-channels") {
-        const auto targets = cmds.wholeChannelTargets(rows->first, rows->second, *toRow);
-        done = history.perform("Paste Whole Channels", std::span<RawChan* const>(targets),
-                               [&] { return cmds.pasteWholeChannels(rows->first, rows->second, *toRow); });
+        outcome = editor.pasteWholeChannels(rows->first, rows->second, *toRow);
     } else if (what == "remove-all") {
-        done = rows->second < grid.size();
-        if (!done) {
+        if (rows->second >= grid.size())
             refusal = "the rows reach past the last row";
-        } else {
-            std::vector<RawChan*> touched;
-            for (std::uint32_t r = rows->first; r <= rows->second; ++r)
-                touched.push_back(cmds.row(r));
-            history.perform("Remove All Effects", std::span<RawChan* const>(touched), [&] {
-                for (std::uint32_t r = rows->first; r <= rows->second; ++r)
-                    cmds.removeAllEffects(r);
-            });
-        }
+        else
+            outcome = editor.removeAllEffects(rows->first, rows->second);
     } else if (what == "delete") {
-        const auto touched = cmds.deleteChannels(box);
-        done = cmds.checkBox(box);
-        if (done)
-            history.perform("Delete", std::span<RawChan* const>(touched),
-                            [&] { cmds.deleteBox(box, quiet); });
+        outcome = editor.deleteBox(box, quiet);
     } else if (what == "chase") {
-        const auto touched = cmds.boxChannels(box);
-        done = history.perform("Chase", std::span<RawChan* const>(touched), [&] {
-            return args.has("vertical") ? cmds.chaseVertical(box, startColor, endColor)
-                                        : cmds.chaseHorizontal(box, startColor, endColor, true, false);
-        });
-        if (!done && args.has("vertical") && box.rows() < 3)
+        outcome = args.has("vertical") ? editor.chaseVertical(box, startColor, endColor)
+                                       : editor.chaseHorizontal(box, startColor, endColor, true, false);
+        if (!outcome && args.has("vertical") && box.rows() < 3)
             refusal = "a vertical chase needs a box of 3 rows or more";
     } else {
-        const auto touched = cmds.boxChannels(box);
-        CustomGroupRunner runner(session, store, renderer, grid, rng);
-        const auto placed = history.perform("Custom Group", std::span<RawChan* const>(touched),
-                                            [&] { return runner.execute(box, settings); });
-        done = placed.has_value();
+        outcome = editor.customGroup(box, settings, rng);
     }
+    const bool done = outcome.has_value();
 
     if (!refusal.empty())
         ctx.err << "vxo-cli edit " << what << ": " << refusal << '\n';
@@ -468,7 +432,7 @@ int runEdit(Context& ctx, const std::vector<std::string>& words) {
         store.close();
         return 1;
     }
-    const UndoStep* step = history.lastRecorded();
+    const UndoStep* step = outcome->step;
     if (step) {
         if (saveSequence(session, store, quiet) != SaveResult::Saved) {
             ctx.err << "vxo-cli edit: the sequence could not be saved\n";

@@ -27,10 +27,7 @@ bool BeatMarkPlacer::place() {
     RawChan* beat = beatTrackChannel(m_session);
     if (!cell || !beat || m_session.flags().showMode)
         return false;
-    bool placed = false;
-    m_ops->record("Beat Mark", {beat},
-                  [&] { placed = placeBeatMark(m_session, m_store, m_ops->renderer(), *cell).has_value(); });
-    return placed;
+    return m_ops->placeBeatMark(*cell);
 }
 
 bool BeatMarkPlacer::eventFilter(QObject* watched, QEvent* event) {

@@ -27,8 +27,9 @@ public:
         view.viewport()->installEventFilter(this);
         connect(&ops, &EffectOperations::changed, &view, &MyRightView::effectsChanged);
         connect(&ops, &EffectOperations::boxCleared, &view, &MyRightView::cancel);
-        // The window's members go before its child widgets: a click's recording must not outlive them.
-        connect(&ops, &EffectOperations::closing, this, [this] { m_drag.reset(); });
+        // The window's members go before its child widgets: a click still queued must not
+        // reach the editing commands once they are gone.
+        connect(&ops, &EffectOperations::closing, this, [this] { m_closed = true; });
         connect(&ops, &EffectOperations::scrollRequested, &view,
                 [this](bool toEnd) { m_view.scrollToRow(toEnd ? m_rows.rows.size() : 0); });
         connect(&ops, &EffectOperations::moveGroupRequested, this,
@@ -150,22 +151,16 @@ private:
             return false;
         // A drag may start here: its row is recorded until the view lets go of it (a later
         // click ends the drag; the check runs once the view has taken the click).
-        if (point && !m_view.busy() && !m_drag && point->row < m_rows.rows.size())
-            if (RawChan* c = m_ops.commands().row(static_cast<std::uint32_t>(point->row))) {
-                const std::vector<RawChan*> channels{c};
-                m_drag = std::make_unique<UndoStack::Recording>(m_ops.history(), "Drag Effect",
-                                                                std::span<RawChan* const>(channels));
-            }
+        if (point && !m_closed && !m_view.busy() && !m_ops.dragRecording() && point->row < m_rows.rows.size())
+            m_ops.beginDrag(static_cast<std::uint32_t>(point->row));
         QMetaObject::invokeMethod(
             this, [this] { finishDrag(); }, Qt::QueuedConnection);
         return false;
     }
 
     void finishDrag() {
-        if (m_drag && !m_view.dragging()) {
-            m_drag->finish();
-            m_drag.reset();
-        }
+        if (!m_closed && m_ops.dragRecording() && !m_view.dragging())
+            m_ops.endDrag();
     }
 
     bool move(QMouseEvent* e) {
@@ -206,7 +201,7 @@ private:
     QObject* m_viewport;
     EffectOperations& m_ops;
     const GridRows& m_rows;
-    std::unique_ptr<UndoStack::Recording> m_drag;
+    bool m_closed = false;
     Gesture m_gesture = Gesture::None;
     SelectionBox m_box;
     std::optional<std::uint32_t> m_anchor;

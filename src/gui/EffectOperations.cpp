@@ -14,6 +14,7 @@
 
 #include <QMenu>
 #include <QWidget>
+#include <algorithm>
 
 namespace vxo {
 
@@ -28,14 +29,33 @@ QString qs(std::string_view s) {
 EffectOperations::EffectOperations(Session& session, EffectStore& store, const std::vector<GuidKey>& rows,
                                    FileChooser& files, QWidget* window)
     : QObject(window), m_session(session), m_store(store), m_rows(rows), m_files(files), m_window(window),
-      m_renderer(session, store), m_commands(session, store, m_renderer, rows), m_history(session, store) {
+      m_editor(session, store, rows), m_commands(m_editor.commands()) {
     seedFromClock(m_random, session.clock());
 }
 
 EffectOperations::~EffectOperations() {
     Q_EMIT closing();
-    m_gesture.reset();
+    m_editor.endDrag();
+    m_editor.endGesture();
     delete m_toolBar.data();
+}
+
+void EffectOperations::edited(const EditOutcome& outcome) {
+    if (!outcome && outcome.error() == EditError::Busy)
+        return;
+    repaint(outcome ? outcome->touched : std::vector<TouchedChannel>{});
+}
+
+void EffectOperations::repaint(const std::vector<TouchedChannel>&) {
+    Q_EMIT changed();
+}
+
+void EffectOperations::record(std::string_view description, const std::vector<RawChan*>& channels,
+                              const std::function<void()>& edit) {
+    edited(m_editor.record(description, channels, [&] {
+        edit();
+        return true;
+    }));
 }
 
 QMenu* EffectOperations::contextMenu(const GridTarget& t, QWidget* parent) {
@@ -43,7 +63,7 @@ QMenu* EffectOperations::contextMenu(const GridTarget& t, QWidget* parent) {
     context.box = t.box;
     if (t.row && t.cell)
         if (RawChan* c = m_commands.row(*t.row)) {
-            context.effectAtClick = m_renderer.effectCovering(*c, *t.cell).has_value();
+            context.effectAtClick = renderer().effectCovering(*c, *t.cell).has_value();
             context.rgbRowAtClick = c->h_RGB != 0;
             context.pixelPlaneRowAtClick = c->pixelPlane != 0;
             context.triggerRowAtClick = isTriggerChannel(*c);
@@ -87,7 +107,6 @@ void EffectOperations::run(std::string_view item, const GridTarget& t) {
     if (!t.box)
         return; // the rest need a box
     const SelectionBox box = *t.box;
-    const auto all = m_commands.boxChannels(box);
     if (item == kMenuEffectColor)
         effectColor(box, std::nullopt);
     else if (item == kMenuChaseVertical)
@@ -95,7 +114,7 @@ void EffectOperations::run(std::string_view item, const GridTarget& t) {
     else if (item == kMenuChaseHorizontal)
         chaseHorizontal(box, std::nullopt);
     else if (item == kMenuRemoveChase)
-        record("Remove Chase", all, [&] { m_commands.removeChase(box); });
+        edited(m_editor.removeChase(box));
     else if (item == kMenuGroupAction)
         return groupAction(box);
     else if (item == kMenuFill)
@@ -106,11 +125,11 @@ void EffectOperations::run(std::string_view item, const GridTarget& t) {
     } else if (item == kMenuPaste)
         paste(t);
     else if (item == kMenuMirrorVertical)
-        record("Mirror Vertical", all, [&] { m_commands.mirrorVertical(box); });
+        edited(m_editor.mirrorVertical(box));
     else if (item == kMenuMirrorHorizontal)
-        record("Mirror Horizontal", all, [&] { m_commands.mirrorHorizontal(box); });
+        edited(m_editor.mirrorHorizontal(box));
     else if (item == kMenuFastDelete)
-        record("Fast Delete", all, [&] { m_commands.fastDelete(box, m_fastDeleteCaution); });
+        edited(m_editor.fastDelete(box, m_fastDeleteCaution));
     else
         return;
     Q_EMIT boxCleared();
@@ -151,22 +170,28 @@ bool EffectOperations::key(int key, Qt::KeyboardModifiers modifiers, const GridT
     return true;
 }
 
+void EffectOperations::endDrag() {
+    // The grid has shown its own drag already; only a kept step goes on to be repainted.
+    if (const auto outcome = m_editor.endDrag(); outcome && outcome->step)
+        repaint(outcome->touched);
+}
+
 bool EffectOperations::undo() {
     if (gestureActive())
         return false;
-    const bool done = m_history.undo() != nullptr;
-    if (done)
-        Q_EMIT changed();
-    return done;
+    const auto outcome = m_editor.undo();
+    if (outcome)
+        edited(outcome);
+    return outcome.has_value();
 }
 
 bool EffectOperations::redo() {
     if (gestureActive())
         return false;
-    const bool done = m_history.redo() != nullptr;
-    if (done)
-        Q_EMIT changed();
-    return done;
+    const auto outcome = m_editor.redo();
+    if (outcome)
+        edited(outcome);
+    return outcome.has_value();
 }
 
 VxoToolBar* EffectOperations::toolBar() {
@@ -221,26 +246,21 @@ void EffectOperations::channelColor(const GridTarget& t) {
     const auto color = pickColor(c->color);
     if (!color)
         return;
-    std::vector<RawChan*> touched{c};
-    if (t.box)
-        for (RawChan* r : m_commands.boxChannels(*t.box))
-            touched.push_back(r);
-    record("Channel Colour", touched, [&] { m_commands.channelColor(*t.row, *color, t.box); });
+    edited(m_editor.channelColor(*t.row, *color, t.box));
 }
 
 void EffectOperations::effectColor(const SelectionBox& box, std::optional<std::uint32_t> color) {
     if (!color)
         color = pickColor(0xFFFFFF);
     if (color)
-        record("Effect Colour", m_commands.boxChannels(box), [&] { m_commands.effectColor(box, *color); });
+        edited(m_editor.effectColor(box, *color));
 }
 
 void EffectOperations::fill(const SelectionBox& box) {
     const auto chosen =
         editColors(EffectEditorModel::forColors(m_session.document(), 0xFFFFFF, std::nullopt, 100.0f));
     if (chosen)
-        record("Fill", m_commands.boxChannels(box),
-               [&] { m_commands.fill(box, chosen->level, chosen->startColor); });
+        edited(m_editor.fill(box, chosen->level, chosen->startColor));
 }
 
 void EffectOperations::chaseVertical(const SelectionBox& box,
@@ -254,8 +274,7 @@ void EffectOperations::chaseVertical(const SelectionBox& box,
             return;
         colors = std::pair{chosen->startColor, chosen->endColor};
     }
-    record("Chase Vertical", m_commands.boxChannels(box),
-           [&] { m_commands.chaseVertical(box, colors->first, colors->second); });
+    edited(m_editor.chaseVertical(box, colors->first, colors->second));
 }
 
 void EffectOperations::chaseHorizontal(const SelectionBox& box,
@@ -280,8 +299,7 @@ void EffectOperations::chaseHorizontal(const SelectionBox& box,
         justShift = model.justColorShift;
         whole = model.pixelPlaneWhole;
     }
-    record("Chase Horizontal", m_commands.boxChannels(box),
-           [&] { m_commands.chaseHorizontal(box, colors->first, colors->second, justShift, whole); });
+    edited(m_editor.chaseHorizontal(box, colors->first, colors->second, justShift, whole));
 }
 
 void EffectOperations::groupAction(const SelectionBox& box) {
@@ -290,8 +308,7 @@ void EffectOperations::groupAction(const SelectionBox& box) {
         return;
     const int i = *dialog.chosen();
     if (i <= 3) {
-        record(kGroupActionTexts[i], m_commands.boxChannels(box),
-               [&] { m_commands.groupAction(static_cast<GroupAction>(i), box); });
+        edited(m_editor.groupAction(static_cast<GroupAction>(i), box));
         Q_EMIT boxCleared();
     } else if (i == 4) {
         deleteBox(box);
@@ -308,7 +325,7 @@ void EffectOperations::deleteBox(const SelectionBox& box) {
     m_deleting = true;
     NoProgress none;
     Progress& progress = m_progress ? *m_progress : none;
-    record("Delete", m_commands.deleteChannels(box), [&] { m_commands.deleteBox(box, progress); });
+    edited(m_editor.deleteBox(box, progress));
     m_deleting = false;
     Q_EMIT boxCleared();
 }
@@ -316,17 +333,14 @@ void EffectOperations::deleteBox(const SelectionBox& box) {
 void EffectOperations::deleteOne(const GridTarget& t) {
     if (t.box || !t.row || !t.cell)
         return;
-    RawChan* c = m_commands.row(*t.row);
-    if (!c)
-        return;
-    record("Delete Effect", {c}, [&] { m_commands.deleteOne(*t.row, *t.cell); });
+    if (m_commands.row(*t.row))
+        edited(m_editor.deleteOne(*t.row, *t.cell));
 }
 
 void EffectOperations::paste(const GridTarget& t) {
     if (!t.box)
         return;
-    const auto targets = m_commands.pasteChannels(t.box->firstRow);
-    record("Paste", targets, [&] { m_commands.paste(t.box->firstRow, t.box->firstCell); });
+    edited(m_editor.paste(t.box->firstRow, t.box->firstCell));
 }
 
 std::optional<std::string> EffectOperations::chooseNutCracker(bool save) {
@@ -348,50 +362,32 @@ void EffectOperations::pixelPanel(const GridTarget& t) {
     const auto name = chooseNutCracker(false);
     if (!name)
         return;
-    record("Pixel Panel", {c},
-           [&] { addPixelPanelEffect(m_session, m_store, m_renderer, *c, *t.cell, *name); });
+    edited(m_editor.pixelPanel(*t.row, *t.cell, *name));
 }
 
 void EffectOperations::beginGroupGesture(const SelectionBox& box) {
     endGroupGesture();
-    m_gestureBox = box;
-    const auto channels = m_commands.boxChannels(box);
-    m_gesture =
-        std::make_unique<UndoStack::Recording>(m_history, "Move Group", std::span<RawChan* const>(channels));
+    m_editor.beginMove(box);
 }
 
 SelectionBox EffectOperations::moveGroupBy(std::int64_t delta) {
-    if (!m_gesture || m_chasing)
-        return m_gestureBox;
-    // The group moves whole: when the whole way is refused (the sequence's edge, another
-    // effect), as far towards it as it can go.
-    for (std::int64_t d = delta; d != 0; d -= d > 0 ? 1 : -1) {
-        const SelectionBox moved = m_commands.moveGroup(m_gestureBox, d);
-        if (moved != m_gestureBox) {
-            m_gestureBox = moved;
-            Q_EMIT changed();
-            break;
-        }
-    }
-    return m_gestureBox;
+    const SelectionBox was = m_editor.gestureBox();
+    const SelectionBox moved = m_editor.moveGroupBy(delta);
+    if (m_editor.gestureActive() && moved != was)
+        repaint(m_editor.gestureChannels());
+    return moved;
 }
 
 void EffectOperations::beginChaseGesture(const SelectionBox& box) {
     endGroupGesture();
-    m_gestureBox = box;
-    m_chasing = true;
-    const auto channels = m_commands.boxChannels(box);
-    m_gesture =
-        std::make_unique<UndoStack::Recording>(m_history, "Chase Group", std::span<RawChan* const>(channels));
+    m_editor.beginChase(box);
 }
 
 void EffectOperations::chaseTo(BoxCorner corner, std::int64_t n) {
-    if (!m_gesture || !m_chasing)
+    if (!m_editor.chasing())
         return;
-    // Each pull is shown from where the gesture began.
-    m_gesture->revert();
-    m_commands.chaseGroup(m_gestureBox, corner, n);
-    Q_EMIT changed();
+    m_editor.chaseTo(corner, n);
+    repaint(m_editor.gestureChannels());
 }
 
 void EffectOperations::endChaseGesture(BoxCorner corner, std::int64_t n) {
@@ -400,12 +396,9 @@ void EffectOperations::endChaseGesture(BoxCorner corner, std::int64_t n) {
 }
 
 void EffectOperations::endGroupGesture() {
-    if (!m_gesture)
+    if (!m_editor.gestureActive())
         return;
-    m_gesture->finish();
-    m_gesture.reset();
-    m_chasing = false;
-    Q_EMIT changed();
+    edited(m_editor.endGesture());
     Q_EMIT boxCleared();
 }
 
@@ -413,29 +406,32 @@ void EffectOperations::pasteWholeChannels(std::uint32_t firstSource, std::uint32
                                           std::uint32_t target) {
     if (m_session.flags().showMode)
         return;
-    record("Paste Whole Channels", m_commands.wholeChannelTargets(firstSource, lastSource, target),
-           [&] { m_commands.pasteWholeChannels(firstSource, lastSource, target); });
+    edited(m_editor.pasteWholeChannels(firstSource, lastSource, target));
 }
 
 void EffectOperations::removeAllEffects(std::uint32_t row) {
     if (m_session.flags().showMode)
         return;
-    if (RawChan* c = m_commands.row(row))
-        record("Remove All Effects", {c}, [&] { m_commands.removeAllEffects(row); });
+    if (m_commands.row(row))
+        edited(m_editor.removeAllEffects(row, row));
+}
+
+bool EffectOperations::placeBeatMark(std::uint32_t cell) {
+    const auto outcome = m_editor.beatMark(cell);
+    edited(outcome);
+    return outcome.has_value();
 }
 
 void EffectOperations::dropPixelPlane() {
-    std::vector<RawChan*> touched;
-    for (GuidKey k : m_rows)
-        if (RawChan* c = m_session.channels().findByKey(k))
-            touched.push_back(c);
-    if (touched.empty())
+    const bool anyRow = std::any_of(m_rows.begin(), m_rows.end(), [this](GuidKey k) {
+        return m_session.channels().findByKey(k) != nullptr;
+    });
+    if (!anyRow)
         return;
     const auto name = chooseNutCracker(false);
     if (!name)
         return;
-    record("Drop Pixel Plane", touched,
-           [&] { dropPixelPlaneEffect(m_session, m_store, m_renderer, m_rows, *name); });
+    edited(m_editor.dropPixelPlane(*name));
 }
 
 void EffectOperations::makePixelPlane() {
@@ -490,9 +486,7 @@ void EffectOperations::executeGroup(ExecuteMode mode, const GridTarget& t) {
         if (dialog.exec() != QDialog::Accepted)
             return;
     }
-    CustomGroupRunner runner(m_session, m_store, m_renderer, m_rows, m_random);
-    record("Custom Effect Group", m_commands.boxChannels(*t.box),
-           [&] { runner.execute(*t.box, m_execution); });
+    edited(m_editor.customGroup(*t.box, m_execution, m_random));
     Q_EMIT boxCleared();
 }
 
@@ -510,17 +504,20 @@ void EffectOperations::triggerEvent(const GridTarget& t) {
     else if (m_session.prompts().askYesNo(kTriggerOrPlayerQuestion) != Answer::Yes)
         mode = TriggerManagement::Mode::Player;
     // The dialog edits a copy: the list and the cell change together, as one undo step.
-    TriggerList edited = list;
-    TriggerManagementDialog d(edited, mode, placement.preselected, m_session.prompts(), m_files,
-                              [this] { return m_session.newKey(); }, m_session.workingFolder(), m_window);
+    TriggerList editedList = list;
+    TriggerManagementDialog d(
+        editedList, mode, placement.preselected, m_session.prompts(), m_files,
+        [this] { return m_session.newKey(); }, m_session.workingFolder(), m_window);
     if (d.exec() == QDialog::Accepted) {
-        record("Trigger Event", {c}, [&] {
-            UndoStack::Recording r(m_history, "Trigger Event", {});
+        const std::vector<RawChan*> channels{c};
+        edited(m_editor.record("Trigger Event", channels, [&] {
+            UndoStack::Recording r(history(), "Trigger Event", {});
             r.addTriggers();
-            list = std::move(edited);
+            list = std::move(editedList);
             applyTriggerPlacement(*c, placement, *t.cell, d.output());
             m_session.flags().modified = true;
-        });
+            return true;
+        }));
         return;
     }
     Q_EMIT changed();

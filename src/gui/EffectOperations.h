@@ -4,6 +4,7 @@
 #include "editor/EffectCommands.h"
 #include "editor/EffectEditor.h"
 #include "editor/EffectMenu.h"
+#include "editor/GridEditor.h"
 #include "editor/Ranmar.h"
 #include "editor/Renderer.h"
 #include "editor/UndoStack.h"
@@ -36,8 +37,8 @@ struct GridTarget {
 };
 
 // The editing commands behind the grid's context menu, keys, tool bar and the Effects and
-// Pixel Plane menus. Each command is recorded in the undo history; the window forwards the
-// gesture and repaints on changed().
+// Pixel Plane menus. Each command is one call into the grid editor, which records its undo
+// step; the window forwards the gesture and repaints on changed().
 class EffectOperations : public QObject {
     Q_OBJECT
 public:
@@ -45,9 +46,9 @@ public:
                      FileChooser& files, QWidget* window);
     ~EffectOperations() override;
 
-    UndoStack& history() { return m_history; }
-    EffectCommands& commands() { return m_commands; }
-    Renderer& renderer() { return m_renderer; }
+    UndoStack& history() { return m_editor.history(); }
+    EffectCommands& commands() { return m_editor.commands(); }
+    Renderer& renderer() { return m_editor.renderer(); }
     ExecutionSettings& executionSettings() { return m_execution; }
     const std::string& currentGroup() const { return m_execution.groupName; }
     Ranmar& random() { return m_random; }
@@ -58,6 +59,11 @@ public:
     void run(std::string_view item, const GridTarget& target);
     // The grid's editing keys; true when the key was one of them.
     bool key(int key, Qt::KeyboardModifiers modifiers, const GridTarget& target);
+
+    // A left press on a grid row: what the grid does until it lets go is one undo step.
+    void beginDrag(std::uint32_t row) { m_editor.beginDrag(row); }
+    bool dragRecording() const { return m_editor.dragRecording(); }
+    void endDrag();
 
     // Nothing while a group move or corner chase is in progress.
     bool undo();
@@ -85,12 +91,15 @@ public:
     // Ends a corner chase with the corner pulled n cells in all.
     void endChaseGesture(BoxCorner corner, std::int64_t n);
     void endGroupGesture();
-    bool gestureActive() const { return m_gesture != nullptr; }
+    bool gestureActive() const { return m_editor.gestureActive(); }
 
     // "Copy - Paste Whole Channels" and "Remove All Effects from a Channel" once the channel
     // pane has the rows.
     void pasteWholeChannels(std::uint32_t firstSource, std::uint32_t lastSource, std::uint32_t target);
     void removeAllEffects(std::uint32_t row);
+
+    // A beat mark at the playing cell; true when one was placed.
+    bool placeBeatMark(std::uint32_t cell);
 
     // Pixel Plane menu.
     void dropPixelPlane();
@@ -103,15 +112,11 @@ public:
     void setFastDeleteCaution(bool on) { m_fastDeleteCaution = on; }
     VxoToolBar* toolBar();
 
-    // Runs an edit over the channels in the history; repaints when anything changed. Refused
-    // while a gesture is in progress: it would join the gesture's step.
-    template <typename F>
-    void record(std::string_view description, const std::vector<RawChan*>& channels, F&& edit) {
-        if (gestureActive())
-            return;
-        m_history.perform(description, std::span<RawChan* const>(channels), std::forward<F>(edit));
-        Q_EMIT changed();
-    }
+    // Runs an edit of the grid's own (placing, the effect editor) over the channels in the
+    // history and repaints. Refused while a gesture is in progress: it would join the
+    // gesture's step.
+    void record(std::string_view description, const std::vector<RawChan*>& channels,
+                const std::function<void()>& edit);
 
 Q_SIGNALS:
     void changed();
@@ -127,6 +132,10 @@ Q_SIGNALS:
     void closing();
 
 private:
+    // Every edit's outcome comes here; nothing is shown while a gesture holds the edit back.
+    void edited(const EditOutcome& outcome);
+    // The one place the grid is repainted after an edit, with the channels it touched.
+    void repaint(const std::vector<TouchedChannel>& touched);
     // The effect editor in colour-only mode; the model as OK left it, nullopt on Cancel.
     std::optional<EffectEditorModel> editColors(EffectEditorModel model);
     std::optional<std::uint32_t> pickColor(std::uint32_t start);
@@ -151,18 +160,14 @@ private:
     const std::vector<GuidKey>& m_rows;
     FileChooser& m_files;
     QWidget* m_window;
-    Renderer m_renderer;
-    EffectCommands m_commands;
-    UndoStack m_history;
+    GridEditor m_editor;
+    EffectCommands& m_commands;
     Ranmar m_random;
     ExecutionSettings m_execution;
     bool m_fastDeleteCaution = true;
     bool m_deleting = false;
     Progress* m_progress = nullptr;
     QPointer<VxoToolBar> m_toolBar;
-    std::unique_ptr<UndoStack::Recording> m_gesture;
-    SelectionBox m_gestureBox;
-    bool m_chasing = false;
 };
 
 } // namespace vxo

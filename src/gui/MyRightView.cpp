@@ -220,12 +220,10 @@ void MyRightView::mousePressEvent(QMouseEvent* event) {
     const auto hit = effectAt(m_renderer, *c, point->cell);
     if (!hit)
         return startBox();
-    EffectData e;
-    {
-        std::lock_guard lock(m_store.mutex());
-        if (m_store.readEffect(hit->key, e) != kStoreOk && !isTriggerRow(*c))
-            return;
-    }
+    const auto found = m_store.effect(hit->key);
+    if (!found && !isTriggerRow(*c))
+        return;
+    const EffectData e = found.value_or(EffectData{});
     const bool oneCell = hit->first == hit->last;
     DragMode mode = DragMode::Move;
     if (oneCell && (event->modifiers() & Qt::ShiftModifier))
@@ -292,12 +290,10 @@ void MyRightView::showHover(const QPoint& pos, const QPoint& global) {
         QToolTip::hideText();
         return;
     }
-    EffectData e;
-    {
-        std::lock_guard lock(m_store.mutex());
-        if (m_store.readEffect(hit->key, e) != kStoreOk)
-            return;
-    }
+    const auto found = m_store.effect(hit->key);
+    if (!found)
+        return;
+    const EffectData& e = *found;
     QString text = QString::fromStdString(effectDescription(e, *c, hit->first, m_session.document()));
     text.replace("\r\n", "\n");
     QToolTip::showText(global, text, this);
@@ -330,12 +326,10 @@ void MyRightView::modifyEffectAt(GridPoint point) {
     const auto hit = c ? effectAt(m_renderer, *c, point.cell) : std::nullopt;
     if (!hit)
         return;
-    EffectData e;
-    {
-        std::lock_guard lock(m_store.mutex());
-        if (m_store.readEffect(hit->key, e) != kStoreOk)
-            return;
-    }
+    const auto found = m_store.effect(hit->key);
+    if (!found)
+        return;
+    const EffectData& e = *found;
     if (!effectEditable(*c, e))
         return;
     bool changedAny = false;

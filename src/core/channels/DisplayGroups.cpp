@@ -97,14 +97,15 @@ std::vector<CellKeys::Entry> entriesOf(const CellKeys& keys) {
 }
 
 void keepPixelPlaneEffects(EffectStore& store, RawChan& plane) {
-    std::lock_guard lock(store.mutex());
-    EffectData e;
-    for (const auto& entry : entriesOf(plane.ChanEffects)) {
-        const int r = store.readEffect(entry.key, e);
-        // A failing read says nothing about the record: keep its key.
-        if ((r == kStoreOk && !isPixelPlaneEffect(e.E_Cmd)) || r == kStoreNotFound)
-            plane.ChanEffects.set(entry.cell, 0);
-    }
+    store.exclusive([&] {
+        EffectData e;
+        for (const auto& entry : entriesOf(plane.ChanEffects)) {
+            const int r = store.readEffect(entry.key, e);
+            // A failing read says nothing about the record: keep its key.
+            if ((r == kStoreOk && !isPixelPlaneEffect(e.E_Cmd)) || r == kStoreNotFound)
+                plane.ChanEffects.set(entry.cell, 0);
+        }
+    });
 }
 
 // Lengths of effect records, read once each; an unreadable record covers its start cell.
@@ -167,33 +168,34 @@ void refreshSegmentParent(Session& session, EffectStore& store, RawChan& parent)
     const RawChan& first = *members.front();
     first.ChanEffects.forEach([&](std::uint32_t cell, GuidKey key) { parent.ChanEffects.set(cell, key); });
 
-    std::lock_guard lock(store.mutex());
-    LengthCache lengthOf(store);
-    std::vector<bool> mismatch(parent.ChanEffects.size(), false);
-    for (std::size_t m = 1; m < members.size(); ++m)
-        markMismatches(first.ChanEffects, members[m]->ChanEffects, lengthOf, mismatch);
+    store.exclusive([&] {
+        LengthCache lengthOf(store);
+        std::vector<bool> mismatch(parent.ChanEffects.size(), false);
+        for (std::size_t m = 1; m < members.size(); ++m)
+            markMismatches(first.ChanEffects, members[m]->ChanEffects, lengthOf, mismatch);
 
-    const std::uint32_t cells = static_cast<std::uint32_t>(mismatch.size());
-    for (std::uint32_t c = 0; c < cells;) {
-        if (!mismatch[c]) {
-            ++c;
-            continue;
+        const std::uint32_t cells = static_cast<std::uint32_t>(mismatch.size());
+        for (std::uint32_t c = 0; c < cells;) {
+            if (!mismatch[c]) {
+                ++c;
+                continue;
+            }
+            std::uint32_t end = c;
+            while (end < cells && mismatch[end] && end - c < UINT16_MAX)
+                ++end;
+            parent.ChanEffects.clearRange(c, end - 1);
+            EffectData e = session.newEffect();
+            e.E_Cmd = kLevel;
+            e.E_Active = 1;
+            e.E_Length = static_cast<std::uint16_t>(end - c);
+            e.E_LevelValue = session.document().DefaultLevel;
+            e.E_RGBcolor = kMismatchColor;
+            e.E_SegmentMismatchEffect = 1;
+            if (store.addNewEffect(e, session.keys()) == kStoreOk)
+                parent.ChanEffects.set(c, e.E_Guid);
+            c = end;
         }
-        std::uint32_t end = c;
-        while (end < cells && mismatch[end] && end - c < UINT16_MAX)
-            ++end;
-        parent.ChanEffects.clearRange(c, end - 1);
-        EffectData e = session.newEffect();
-        e.E_Cmd = kLevel;
-        e.E_Active = 1;
-        e.E_Length = static_cast<std::uint16_t>(end - c);
-        e.E_LevelValue = session.document().DefaultLevel;
-        e.E_RGBcolor = kMismatchColor;
-        e.E_SegmentMismatchEffect = 1;
-        if (store.addNewEffect(e, session.keys()) == kStoreOk)
-            parent.ChanEffects.set(c, e.E_Guid);
-        c = end;
-    }
+    });
 }
 
 } // namespace
@@ -304,13 +306,12 @@ bool deletePixelPlane(Session& session, EffectStore& store, RawChan& plane, Prog
     channels.forEachMemberRecursive(plane, [&](RawChan& m) { members.push_back(&m); });
 
     std::vector<std::uint32_t> cells;
-    {
-        std::lock_guard lock(store.mutex());
+    store.exclusive([&] {
         EffectData e;
         for (const auto& entry : entriesOf(plane.ChanEffects))
             if (store.readEffect(entry.key, e) == kStoreOk && isPixelPlaneEffect(e.E_Cmd))
                 cells.push_back(entry.cell);
-    }
+    });
     progress.begin("Channel Count", cells.size() + members.size());
     std::uint64_t done = 0;
     for (std::uint32_t cell : cells) {

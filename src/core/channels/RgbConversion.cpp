@@ -68,8 +68,7 @@ bool convertToRgb(Session& session, EffectStore& store, Renderer& renderer, RawC
             component(red.levels[i]) | component(green.levels[i]) << 8 | component(blue.levels[i]) << 16;
 
     red.ChanEffects.clear();
-    {
-        std::lock_guard lock(store.mutex());
+    store.exclusive([&] {
         for (std::size_t i = 0; i < cells;) {
             const std::uint32_t color = colors[i];
             std::size_t end = i + 1;
@@ -88,7 +87,7 @@ bool convertToRgb(Session& session, EffectStore& store, Renderer& renderer, RawC
             }
             i = end;
         }
-    }
+    });
     red.h_RGB = 1;
     red.ensureColorArray();
     renderer.renderChannel(red);

@@ -304,11 +304,8 @@ bool CustomGroupRunner::placeChain(RawChan& c, std::uint32_t d, const std::vecto
         e.setName(name + "_" + std::string(kindWord(el.h_Type)));
         if (c.h_RGB != 0)
             e.E_RGBcolor = c.color;
-        {
-            std::lock_guard lock(m_store.mutex());
-            if (m_store.addNewEffect(e, m_session.keys()) != kStoreOk)
-                return false;
-        }
+        if (m_store.addNewEffect(e, m_session.keys()) != kStoreOk)
+            return false;
         c.ChanEffects.set(d, e.E_Guid);
         if (c.h_SegmentChannel != 0)
             mirrorAdd(m_session, m_store, c, d, e);

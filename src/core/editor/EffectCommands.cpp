@@ -93,11 +93,8 @@ bool EffectCommands::addAt(RawChan& c, std::uint32_t cell, EffectData e) {
     // The record never reaches past the channel's last cell.
     e.E_Length = static_cast<std::uint16_t>(std::min<std::uint32_t>(e.E_Length, cellLimit(c) - cell));
     e.E_Guid = m_session.newKey();
-    {
-        std::lock_guard lock(m_store.mutex());
-        if (m_store.addNewEffect(e, m_session.keys()) != kStoreOk)
-            return false;
-    }
+    if (m_store.addNewEffect(e, m_session.keys()) != kStoreOk)
+        return false;
     c.ChanEffects.set(cell, e.E_Guid);
     if (c.h_SegmentChannel != 0)
         mirrorAdd(m_session, m_store, c, cell, e);

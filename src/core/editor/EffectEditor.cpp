@@ -170,11 +170,12 @@ std::optional<EffectData> newEffect(Session& session, EffectStore& store, std::u
         e.E_LevelValue = doc.DefaultLevel;
     if (channel.h_RGB != 0)
         e.E_RGBcolor = color;
-    std::lock_guard lock(store.mutex());
-    if (store.addNewEffect(e, session.keys()) != kStoreOk)
-        return std::nullopt;
-    channel.ChanEffects.set(startCell, e.E_Guid);
-    return e;
+    return store.exclusive([&]() -> std::optional<EffectData> {
+        if (store.addNewEffect(e, session.keys()) != kStoreOk)
+            return std::nullopt;
+        channel.ChanEffects.set(startCell, e.E_Guid);
+        return e;
+    });
 }
 
 bool effectEditable(const RawChan& channel, const EffectData& effect) {

@@ -32,15 +32,9 @@ const EffectLook* EffectLooks::find(GuidKey key, bool* notFound) {
     if (const auto it = m_looks.find(key); it != m_looks.end())
         return &it->second;
     EffectData e;
-    int r = kStoreOk;
-    if (m_batched) {
-        if (!m_reads)
-            m_reads.emplace(m_store);
-        r = m_store.readEffect(key, e);
-    } else {
-        std::lock_guard lock(m_store.mutex());
-        r = m_store.readEffect(key, e);
-    }
+    if (m_batched && !m_reads)
+        m_reads.emplace(m_store);
+    const int r = m_store.readEffect(key, e);
     if (r != kStoreOk) {
         if (notFound)
             *notFound = r == kStoreNotFound;

@@ -68,39 +68,40 @@ std::uint32_t moveEffect(Session& session, EffectStore& store, Renderer& rendere
     const auto last = lastCellOf(session, channel);
     if (key == 0 || to == from || !last)
         return from;
-    std::lock_guard lock(store.mutex());
-    const auto length = coveredLength(store, channel, key);
-    if (!length || *length == 0 || *length - 1 > *last)
-        return from;
-    // The effect sweeps from where it is to where it is asked to go and stops at the first
-    // other effect in its way (any that reaches into the sweep, not only the nearest start).
-    const std::uint32_t len = *length;
-    std::uint32_t target = to;
-    if (to > from) {
-        std::uint64_t limit = std::uint64_t{*last} - (len - 1);
-        for (const Covering& o : renderer.effectsOverlapping(
-                 channel, from, std::min<std::uint64_t>(std::uint64_t{to} + len - 1, *last)))
-            if (o.first != from)
-                limit = std::min<std::uint64_t>(limit, o.first >= len ? o.first - len : 0);
-        target = static_cast<std::uint32_t>(std::min<std::uint64_t>(to, limit));
-        if (target <= from)
+    return store.exclusive([&]() -> std::uint32_t {
+        const auto length = coveredLength(store, channel, key);
+        if (!length || *length == 0 || *length - 1 > *last)
             return from;
-    } else {
-        std::uint64_t limit = 0;
-        for (const Covering& o : renderer.effectsOverlapping(channel, to, from + len - 1))
-            if (o.first != from)
-                limit = std::max<std::uint64_t>(limit, std::uint64_t{o.last} + 1);
-        target = static_cast<std::uint32_t>(std::max<std::uint64_t>(to, limit));
-        if (target >= from)
-            return from;
-    }
-    if (channel.h_SegmentChannel != 0)
-        mirrorMove(session, channel, from, target);
-    channel.ChanEffects.set(from, 0);
-    channel.ChanEffects.set(target, key);
-    session.flags().modified = true;
-    renderer.renderCell(channel, target);
-    return target;
+        // The effect sweeps from where it is to where it is asked to go and stops at the first
+        // other effect in its way (any that reaches into the sweep, not only the nearest start).
+        const std::uint32_t len = *length;
+        std::uint32_t target = to;
+        if (to > from) {
+            std::uint64_t limit = std::uint64_t{*last} - (len - 1);
+            for (const Covering& o : renderer.effectsOverlapping(
+                     channel, from, std::min<std::uint64_t>(std::uint64_t{to} + len - 1, *last)))
+                if (o.first != from)
+                    limit = std::min<std::uint64_t>(limit, o.first >= len ? o.first - len : 0);
+            target = static_cast<std::uint32_t>(std::min<std::uint64_t>(to, limit));
+            if (target <= from)
+                return from;
+        } else {
+            std::uint64_t limit = 0;
+            for (const Covering& o : renderer.effectsOverlapping(channel, to, from + len - 1))
+                if (o.first != from)
+                    limit = std::max<std::uint64_t>(limit, std::uint64_t{o.last} + 1);
+            target = static_cast<std::uint32_t>(std::max<std::uint64_t>(to, limit));
+            if (target >= from)
+                return from;
+        }
+        if (channel.h_SegmentChannel != 0)
+            mirrorMove(session, channel, from, target);
+        channel.ChanEffects.set(from, 0);
+        channel.ChanEffects.set(target, key);
+        session.flags().modified = true;
+        renderer.renderCell(channel, target);
+        return target;
+    });
 }
 
 bool resizeEffect(Session& session, EffectStore& store, Renderer& renderer, RawChan& channel,
@@ -109,30 +110,33 @@ bool resizeEffect(Session& session, EffectStore& store, Renderer& renderer, RawC
     const auto last = lastCellOf(session, channel);
     if (key == 0 || to < start || !last || to > *last || isTriggerRow(channel))
         return false;
-    std::lock_guard lock(store.mutex());
-    EffectData e;
-    if (store.readEffect(key, e) != kStoreOk || e.E_Length == 0)
-        return false;
-    std::uint32_t length = to - start + 1;
-    if (e.E_Cmd == kPixelPlane || e.E_Cmd == kPixelPlaneAllOff) {
-        const std::uint32_t fileLength = std::uint32_t{e.E_MaxPixelPlaneTics} * std::max<std::uint16_t>(1, e.E_PixelPlaneExtend);
-        if (fileLength > 0)
-            length = std::min(length, fileLength);
-    }
-    if (length == e.E_Length || length > kMaxEffectLength)
-        return false;
-    if (length > e.E_Length)
-        for (const Covering& o : renderer.effectsOverlapping(channel, start + e.E_Length, start + length - 1))
-            if (o.first != start)
-                return false;
-    e.E_Length = static_cast<std::uint16_t>(length);
-    if (store.rewriteEffect(e) != kStoreOk)
-        return false;
-    if (channel.h_SegmentChannel != 0)
-        mirrorModify(session, store, channel, start, e);
-    session.flags().modified = true;
-    renderer.renderCell(channel, start);
-    return true;
+    return store.exclusive([&]() -> bool {
+        EffectData e;
+        if (store.readEffect(key, e) != kStoreOk || e.E_Length == 0)
+            return false;
+        std::uint32_t length = to - start + 1;
+        if (e.E_Cmd == kPixelPlane || e.E_Cmd == kPixelPlaneAllOff) {
+            const std::uint32_t fileLength =
+                std::uint32_t{e.E_MaxPixelPlaneTics} * std::max<std::uint16_t>(1, e.E_PixelPlaneExtend);
+            if (fileLength > 0)
+                length = std::min(length, fileLength);
+        }
+        if (length == e.E_Length || length > kMaxEffectLength)
+            return false;
+        if (length > e.E_Length)
+            for (const Covering& o :
+                 renderer.effectsOverlapping(channel, start + e.E_Length, start + length - 1))
+                if (o.first != start)
+                    return false;
+        e.E_Length = static_cast<std::uint16_t>(length);
+        if (store.rewriteEffect(e) != kStoreOk)
+            return false;
+        if (channel.h_SegmentChannel != 0)
+            mirrorModify(session, store, channel, start, e);
+        session.flags().modified = true;
+        renderer.renderCell(channel, start);
+        return true;
+    });
 }
 
 void endEffectDrag(Renderer& renderer, RawChan& channel) {

@@ -28,28 +28,30 @@ template <typename F> void forEachMember(Session& session, const RawChan& parent
 
 void mirrorAdd(Session& session, EffectStore& store, const RawChan& parent, std::uint32_t cell,
                const EffectData& record) {
-    std::lock_guard lock(store.mutex());
-    forEachMember(session, parent, [&](RawChan& m) {
-        EffectData copy = record;
-        copy.E_Guid = session.newKey();
-        if (store.addNewEffect(copy, session.keys()) == kStoreOk)
-            m.ChanEffects.set(cell, copy.E_Guid);
+    store.exclusive([&] {
+        forEachMember(session, parent, [&](RawChan& m) {
+            EffectData copy = record;
+            copy.E_Guid = session.newKey();
+            if (store.addNewEffect(copy, session.keys()) == kStoreOk)
+                m.ChanEffects.set(cell, copy.E_Guid);
+        });
     });
 }
 
 void mirrorModify(Session& session, EffectStore& store, const RawChan& parent, std::uint32_t cell,
                   const EffectData& record) {
-    std::lock_guard lock(store.mutex());
-    forEachMember(session, parent, [&](RawChan& m) {
-        const GuidKey key = m.ChanEffects.at(cell);
-        EffectData existing;
-        if (key == 0 || store.readEffect(key, existing) != kStoreOk)
-            return;
-        EffectData copy = record;
-        copy.E_Guid = key;
-        store.rewriteEffect(copy);
+    store.exclusive([&] {
+        forEachMember(session, parent, [&](RawChan& m) {
+            const GuidKey key = m.ChanEffects.at(cell);
+            EffectData existing;
+            if (key == 0 || store.readEffect(key, existing) != kStoreOk)
+                return;
+            EffectData copy = record;
+            copy.E_Guid = key;
+            store.rewriteEffect(copy);
+        });
+        session.flags().modified = true;
     });
-    session.flags().modified = true;
 }
 
 void mirrorMove(Session& session, const RawChan& parent, std::uint32_t fromCell, std::uint32_t toCell) {

@@ -97,11 +97,8 @@ bool addPixelPanelEffect(Session& session, EffectStore& store, Renderer& rendere
     e.E_MaxPixelPlaneTics = static_cast<std::uint16_t>(std::min<std::size_t>(file->columns(), 65535));
     e.E_PixelPlaneChannels = static_cast<std::uint16_t>(std::min<std::size_t>(file->lines.size(), 65535));
     e.E_Length = static_cast<std::uint16_t>(std::min<std::uint64_t>(length, 65535));
-    {
-        std::lock_guard lock(store.mutex());
-        if (store.addNewEffect(e, session.keys()) != kStoreOk)
-            return false;
-    }
+    if (store.addNewEffect(e, session.keys()) != kStoreOk)
+        return false;
     plane.ChanEffects.set(cell, e.E_Guid);
     session.flags().modified = true;
     renderer.renderPixelPlane(plane);
@@ -184,11 +181,8 @@ bool dropPixelPlaneEffect(Session& session, EffectStore& store, Renderer& render
             e.E_Length = static_cast<std::uint16_t>(r.length);
             e.E_LevelValue = doc.DefaultLevel;
             e.E_RGBcolor = swapRedBlue(r.value);
-            {
-                std::lock_guard lock(store.mutex());
-                if (store.addNewEffect(e, session.keys()) != kStoreOk)
-                    return false;
-            }
+            if (store.addNewEffect(e, session.keys()) != kStoreOk)
+                return false;
             c.ChanEffects.set(r.cell, e.E_Guid);
             if (c.h_SegmentChannel != 0)
                 mirrorAdd(session, store, c, r.cell, e);

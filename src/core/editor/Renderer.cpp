@@ -227,14 +227,12 @@ void Renderer::renderChannel(RawChan& c) {
 
 void Renderer::renderCell(RawChan& c, std::uint32_t cell) {
     {
-        std::lock_guard lock(m_store.mutex());
         EffectData e;
         const GuidKey key = c.ChanEffects.at(cell);
         if (key != 0 && fetch(c, cell, key, e))
             paintEffect(c, cell, e);
     }
     forEachSegmentMember(m_session.channels(), c, [&](RawChan& m) {
-        std::lock_guard lock(m_store.mutex());
         EffectData e;
         const GuidKey key = m.ChanEffects.at(cell);
         if (key != 0 && fetch(m, cell, key, e))
@@ -290,11 +288,8 @@ void Renderer::renderPixelPlane(RawChan& plane) {
     const std::filesystem::path folder = m_session.homeSubfolder("NutCracker");
     EffectData e;
     for (const auto& s : starts) {
-        {
-            std::lock_guard lock(m_store.mutex());
-            if (!fetch(plane, s.cell, s.key, e))
-                continue;
-        }
+        if (!fetch(plane, s.cell, s.key, e))
+            continue;
         if (e.E_Cmd != kPixelPlane)
             continue;
         const std::string name = e.name();

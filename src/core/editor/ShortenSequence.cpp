@@ -16,44 +16,45 @@ void trimEffectsToLength(Session& session, EffectStore& store, std::uint32_t cel
         return;
     const std::uint32_t last = cells - 1;
     ChannelTable& channels = session.channels();
-    std::lock_guard lock(store.mutex());
-    for (std::size_t i = 0; i < channels.size(); ++i) {
-        RawChan& c = channels[i];
-        // Starts in or past the last cell would lie beyond the song.
-        c.ChanEffects.clearRange(last, UINT32_MAX);
-        const auto tail = c.ChanEffects.atOrBefore(last);
-        if (tail) {
-            EffectData e;
-            const int r = store.readEffect(tail->key, e);
-            if (r == kStoreNotFound) {
-                c.ChanEffects.set(tail->cell, 0);
-            } else if (r == kStoreOk && std::uint64_t{tail->cell} + e.E_Length > last) {
-                e.E_Length = static_cast<std::uint16_t>(last - tail->cell);
-                if (e.E_Length == 0)
+    store.exclusive([&] {
+        for (std::size_t i = 0; i < channels.size(); ++i) {
+            RawChan& c = channels[i];
+            // Starts in or past the last cell would lie beyond the song.
+            c.ChanEffects.clearRange(last, UINT32_MAX);
+            const auto tail = c.ChanEffects.atOrBefore(last);
+            if (tail) {
+                EffectData e;
+                const int r = store.readEffect(tail->key, e);
+                if (r == kStoreNotFound) {
                     c.ChanEffects.set(tail->cell, 0);
-                else
-                    store.rewriteEffect(e);
+                } else if (r == kStoreOk && std::uint64_t{tail->cell} + e.E_Length > last) {
+                    e.E_Length = static_cast<std::uint16_t>(last - tail->cell);
+                    if (e.E_Length == 0)
+                        c.ChanEffects.set(tail->cell, 0);
+                    else
+                        store.rewriteEffect(e);
+                }
+            }
+            if (c.cellCount > cells) {
+                c.cellCount = cells;
+                c.ChanEffects.resize(cells);
+                if (c.hasCopyArray)
+                    c.copyArray.resize(cells);
+                if (c.levels.size() > cells)
+                    c.levels.resize(cells);
+                if (c.colors.size() > cells)
+                    c.colors.resize(cells);
             }
         }
-        if (c.cellCount > cells) {
-            c.cellCount = cells;
-            c.ChanEffects.resize(cells);
-            if (c.hasCopyArray)
-                c.copyArray.resize(cells);
-            if (c.levels.size() > cells)
-                c.levels.resize(cells);
-            if (c.colors.size() > cells)
-                c.colors.resize(cells);
-        }
-    }
-    MyDocument& doc = session.document();
-    if (doc.h_SizeOfDataArrayForAudioAndOutput > cells)
-        doc.h_SizeOfDataArrayForAudioAndOutput = cells;
-    if (playMarkCell(doc) >= cells)
-        setPlayMarkCell(doc, std::nullopt);
-    if (doc.h_AudioPlayMarkTimeUnitPosLoopEnd > cells)
-        doc.h_AudioPlayMarkTimeUnitPosLoopEnd = 0;
-    session.flags().modified = true;
+        MyDocument& doc = session.document();
+        if (doc.h_SizeOfDataArrayForAudioAndOutput > cells)
+            doc.h_SizeOfDataArrayForAudioAndOutput = cells;
+        if (playMarkCell(doc) >= cells)
+            setPlayMarkCell(doc, std::nullopt);
+        if (doc.h_AudioPlayMarkTimeUnitPosLoopEnd > cells)
+            doc.h_AudioPlayMarkTimeUnitPosLoopEnd = 0;
+        session.flags().modified = true;
+    });
 }
 
 std::uint32_t shortenSequenceAt(Session& session, EffectStore& store, std::uint32_t cell) {

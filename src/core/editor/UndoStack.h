@@ -122,6 +122,8 @@ public:
     const UndoStep* redo();
     void clear();
     std::size_t depth() const { return m_done.size(); }
+    // A recording is in progress: a new one joins it.
+    bool recording() const { return m_nesting > 0; }
     // The last step kept by a recording (nullptr when the last recording changed nothing).
     const UndoStep* lastRecorded() const { return m_lastRecorded; }
 

@@ -97,11 +97,6 @@ std::string opSql(const RecordType& t, StoreOp op) {
     return {};
 }
 
-std::recursive_mutex& storeLock() {
-    static std::recursive_mutex m;
-    return m;
-}
-
 } // namespace
 
 sqlite3_stmt* EffectStore::Impl::stmt(const RecordType& type, StoreOp op) {
@@ -201,21 +196,17 @@ EffectStore::~EffectStore() {
 }
 
 bool EffectStore::isOpen() const {
-    std::lock_guard lock(mutex());
+    std::lock_guard lock(m_lock);
     return m_impl->isOpen();
 }
 
-std::recursive_mutex& EffectStore::mutex() const {
-    return storeLock();
-}
-
 void EffectStore::setClock(const Clock& clock) {
-    std::lock_guard lock(mutex());
+    std::lock_guard lock(m_lock);
     m_impl->clock = &clock;
 }
 
 void EffectStore::close() {
-    std::lock_guard lock(mutex());
+    std::lock_guard lock(m_lock);
     Impl& s = *m_impl;
     if (!s.db)
         return;
@@ -242,7 +233,7 @@ std::uint32_t longestEffectSeen(EffectStore& store) {
 }
 
 int EffectStore::readEffect(GuidKey key, EffectData& out) {
-    std::lock_guard lock(mutex());
+    std::lock_guard lock(m_lock);
     Impl& s = *m_impl;
     if (!s.db)
         return kStoreNotOpen;
@@ -278,6 +269,13 @@ std::optional<EffectData> EffectStore::readEffect(GuidKey key) {
     return std::nullopt;
 }
 
+StoreResult<EffectData> EffectStore::effect(GuidKey key) {
+    EffectData e;
+    if (const int rc = readEffect(key, e); rc != kStoreOk)
+        return std::unexpected(static_cast<StoreError>(rc));
+    return e;
+}
+
 namespace {
 
 // One add, rewrite or delete of an EFFECT record; add and rewrite bind the record too.
@@ -307,21 +305,21 @@ int writeEffect(EffectStore::Impl& s, StoreOp op, GuidKey key, const EffectData*
 } // namespace
 
 int EffectStore::addEffect(const EffectData& effect) {
-    std::lock_guard lock(mutex());
+    std::lock_guard lock(m_lock);
     if (m_impl->writeObserver)
         m_impl->writeObserver(effect.E_Guid);
     return writeEffect(*m_impl, StoreOp::Insert, effect.E_Guid, &effect);
 }
 
 int EffectStore::rewriteEffect(const EffectData& effect) {
-    std::lock_guard lock(mutex());
+    std::lock_guard lock(m_lock);
     if (m_impl->writeObserver)
         m_impl->writeObserver(effect.E_Guid);
     return writeEffect(*m_impl, StoreOp::Update, effect.E_Guid, &effect);
 }
 
 int EffectStore::deleteEffect(GuidKey key) {
-    std::lock_guard lock(mutex());
+    std::lock_guard lock(m_lock);
     if (m_impl->writeObserver)
         m_impl->writeObserver(key);
     return writeEffect(*m_impl, StoreOp::Delete, key, nullptr);
@@ -332,7 +330,7 @@ int EffectStore::deleteAllEffects() {
 }
 
 int EffectStore::deleteAllRecords(RecordKind kind) {
-    std::lock_guard lock(mutex());
+    std::lock_guard lock(m_lock);
     Impl& s = *m_impl;
     if (!s.db)
         return kStoreNotOpen;
@@ -353,7 +351,7 @@ std::uint64_t EffectStore::effectCount() {
 }
 
 std::uint64_t EffectStore::recordCount(RecordKind kind) {
-    std::lock_guard lock(mutex());
+    std::lock_guard lock(m_lock);
     Impl& s = *m_impl;
     if (!s.db)
         return 0;
@@ -373,7 +371,7 @@ void EffectStore::forEachEffect(const std::function<bool(const EffectData&)>& f)
     for (;;) {
         page.clear();
         {
-            std::lock_guard lock(mutex());
+            std::lock_guard lock(m_lock);
             Impl& s = *m_impl;
             if (!s.db)
                 return;
@@ -411,12 +409,12 @@ void EffectStore::forEachEffect(const std::function<bool(const EffectData&)>& f)
 }
 
 void EffectStore::setWriteObserver(std::function<void(GuidKey)> observer) {
-    std::lock_guard lock(mutex());
+    std::lock_guard lock(m_lock);
     m_impl->writeObserver = std::move(observer);
 }
 
 int EffectStore::addNewEffect(EffectData& effect, KeyGenerator& keys) {
-    std::lock_guard lock(mutex());
+    std::lock_guard lock(m_lock);
     int rc = addEffect(effect);
     // Keys only grow, so a few fresh keys always get past any that were taken.
     for (int tries = 0; rc == kStoreDuplicate && tries < 1000; ++tries) {
@@ -489,7 +487,7 @@ int EffectStore::readEffectsInOrder(std::span<const WantedKey> keys, const Found
 // ---- ReadScope --------------------------------------------------------------------------
 
 EffectStore::ReadScope::ReadScope(EffectStore& store) : m_store(store) {
-    store.mutex().lock();
+    store.m_lock.lock();
     EffectStore::Impl& s = *store.m_impl;
     if (s.db && sqlite3_get_autocommit(s.db) != 0)
         m_began = s.exec("BEGIN DEFERRED");
@@ -500,13 +498,13 @@ EffectStore::ReadScope::~ReadScope() {
     // A failed commit inside (a Batch that rolled back) may have ended the transaction already.
     if (m_began && s.db && sqlite3_get_autocommit(s.db) == 0 && !s.exec("COMMIT"))
         s.exec("ROLLBACK");
-    m_store.mutex().unlock();
+    m_store.m_lock.unlock();
 }
 
 // ---- Batch ------------------------------------------------------------------------------
 
 EffectStore::Batch::Batch(EffectStore& store) : m_store(store) {
-    store.mutex().lock();
+    store.m_lock.lock();
     EffectStore::Impl& s = *store.m_impl;
     if (s.db && s.exec("SAVEPOINT batch"))
         ++s.batchDepth;
@@ -521,7 +519,7 @@ EffectStore::Batch::~Batch() {
         s.exec("RELEASE batch");
         --s.batchDepth;
     }
-    m_store.mutex().unlock();
+    m_store.m_lock.unlock();
 }
 
 bool EffectStore::Batch::commit() {

@@ -5,6 +5,7 @@
 #include "store/RecordTypes.h"
 
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -27,10 +28,19 @@ inline constexpr int kStoreDuplicate = 2;  // add met an existing key
 inline constexpr int kStoreNotFound = 101; // the record definitely does not exist
 inline constexpr int kStoreIoError = 500;  // anything else: the record may exist
 
+// The same answers as values, for the calls that return std::expected.
+enum class StoreError {
+    NotOpen = kStoreNotOpen,
+    Duplicate = kStoreDuplicate,
+    NotFound = kStoreNotFound,
+    IoError = kStoreIoError,
+};
+template <class T> using StoreResult = std::expected<T, StoreError>;
+
 // The effects database of the open sequence: EFFECT records (208 bytes, keyed by E_Guid),
 // DICTIONARY records and the old-layout EFFECTS records, in files named after the sequence.
-// Every call takes one process-wide re-entrant lock, so editor, compile and show threads
-// may share it.
+// Every call takes this store's re-entrant lock, so editor, compile and show threads may
+// share it; two stores never wait for each other.
 class EffectStore {
 public:
     explicit EffectStore(UserPrompts& prompts);
@@ -47,13 +57,20 @@ public:
     // Closes the files and removes the crash marker.
     void close();
     bool isOpen() const;
-    std::recursive_mutex& mutex() const;
+    // Runs fn with the store lock held, so no other thread's store call lands between the
+    // calls fn makes (a read then a write, or a run of adds). Answers what fn answers.
+    template <class F> decltype(auto) exclusive(F&& fn) {
+        std::lock_guard lock(m_lock);
+        return std::forward<F>(fn)();
+    }
     // The clock that dates diagnosis lines (the system clock unless set).
     void setClock(const Clock& clock);
 
     // EFFECT records by key.
     int readEffect(GuidKey key, EffectData& out);
     std::optional<EffectData> readEffect(GuidKey key);
+    // The record, or why there is none (NotFound: the store definitely holds no such key).
+    StoreResult<EffectData> effect(GuidKey key);
     int addEffect(const EffectData& effect);     // kStoreOk, or kStoreDuplicate (silent)
     int rewriteEffect(const EffectData& effect); // replaces the record with the same key
     int deleteEffect(GuidKey key);
@@ -120,6 +137,9 @@ public:
     Impl& impl() { return *m_impl; }
 
 private:
+    friend class RecordHandle;
+    // Taken by every call, by Batch and ReadScope while they live, and by exclusive().
+    mutable std::recursive_mutex m_lock;
     std::unique_ptr<Impl> m_impl;
 };
 

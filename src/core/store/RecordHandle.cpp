@@ -12,7 +12,7 @@ namespace vxo {
 
 RecordHandle::RecordHandle(EffectStore& store, std::string_view recordName, std::string_view keyName)
     : m_store(store) {
-    std::lock_guard lock(store.mutex());
+    std::lock_guard lock(store.m_lock);
     UserPrompts& prompts = store.impl().prompts;
     if (recordName.empty()) {
         showFatalError(prompts, storemsg::kRecordNameNull, "", 0);
@@ -53,7 +53,7 @@ void RecordHandle::newEffect(KeyGenerator& keys) {
 }
 
 void RecordHandle::setKey(std::uint64_t value) {
-    std::lock_guard lock(m_store.mutex());
+    std::lock_guard lock(m_store.m_lock);
     if (!m_type)
         return;
     if (!m_keyed) {
@@ -95,7 +95,7 @@ SqlKey RecordHandle::positionKey() const {
 }
 
 int RecordHandle::fetch(int opIndex) {
-    std::lock_guard lock(m_store.mutex());
+    std::lock_guard lock(m_store.m_lock);
     EffectStore::Impl* s = openImpl();
     if (!s)
         return kStoreNotOpen;
@@ -164,7 +164,7 @@ int RecordHandle::next() {
 }
 
 int RecordHandle::add() {
-    std::lock_guard lock(m_store.mutex());
+    std::lock_guard lock(m_store.m_lock);
     EffectStore::Impl* s = openImpl();
     if (!s)
         return kStoreNotOpen;
@@ -192,7 +192,7 @@ int RecordHandle::add() {
 }
 
 int RecordHandle::rewrite() {
-    std::lock_guard lock(m_store.mutex());
+    std::lock_guard lock(m_store.m_lock);
     EffectStore::Impl* s = openImpl();
     if (!s)
         return kStoreNotOpen;
@@ -240,7 +240,7 @@ int RecordHandle::rewrite() {
 }
 
 int RecordHandle::deleteCurrent() {
-    std::lock_guard lock(m_store.mutex());
+    std::lock_guard lock(m_store.m_lock);
     EffectStore::Impl* s = openImpl();
     if (!s)
         return kStoreNotOpen;

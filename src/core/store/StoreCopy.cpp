@@ -49,8 +49,9 @@ int backupInto(sqlite3* source, std::string_view schema, const fs::path& file) {
 
 } // namespace
 
-int copyStoreFiles(EffectStore& store, const fs::path& folder, const std::string& baseName) {
-    std::lock_guard lock(store.mutex());
+namespace {
+
+int copyLocked(EffectStore& store, const fs::path& folder, const std::string& baseName) {
     EffectStore::Impl& s = store.impl();
     if (!s.db)
         return kStoreNotOpen;
@@ -75,6 +76,13 @@ int copyStoreFiles(EffectStore& store, const fs::path& folder, const std::string
         }
     }
     return kStoreOk;
+}
+
+} // namespace
+
+int copyStoreFiles(EffectStore& store, const fs::path& folder, const std::string& baseName) {
+    // Writers wait until the copy is whole.
+    return store.exclusive([&] { return copyLocked(store, folder, baseName); });
 }
 
 } // namespace vxo

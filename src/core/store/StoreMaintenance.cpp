@@ -43,8 +43,9 @@ std::string totalText(std::uint64_t n) {
 
 } // namespace
 
-std::uint64_t upgradeOldEffects(EffectStore& store, UserPrompts& prompts, Progress& progress) {
-    std::lock_guard lock(store.mutex());
+namespace {
+
+std::uint64_t upgradeLocked(EffectStore& store, UserPrompts& prompts, Progress& progress) {
     const std::uint64_t total = store.recordCount(RecordKind::OldEffects);
     if (total == 0)
         return 0;
@@ -71,14 +72,8 @@ std::uint64_t upgradeOldEffects(EffectStore& store, UserPrompts& prompts, Progre
     return done;
 }
 
-std::optional<PurgeResult> purgeUnusedEffects(EffectStore& store, const ChannelTable& channels,
-                                              UserPrompts& prompts, Progress& progress) {
-    if (!store.isOpen())
-        return std::nullopt;
-    if (prompts.askYesNo(storemsg::kPurgeQuestion) != Answer::Yes)
-        return std::nullopt;
-
-    std::lock_guard lock(store.mutex());
+PurgeResult purgeLocked(EffectStore& store, const ChannelTable& channels, UserPrompts& prompts,
+                        Progress& progress) {
     PurgeResult r;
     r.started = store.effectCount();
     progress.begin(totalText(r.started), r.started);
@@ -118,6 +113,21 @@ std::optional<PurgeResult> purgeUnusedEffects(EffectStore& store, const ChannelT
     prompts.message(formatMessage(storemsg::kPurgeDone, static_cast<unsigned>(r.started),
                                   static_cast<unsigned>(r.removed), static_cast<unsigned>(r.remaining)));
     return r;
+}
+
+} // namespace
+
+std::uint64_t upgradeOldEffects(EffectStore& store, UserPrompts& prompts, Progress& progress) {
+    return store.exclusive([&] { return upgradeLocked(store, prompts, progress); });
+}
+
+std::optional<PurgeResult> purgeUnusedEffects(EffectStore& store, const ChannelTable& channels,
+                                              UserPrompts& prompts, Progress& progress) {
+    if (!store.isOpen())
+        return std::nullopt;
+    if (prompts.askYesNo(storemsg::kPurgeQuestion) != Answer::Yes)
+        return std::nullopt;
+    return store.exclusive([&] { return purgeLocked(store, channels, prompts, progress); });
 }
 
 int addDictionaryWord(EffectStore& store, std::string_view word, std::string_view phonemes) {

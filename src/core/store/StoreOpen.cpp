@@ -83,7 +83,7 @@ bool EffectStore::open(const fs::path& folder, const std::string& baseName, bool
 
 bool EffectStore::open(const fs::path& folder, const std::string& baseName, Progress& progress,
                        bool forceRebuild) {
-    std::lock_guard lock(mutex());
+    std::lock_guard lock(m_lock);
     Impl& s = *m_impl;
     if (s.db)
         return true;

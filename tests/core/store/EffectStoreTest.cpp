@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -281,6 +282,52 @@ TEST_F(EffectStoreTest, TwoThreadsShareTheStore) {
         return true;
     });
     EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(EffectStoreTest, TwoStoresInOneProcessDoNotWaitForEachOther) {
+    const auto otherFolder = dir.path() / "other";
+    std::filesystem::create_directories(otherFolder);
+    EffectStore other{prompts};
+    ASSERT_TRUE(other.open(otherFolder, test::kBase));
+    // While this store is held, another thread works on the other store to the end. The
+    // future outlives the hold, so a shared lock fails the test instead of hanging it.
+    std::future<bool> work;
+    const bool finishedWhileHeld = store.exclusive([&] {
+        work = std::async(std::launch::async, [&] {
+            return other.addEffect(makeEffect(7)) == kStoreOk && other.effect(7).has_value();
+        });
+        return work.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    });
+    EXPECT_TRUE(finishedWhileHeld);
+    EXPECT_TRUE(work.get());
+    EXPECT_EQ(store.effectCount(), 0u);
+}
+
+TEST_F(EffectStoreTest, ExclusiveKeepsAReadAndItsRewriteTogether) {
+    ASSERT_EQ(store.addEffect(makeEffect(1, 0)), kStoreOk);
+    constexpr int kPerThread = 150;
+    auto bump = [&] {
+        for (int i = 0; i < kPerThread; ++i)
+            store.exclusive([&] {
+                EffectData e = store.effect(1).value();
+                ++e.E_Length;
+                store.rewriteEffect(e);
+                std::this_thread::yield(); // widen the gap another thread would write into
+            });
+    };
+    std::thread a(bump);
+    std::thread b(bump);
+    a.join();
+    b.join();
+    EXPECT_EQ(store.effect(1).value().E_Length, 2 * kPerThread);
+}
+
+TEST_F(EffectStoreTest, EffectAnswersWhyThereIsNoRecord) {
+    ASSERT_EQ(store.addEffect(makeEffect(3, 9)), kStoreOk);
+    EXPECT_EQ(store.effect(3).value().E_Length, 9);
+    EXPECT_EQ(store.effect(4).error(), StoreError::NotFound);
+    store.close();
+    EXPECT_EQ(store.effect(3).error(), StoreError::NotOpen);
 }
 
 } // namespace
