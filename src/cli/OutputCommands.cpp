@@ -7,6 +7,7 @@
 #include "audio/SdlAudioDevice.h"
 #include "audio/SongFiles.h"
 #include "desk/DeskCommands.h"
+#include "desk/PlayerClock.h"
 #include "editor/Renderer.h"
 #include "output/CurveCache.h"
 #include "output/OutputEngine.h"
@@ -98,12 +99,9 @@ int runPlay(Context& ctx, const std::vector<std::string>& words) {
     SdlAudioDevice device;
     QuietAudioEvents audioEvents(ctx.err);
     // The clock reads the player, the player posts to the engine: made in that order, the
-    // engine's reference to the player is bound late through the clock object.
-    struct LateClock final : PlaybackClock {
-        const AudioPlayer* player = nullptr;
-        std::optional<std::uint64_t> position() const override { return player ? player->position() : std::nullopt; }
-        std::optional<std::uint64_t> endPosition() const override { return player ? player->endPosition() : std::nullopt; }
-    } clock;
+    // engine's clock follows the player from when it exists. The output thread already reads
+    // the clock then, so the player is handed over through the clock's atomic pointer.
+    PlayerClock clock;
     OutputEngine::Options options;
     options.resultWaitMs = 5000; // opening many ports can take longer than a window would wait
     options.curves = [folder = ctx.session.homeSubfolder("DimmingCurves")](auto report) {
@@ -127,7 +125,7 @@ int runPlay(Context& ctx, const std::vector<std::string>& words) {
     (void)engine.post(EngineCode::ResumeOutput);
 
     AudioPlayer player(device, engine, audioEvents, WorkCopies::in(ctx.session.workingFolder()).play);
-    clock.player = &player;
+    clock.follow(&player);
     player.setSpeed(speed);
     PlayRequest request;
     request.fromMark = from.has_value();
@@ -149,7 +147,7 @@ int runPlay(Context& ctx, const std::vector<std::string>& words) {
     (void)engine.post(EngineCode::HaltOutput);
     (void)engine.post(EngineCode::Finish, 0, 100, true);
     const auto cells = engine.cellsSent();
-    clock.player = nullptr;
+    clock.follow(nullptr);
     engine.quit();
     ctx.out << "{\"cellsSent\":" << cells << "}\n";
     return rc;
