@@ -1,8 +1,10 @@
 // Live output: (1) how late each cell's E1.31 datagrams arrive after the cell boundary of the
 // audio position, playing through the real engine against SDL's dummy audio driver, with 200
 // universes of 25-ms cells; (2) datagrams per second of the send path for 1,000 universes as a
-// ratio to a bare sendto loop of 638-byte datagrams. Multicast stays inside a network namespace
-// of the program's own (it re-runs itself under `unshare -n`).
+// ratio to a bare sendto loop of 638-byte datagrams; (3) the E1.31 send interval's p99 with one
+// serial port that holds every write 50 ms, as a ratio to the same run without it. Multicast
+// stays inside a network namespace of the program's own (it re-runs itself under `unshare -n`);
+// (3) needs no network and runs first, outside it.
 #include "audio/SdlAudioDevice.h"
 #include "kit/MulticastSender.h"
 #include "output/OutputEngine.h"
@@ -289,6 +291,99 @@ void timing(int seconds) {
     }
 }
 
+// A serial port that takes every frame but holds each write 50 ms, as a stalled adapter does.
+struct StalledPort final : SerialPort {
+    std::expected<SerialSettings, int> settings() override { return SerialSettings{}; }
+    std::expected<void, int> apply(const SerialSettings&) override { return {}; }
+    SendResult write(std::span<const std::uint8_t> b) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return {SendResult::Ok, 0, b.size()};
+    }
+};
+struct StalledPorts final : SerialPorts {
+    std::expected<std::unique_ptr<SerialPort>, int> open(const std::string&) override {
+        return std::make_unique<StalledPort>();
+    }
+};
+// Takes datagrams without a network and stamps those of universe 1 as they are handed over.
+struct StampingSender final : DatagramSender {
+    std::expected<void, int> activate(const std::string&) override {
+        on = true;
+        return {};
+    }
+    void deactivate() override { on = false; }
+    bool active() const override { return on; }
+    SendResult send(const Ipv4Endpoint& to, std::span<const std::uint8_t> b) override {
+        if (to.address == e131Group(1) && b.size() > kE131OptionsOffset && b[kE131OptionsOffset] == 0) {
+            std::lock_guard lock(mutex);
+            stamps.push_back(Mono::now());
+        }
+        return {SendResult::Ok, 0, b.size()};
+    }
+    bool on = false;
+    std::mutex mutex;
+    std::vector<Mono::time_point> stamps;
+};
+// The audio position as a device playing at 44.1 kHz from the engine's start would report it.
+struct SteadyClock final : PlaybackClock {
+    Mono::time_point t0 = Mono::now();
+    std::optional<std::uint64_t> position() const override {
+        return static_cast<std::uint64_t>(secondsSince(t0, Mono::now()) * 44100.0);
+    }
+};
+
+// p99 of the time between two cells' datagrams of universe 1 (ms), 50 E1.31 universes of 25-ms
+// cells, with or without one stalled serial universe among them.
+double sendIntervalP99(bool stalledPort, int seconds) {
+    constexpr int kUniverses = 50;
+    const std::uint32_t cells = static_cast<std::uint32_t>(seconds * 40 + 40);
+    std::vector<RawChan> channels(1);
+    channels[0].levels.assign(cells, 50.0f);
+    auto snap = snapshot(kUniverses, channels, 1, cells);
+    if (stalledPort) {
+        snap->comPorts.add({1, 0, 0, 0, 1});
+        UniversePlan com;
+        com.universe = kUniverses + 1;
+        com.transport = TransportCode::Com;
+        com.protocol = Protocol::NonRenardDmx;
+        com.comPort = 1;
+        com.slots.assign(512, {&channels[0], 0, nullptr});
+        snap->universes.insert(snap->universes.begin(), std::move(com));
+    }
+    StalledPorts serial;
+    NoFtdi ftdi;
+    StampingSender udp;
+    OutputDevices devices{serial, ftdi, udp, [](std::uint32_t) { return std::string("stalled"); }, Cid{}, [](int) {}};
+    PrintEvents events;
+    SteadyClock clock;
+    OutputEngine engine(clock, devices, events);
+    engine.publish(snap);
+    engine.start();
+    (void)engine.post(EngineCode::InitialiseOutputs, 0, 100, true);
+    (void)engine.post(EngineCode::ResumeOutput);
+    (void)engine.post(EngineCode::StartTiming, 0, 100);
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    std::vector<Mono::time_point> stamps;
+    {
+        std::lock_guard lock(udp.mutex);
+        stamps = udp.stamps;
+    }
+    engine.quit();
+    std::vector<double> gaps;
+    for (std::size_t i = 1; i < stamps.size(); ++i)
+        gaps.push_back(std::chrono::duration<double, std::milli>(stamps[i] - stamps[i - 1]).count());
+    return percentile(gaps, 0.99);
+}
+
+void stalledDevice() {
+    constexpr int kSeconds = 5;
+    const double plain = sendIntervalP99(false, kSeconds);
+    const double stalled = sendIntervalP99(true, kSeconds);
+    std::printf("output stalled device, 50 E1.31 universes of 25-ms cells: send interval p99 %.2f ms with one "
+                "serial port holding each write 50 ms, %.2f ms without (ratio %.2f)\n",
+                stalled, plain, stalled / plain);
+}
+
 void throughput() {
     constexpr int kUniverses = 1000;
     constexpr int kRounds = 200;
@@ -359,6 +454,7 @@ int main(int argc, char** argv) {
         if (std::string(argv[i]) == "--seconds")
             seconds = std::max(5, std::atoi(argv[i + 1]));
     if (!std::getenv("VXO_IN_NETNS")) {
+        stalledDevice();
         const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
         const std::string command = "VXO_IN_NETNS=1 SDL_AUDIODRIVER=dummy unshare -n sh -c 'ip link set lo up && ip route add "
                                     "224.0.0.0/4 dev lo && exec \"$0\" --seconds " + std::to_string(seconds) + "' '" + self + "'";

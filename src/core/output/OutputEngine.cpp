@@ -96,19 +96,23 @@ std::expected<int, PostError> OutputEngine::placeAndWait(EngineCode code, std::u
             return std::unexpected(PostError::Busy);
         sleepMs(1);
     }
-    m_ack.store(false);
-    m_result.store(0);
+    if (++m_placed == 0) // 0 is the number of no command yet answered
+        ++m_placed;
+    const std::uint32_t number = m_placed;
+    m_number.store(number);
     m_startOffset.store(startOffset);
     m_speed.store(speed);
     m_command.store(static_cast<std::uint32_t>(code), std::memory_order_release);
     if (!waitForResult)
         return 0;
-    for (int i = 0; !m_ack.load(std::memory_order_acquire); ++i) {
+    for (int i = 0;; ++i) {
+        const std::uint64_t answer = m_answer.load(std::memory_order_acquire);
+        if (static_cast<std::uint32_t>(answer >> 32) == number)
+            return static_cast<int>(static_cast<std::uint32_t>(answer));
         if (i >= resultWaitMs)
             return std::unexpected(PostError::TimedOut);
         sleepMs(1);
     }
-    return m_result.load();
 }
 
 void OutputEngine::post(const EngineCommand& command) {
@@ -155,9 +159,9 @@ void OutputEngine::run() {
     m_ports.close();
 }
 
-void OutputEngine::execute(EngineCode code) {
+int OutputEngine::execute(const Command& command) {
     int result = 0;
-    switch (code) {
+    switch (command.code) {
     case EngineCode::InitialiseOutputs: {
         std::shared_ptr<const OutputSnapshot> s;
         {
@@ -187,9 +191,9 @@ void OutputEngine::execute(EngineCode code) {
             m_t.S = 4410;
         if (grid == 1 || grid == 2 || grid == 4)
             m_t.grid = grid;
-        const int speed = m_speed.load();
+        const int speed = command.speed;
         m_t.D = divisorOf(speed == 0 ? 100 : speed);
-        m_offset = m_startOffset.load();
+        m_offset = command.startOffset;
         // The start cell (0, or the play-from-mark cell) is due at once: the first position
         // read sends it.
         m_t.next = 0;
@@ -208,7 +212,7 @@ void OutputEngine::execute(EngineCode code) {
         break;
     case EngineCode::Resynchronise: {
         const auto p = m_clock.position();
-        m_offset = m_startOffset.load();
+        m_offset = command.startOffset;
         if (!p) {
             m_t.countdown = m_t.S;
         } else {
@@ -252,14 +256,17 @@ void OutputEngine::execute(EngineCode code) {
         }
         break;
     }
-    m_result.store(result);
+    return result;
 }
 
 void OutputEngine::pass() {
     if (const std::uint32_t code = m_command.load(std::memory_order_acquire); code != 0) {
-        m_command.store(0, std::memory_order_release);
-        execute(static_cast<EngineCode>(code));
-        m_ack.store(true, std::memory_order_release);
+        const Command command{static_cast<EngineCode>(code), m_number.load(), m_startOffset.load(), m_speed.load()};
+        m_command.store(0, std::memory_order_release); // the next poster may place from here on
+        const int result = execute(command);
+        m_result.store(result);
+        m_answer.store(std::uint64_t{command.number} << 32 | static_cast<std::uint32_t>(result),
+                       std::memory_order_release);
     }
 
     // Every cell sent reloads the keep-alive, so it goes out only when no cell was sent for its
@@ -325,6 +332,10 @@ void OutputEngine::pass() {
         if (!m_positionBusy.exchange(true))
             m_events.playPosition(sample + m_offset, m_t.cellCounter);
     }
+}
+
+std::expected<void, WriterError> OutputEngine::drainDevices(std::chrono::milliseconds limit) {
+    return m_ports.drain(std::chrono::steady_clock::now() + limit);
 }
 
 void OutputEngine::sendTestCell() { sendCell(m_t.lastPosition + m_offset, false, true, CellSource::Editor); }

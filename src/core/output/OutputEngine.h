@@ -61,8 +61,10 @@ enum class PostError { Busy, TimedOut };
 
 // The real-time output thread with its one-slot mailbox. Posters are serialised by a mutex, so
 // a waiting command is never overwritten: a poster that cannot place its command in time gets
-// Busy, one whose result does not come in time gets TimedOut. The thread reads universes and
-// curves from the snapshot published before output starts.
+// Busy, one whose result does not come in time gets TimedOut. The slot frees as soon as the
+// thread takes a command, so the next poster may place while the last one still runs: each
+// command carries a number and a waiting poster takes only the result answered to its own. The
+// thread reads universes and curves from the snapshot published before output starts.
 class OutputEngine final : public EngineMailbox {
 public:
     struct Options {
@@ -102,6 +104,8 @@ public:
     bool outputActive() const { return m_outputActive.load(); }
     // The result of the last command carried out (0 success, 1 failure).
     int lastResult() const { return m_result.load(); }
+    // A command is placed and the thread has not taken it yet.
+    bool commandWaiting() const { return m_command.load(std::memory_order_acquire) != 0; }
     void positionShown() { m_positionBusy.store(false); }
 
     ErrorSlots& errors() { return m_errors; }
@@ -112,6 +116,9 @@ public:
 
     // One pass of the loop without its sleep, for the thread and for tests that step the clock.
     void pass();
+    // Waits until the serial and FTDI universes' writer threads wrote the frame last handed to
+    // them. Called where pass() is: on the output thread, or by whoever steps a stopped engine.
+    std::expected<void, WriterError> drainDevices(std::chrono::milliseconds limit = DeviceWriter::kStopWait);
 
     // Timing state, for tests.
     struct Timing {
@@ -143,7 +150,14 @@ private:
     void run();
     std::expected<int, PostError> placeAndWait(EngineCode code, std::uint64_t startOffset, int speed,
                                                bool waitForResult, int resultWaitMs); // m_postLock held
-    void execute(EngineCode code);
+    // A command as the thread took it from the mailbox.
+    struct Command {
+        EngineCode code{};
+        std::uint32_t number = 0;
+        std::uint64_t startOffset = 0;
+        int speed = 100;
+    };
+    int execute(const Command& command);
     // False when the cell is past the sequence's end and nothing was sent (a keep-alive then
     // repeats the last cell).
     bool sendCell(std::uint64_t position, bool keepAlive, bool test, CellSource source);
@@ -159,13 +173,18 @@ private:
     OutputTrace m_trace;
     OutputPorts m_ports;
 
-    // Mailbox words: a poster writes only while the command word is 0 and holds m_postLock.
+    // Mailbox words: a poster writes only while the command word is 0 and holds m_postLock; the
+    // thread reads the others before it clears the command word.
     std::mutex m_postLock;
+    std::uint32_t m_placed = 0; // numbers given to commands; guarded by m_postLock
     std::atomic<std::uint32_t> m_command{0};
-    std::atomic<bool> m_ack{false};
-    std::atomic<int> m_result{0};
+    std::atomic<std::uint32_t> m_number{0};
     std::atomic<std::uint64_t> m_startOffset{0};
     std::atomic<int> m_speed{100};
+    // The number of the command last carried out (high half) and its result (low half), stored
+    // together so a poster never pairs its number with another command's result.
+    std::atomic<std::uint64_t> m_answer{0};
+    std::atomic<int> m_result{0};
 
     std::atomic<bool> m_quit{false};
     std::atomic<bool> m_outputActive{false};

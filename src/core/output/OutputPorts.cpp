@@ -61,14 +61,13 @@ bool OutputPorts::open(std::shared_ptr<const OutputSnapshot> snapshot) {
         Run& run = m_runs[i];
         const std::size_t n = u.slots.size();
         run.channelBytes.assign(n, 0);
-        run.frame.assign(frameCapacity(u.protocol, n), 0);
         if (u.isControl())
             continue;
         if (u.transport == TransportCode::Com &&
             (u.protocol == Protocol::Renard || u.protocol == Protocol::NonRenardDmx))
-            ok = openCom(u, run) && ok;
+            ok = openCom(i, run) && ok;
         else if (isFtdi(u.protocol))
-            ok = openFtdi(u, run) && ok;
+            ok = openFtdi(i, run) && ok;
         else if (u.protocol == Protocol::E131)
             openE131(u, run);
     }
@@ -76,9 +75,18 @@ bool OutputPorts::open(std::shared_ptr<const OutputSnapshot> snapshot) {
     return ok;
 }
 
-bool OutputPorts::openCom(const UniversePlan& u, Run& run) {
-    if (run.com)
+void OutputPorts::startWriter(std::size_t index, Run& run, std::unique_ptr<SerialPort> com,
+                              std::unique_ptr<FtdiDevice> ftdi) {
+    const UniversePlan& u = m_snapshot->universes[index];
+    DeviceTarget target{index, u.universe, u.protocol, u.comPort, std::move(com), std::move(ftdi)};
+    run.device = std::make_unique<DeviceWriter>(std::move(target), u.slots.size(), m_errors, m_trace,
+                                                m_usbErrorReported, m_dev.writerStopWait);
+}
+
+bool OutputPorts::openCom(std::size_t index, Run& run) {
+    if (run.device)
         return true;
+    const UniversePlan& u = m_snapshot->universes[index];
     m_trace.line("Init COM Port\n");
     const ComPort* entry = m_snapshot->comPorts.find(static_cast<std::uint16_t>(u.comPort));
     if (!entry) {
@@ -107,13 +115,14 @@ bool OutputPorts::openCom(const UniversePlan& u, Run& run) {
         postf("SetCommState COM Port %u failed with error %d", u.comPort, applied.error());
         return false;
     }
-    run.com = std::move(*port);
+    startWriter(index, run, std::move(*port), nullptr);
     return true;
 }
 
-bool OutputPorts::openFtdi(const UniversePlan& u, Run& run) {
-    if (run.ftdi)
+bool OutputPorts::openFtdi(std::size_t index, Run& run) {
+    if (run.device)
         return true;
+    const UniversePlan& u = m_snapshot->universes[index];
     if (u.protocol == Protocol::RenardUsb) {
         m_trace.line("Init RENARD USB\n");
         const ComPort* entry = m_snapshot->comPorts.find(static_cast<std::uint16_t>(u.comPort));
@@ -146,7 +155,7 @@ bool OutputPorts::openFtdi(const UniversePlan& u, Run& run) {
                   u.serialNumber.c_str(), e);
             return false;
         }
-        run.ftdi = std::move(*dev);
+        startWriter(index, run, nullptr, std::move(*dev));
         return true;
     }
     m_trace.line("Init USB\n");
@@ -159,7 +168,7 @@ bool OutputPorts::openFtdi(const UniversePlan& u, Run& run) {
         postf("Opening DMX Device - Serial Number %s - failed with error %d", u.serialNumber.c_str(), dev.error());
         return false;
     }
-    run.ftdi = std::move(*dev);
+    startWriter(index, run, nullptr, std::move(*dev));
     return true;
 }
 
@@ -198,7 +207,6 @@ void OutputPorts::send(std::size_t index, std::span<const std::uint8_t> ch, std:
     const UniversePlan& u = m_snapshot->universes[index];
     Run& run = m_runs[index];
     run.lastTic = cell;
-    const auto slot = static_cast<int>(index);
     switch (u.protocol) {
     case Protocol::E131: {
         std::size_t at = 0;
@@ -217,137 +225,20 @@ void OutputPorts::send(std::size_t index, std::span<const std::uint8_t> ch, std:
         }
         return;
     }
-    case Protocol::Renard:
-    case Protocol::NonRenardDmx: {
-        if (!run.com)
-            return;
-        auto layout = buildFrame(u.protocol, ch, run.frame, source == CellSource::Editor);
-        if (!layout)
-            return;
-        const std::uint32_t s = OutputTrace::nowMs();
-        const SendResult r = run.com->write(std::span(run.frame).first(layout->total));
-        const std::uint32_t e = OutputTrace::nowMs();
-        if (source == CellSource::Show) {
-            if (u.protocol == Protocol::Renard)
-                m_trace.line("U%d COM Renard Write %u - S=%u E=%u Delta %u --- Index Size %d\n", slot, cell, s, e, e - s,
-                             static_cast<int>(layout->total));
-            else
-                m_trace.line("U%d COM Non-Renard DMX Write %u\n", slot, cell);
-        } else if (u.protocol == Protocol::Renard) {
-            m_trace.line("COM Renard Write %u - S=%u E=%u Delta %u\n", cell, s, e, e - s);
-        }
-        m_trace.dump(u.universe, cell, std::span(run.frame).first(layout->total), false);
-        if (r.status == SendResult::WouldBlock) {
-            // The port took nothing more for the longest a write may wait, about a cell: the
-            // rest of the frame is dropped. Told once per opening, then only counted.
-            if (run.wouldBlock++ == 0)
-                postf("COM Port %u Write Blocked - Frames Dropped - Check the Cable and Flow Control - Rest Ignored",
-                      u.comPort);
-        } else if (r.status == SendResult::Failed) {
-            if (run.firstError == 0)
-                run.firstError = r.error;
-            if (source == CellSource::Editor)
-                m_trace.line(u.protocol == Protocol::Renard ? "COM Renard Write Error %u\n"
-                                                            : "COM Non-Renard DMX Write Error %u\n",
-                             cell);
-        }
-        return;
-    }
     case Protocol::RS485: return;
     default: break;
     }
-    if (run.ftdi)
-        sendFtdi(u, run, ch, cell, source);
+    if (run.device)
+        run.device->offer(ch, cell, source);
 }
 
-void OutputPorts::postUsbOnce(CellSource src, const char* text) {
-    m_trace.line("%s", text);
-    if (src != CellSource::Show || m_usbErrorReported)
-        return;
-    m_usbErrorReported = true;
-    m_errors.post(text);
-}
-
-void OutputPorts::sendFtdi(const UniversePlan& u, Run& run, std::span<const std::uint8_t> ch, std::uint32_t cell,
-                           CellSource src) {
-    auto layout = buildFrame(u.protocol, ch, run.frame);
-    if (!layout)
-        return;
-    FtdiDevice& d = *run.ftdi;
-    const auto frame = std::span<const std::uint8_t>(run.frame).first(layout->total);
-    char text[ErrorSlots::kTextSize];
-    const auto writeAll = [&](std::span<const std::uint8_t> bytes) {
-        const SendResult r = d.write(bytes);
-        return std::pair{r.ok() && r.written == bytes.size(), r};
-    };
-    m_trace.dump(u.universe, cell, frame, false);
-    switch (u.protocol) {
-    case Protocol::RenardUsb: {
-        auto [ok, r] = writeAll(frame);
-        if (!ok)
-            m_trace.line("\nTic %u - RENARD USB Write Data - Status %d - Bytes Written %zu - Bytes Sent%zu\n\n", cell,
-                         r.error, r.written, frame.size());
-        return;
-    }
-    case Protocol::EnttecOpen: {
-        struct Step {
-            const char* name;
-            int status;
-        };
-        const auto step = [&](const char* name, int status) {
-            if (status != 0)
-                m_trace.line("\nTic %u - OPEN FTDI %s - Status %d\n\n", cell, name, status);
-            return status == 0;
-        };
-        const bool setUp = step("Reset", d.reset()) && step("Set Divisor", d.setDivisor(12)) &&
-                           step("Set Characteristics", d.setDataCharacteristics(8, 2, 0)) &&
-                           step("Set Flow", d.setFlowNone()) && step("Clr RTS", d.clearRts()) &&
-                           step("Purge TX", d.purge(FtdiDevice::Purge::Transmit)) &&
-                           step("Purge RX", d.purge(FtdiDevice::Purge::Receive)) && d.setBreak(true) == 0 &&
-                           d.setBreak(false) == 0;
-        if (!setUp) {
-            postUsbOnce(src, "FTDI DLL OPEN Error Header - Rest Ignored");
-            return;
-        }
-        auto [ok, r] = writeAll(frame);
-        if (!ok) {
-            std::snprintf(text, sizeof text,
-                          "FTDI DLL OPEN Error Write Data - Rest Ignored - Bytes Written %zu - Bytes Sent%zu\n\n",
-                          r.written, frame.size());
-            postUsbOnce(src, text);
-        }
-        return;
-    }
-    case Protocol::EnttecPro:
-    case Protocol::DIYBlinky: {
-        const bool pro = u.protocol == Protocol::EnttecPro;
-        auto [headerOk, hr] = writeAll(frame.first(layout->header));
-        if (!headerOk) {
-            postUsbOnce(src, pro ? "FTDI DLL PRO Error Header - Rest Ignored" : "DIYBlinky Error Header - Rest Ignored");
-            return;
-        }
-        const auto data = frame.subspan(layout->header);
-        auto [ok, r] = writeAll(data);
-        if (!ok) {
-            std::snprintf(text, sizeof text, "%s Error Write Data - Rest Ignored - Bytes Written %zu - Bytes Sent%zu\n\n",
-                          pro ? "FTDI DLL PRO" : "DIYBlinky", r.written, data.size());
-            postUsbOnce(src, text);
-        }
-        return;
-    }
-    case Protocol::Lynx: (void)writeAll(frame); return; // a failed Lynx write is silent
-    case Protocol::PixelNet: {
-        auto [ok, r] = writeAll(frame);
-        if (!ok) {
-            std::snprintf(text, sizeof text,
-                          "Pixelnet Error Write Data - Rest Ignored - Bytes Written %zu - Bytes Sent%zu\n\n", r.written,
-                          frame.size());
-            postUsbOnce(src, text);
-        }
-        return;
-    }
-    default: return;
-    }
+std::expected<void, WriterError> OutputPorts::drain(std::chrono::steady_clock::time_point deadline) {
+    std::expected<void, WriterError> result;
+    for (auto& run : m_runs)
+        if (run.device)
+            if (auto drained = run.device->drain(deadline); !drained)
+                result = drained;
+    return result;
 }
 
 void OutputPorts::flush(CellSource) {
@@ -386,6 +277,10 @@ void OutputPorts::close() {
         return;
     }
     m_trace.line("\nCloseAllComPortsTimerThread\n\n");
+    // The writers finish the frame in hand while the E1.31 stream is terminated.
+    for (auto& run : m_runs)
+        if (run.device)
+            run.device->requestStop();
     // Receivers learn that the stream ends from three packets marked terminated, 25 ms apart.
     bool anySender = false;
     for (auto& run : m_runs)
@@ -404,10 +299,18 @@ void OutputPorts::close() {
                     ++s.sequence;
             }
     }
+    const auto deadline = std::chrono::steady_clock::now() + m_dev.writerStopWait;
     for (std::size_t i = 0; i < m_runs.size(); ++i) {
         const UniversePlan& u = m_snapshot->universes[i];
         Run& run = m_runs[i];
-        if (run.com || run.ftdi || !run.subs.empty())
+        if (run.device) {
+            if (!run.device->join(deadline))
+                m_trace.line("Universe %u - Device Write Still Waiting - Left Behind\n", u.universe);
+            run.wouldBlock += run.device->wouldBlock();
+            if (run.firstError == 0)
+                run.firstError = run.device->firstError();
+        }
+        if (run.device || !run.subs.empty())
             m_trace.line("Close Universe %u - %s - WouldBlock %u - FirstError %d - LastTic %u\n", u.universe,
                          transportName(u.transport), run.wouldBlock, run.firstError, run.lastTic);
     }

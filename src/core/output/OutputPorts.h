@@ -1,12 +1,16 @@
 #pragma once
 
 #include "kit/MulticastSender.h"
+#include "output/DeviceWriter.h"
 #include "output/FtdiDevice.h"
 #include "output/OutputEvents.h"
 #include "output/OutputSnapshot.h"
 #include "output/OutputTrace.h"
 #include "output/SerialPort.h"
 
+#include <atomic>
+#include <chrono>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -22,13 +26,14 @@ struct OutputDevices {
     Cid cid{};
     // Waits between the stream-terminated packets of a closing E1.31 universe.
     std::function<void(int ms)> sleep;
+    // How long closing waits for a device's writer to finish its write before leaving it behind.
+    std::chrono::milliseconds writerStopWait = DeviceWriter::kStopWait;
 };
-
-// Which source a cell's bytes come from: the editor's sequence or a show's compiled arrays.
-enum class CellSource { Editor, Show };
 
 // Opens, feeds and closes the ports of the universes of one snapshot; the per-run state
 // (handles, packets, sequence numbers, counters, reported flags) lives here. Output thread only.
+// E1.31 datagrams go out from the calling thread; each serial or FTDI device is written by a
+// DeviceWriter thread of its own, so a stalled adapter delays only its own universe.
 class OutputPorts {
 public:
     OutputPorts(OutputDevices& devices, ErrorSlots& errors, OutputTrace& trace);
@@ -41,10 +46,15 @@ public:
     bool isOpen() const { return m_snapshot != nullptr; }
     const OutputSnapshot* snapshot() const { return m_snapshot.get(); }
 
-    // Frames one universe's channel bytes and writes them (E1.31 datagrams wait for flush()).
+    // Frames one universe's channel bytes and writes them (E1.31 datagrams wait for flush();
+    // a serial or FTDI universe's frame is handed to its writer thread).
     void send(std::size_t universe, std::span<const std::uint8_t> channelBytes, std::uint32_t cell, CellSource source);
     // Sends the E1.31 datagrams gathered since the last flush, in slot order.
     void flush(CellSource source);
+
+    // Waits until every device's writer has written the frame last handed to it (tests, and
+    // whoever needs the bytes out before going on).
+    std::expected<void, WriterError> drain(std::chrono::steady_clock::time_point deadline);
 
     // A buffer big enough for the channel bytes of the universe.
     std::span<std::uint8_t> channelBuffer(std::size_t universe);
@@ -59,21 +69,18 @@ private:
         bool active = false;
     };
     struct Run {
-        std::unique_ptr<SerialPort> com;
-        std::unique_ptr<FtdiDevice> ftdi;
+        std::unique_ptr<DeviceWriter> device; // a serial or FTDI universe's own writer
         std::vector<std::uint8_t> channelBytes;
-        std::vector<std::uint8_t> frame;
         std::vector<SubUniverse> subs;
         std::uint32_t wouldBlock = 0;
         int firstError = 0;
         std::uint32_t lastTic = 0;
     };
 
-    bool openCom(const UniversePlan& u, Run& run);
-    bool openFtdi(const UniversePlan& u, Run& run);
+    bool openCom(std::size_t index, Run& run);
+    bool openFtdi(std::size_t index, Run& run);
     void openE131(const UniversePlan& u, Run& run);
-    void sendFtdi(const UniversePlan& u, Run& run, std::span<const std::uint8_t> ch, std::uint32_t cell, CellSource src);
-    void postUsbOnce(CellSource src, const char* text);
+    void startWriter(std::size_t index, Run& run, std::unique_ptr<SerialPort> com, std::unique_ptr<FtdiDevice> ftdi);
     void postf(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     OutputDevices& m_dev;
@@ -84,7 +91,7 @@ private:
     std::vector<Datagram> m_pending;
     std::vector<std::pair<Run*, SubUniverse*>> m_pendingSubs;
     bool m_mcastErrorReported = false;
-    bool m_usbErrorReported = false;
+    std::atomic<bool> m_usbErrorReported{false}; // shared by the device writers of one opening
 };
 
 } // namespace vxo

@@ -7,12 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <set>
 #include <thread>
 
 using namespace vxo;
 using namespace vxo::testing;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -56,9 +59,15 @@ struct EngineRig {
         run(EngineCode::InitialiseOutputs);
         run(EngineCode::ResumeOutput);
     }
+    // One pass; the devices' writer threads then write what it handed them, so every frame
+    // a pass sends reaches the log.
+    void step() {
+        engine.pass();
+        ASSERT_TRUE(engine.drainDevices());
+    }
     void run(EngineCode code, std::uint64_t offset = 0, int speed = 100) {
         ASSERT_TRUE(engine.post(code, offset, speed).has_value());
-        engine.pass();
+        step();
     }
     std::vector<int> cellsOnWire() const {
         std::vector<int> cells;
@@ -83,7 +92,7 @@ TEST(OutputEngine, CountdownAfterASentCellFollowsThePositionReadAfterTheWrites) 
     r.clock.now = 2205;
     r.clock.scripted = {2205, 2337};
     for (int i = 0; i < 100 && r.udp.sent.size() < 2; ++i)
-        r.engine.pass();
+        r.step();
     EXPECT_EQ(r.cellsOnWire(), (std::vector<int>{0, 1}));
     EXPECT_EQ(r.engine.timing().next, 4410u);
     EXPECT_EQ(r.engine.timing().countdown, (4410 - 2337) / 44 - 1);
@@ -137,7 +146,7 @@ TEST(OutputEngine, PlayingThroughFollowsThePositionToTheLastCell) {
     r.run(EngineCode::StartTiming);
     for (int pass = 0; pass < 20500; ++pass) {
         r.clock.now = static_cast<std::uint64_t>(pass * 44.1);
-        r.engine.pass();
+        r.step();
     }
     const auto cells = r.cellsOnWire();
     std::set<int> seen;
@@ -191,15 +200,15 @@ TEST(OutputEngine, KeepAliveGoesToE131OnlyAndLightsOffBlanksRgb) {
         r.run(EngineCode::InitialiseOutputs);
         r.run(EngineCode::ResumeOutput);
         for (int i = 0; i < 3000; ++i)
-            r.engine.pass();
+            r.step();
         EXPECT_TRUE(r.udp.sent.empty()) << "keep-alive starts after the first cell sent";
         r.clock.now = 2205;
         r.run(EngineCode::StartTiming);
         for (int i = 0; i < 100 && r.udp.sent.empty(); ++i)
-            r.engine.pass();
+            r.step();
         r.run(EngineCode::HaltOutput);
         for (int i = 0; i < 2000; ++i)
-            r.engine.pass();
+            r.step();
         ASSERT_EQ(r.udp.sent.size(), 3u) << "the cell and two keep-alives 900 passes apart";
         EXPECT_EQ(r.log.writes["/dev/fake1"].size(), 1u) << "COM universes get no keep-alive";
         const Bytes lit = {0x10, 0x20, 0x30};
@@ -264,10 +273,10 @@ TEST(OutputEngine, MailboxNeverOverwritesAWaitingCommandAndTimesOutAsFailure) {
     // Nobody takes commands: the first waits in the slot, the second cannot be placed.
     ASSERT_TRUE(r.engine.post(EngineCode::HaltOutput).has_value());
     EXPECT_EQ(r.engine.post(EngineCode::ResumeOutput).error(), PostError::Busy);
-    r.engine.pass();
+    r.step();
     EXPECT_FALSE(r.engine.outputActive()) << "the waiting command was the one carried out";
     EXPECT_EQ(r.engine.post(EngineCode::InitialiseOutputs, 0, 100, true).error(), PostError::TimedOut);
-    r.engine.pass();
+    r.step();
 
     // With the thread running, the result comes back: nothing published means failure.
     r.engine.start();
@@ -276,6 +285,50 @@ TEST(OutputEngine, MailboxNeverOverwritesAWaitingCommandAndTimesOutAsFailure) {
     EXPECT_EQ(r.engine.post(EngineCode::InitialiseOutputs, 0, 100, true).value(), 0);
     EXPECT_EQ(r.engine.post(EngineCode::Compile, 0, 100, true).value(), 1) << "no compile while output is active";
     r.engine.quit();
+}
+
+TEST(OutputEngine, AWaitingPosterGetsItsOwnCommandsResultWhileTheLastOneStillRuns) {
+    // The slot frees when the thread takes a command, so the next poster places its own while
+    // the first still runs; the first's answer must not be taken for the second's.
+    EngineRig r;
+    OutputEngine::Options options;
+    options.resultWaitMs = 10000;
+    std::thread second;
+    std::expected<int, PostError> secondResult = std::unexpected(PostError::Busy);
+    std::mutex mutex;
+    std::condition_variable answered;
+    bool secondDone = false;
+    OutputEngine* engine = nullptr;
+    options.compile = [&] {
+        // Runs inside the compile command: a poster waiting for a result places its command
+        // (nothing published, so opening the outputs fails with 1).
+        second = std::thread([&] {
+            auto result = engine->post(EngineCode::InitialiseOutputs, 0, 100, true);
+            std::lock_guard lock(mutex);
+            secondResult = result;
+            secondDone = true;
+            answered.notify_all();
+        });
+        for (int i = 0; i < 100000 && !engine->commandWaiting(); ++i)
+            std::this_thread::yield();
+    };
+    OutputEngine e(r.clock, r.devices, r.events, nullptr, options);
+    engine = &e;
+    ASSERT_TRUE(e.post(EngineCode::Compile).has_value());
+    e.pass(); // compile answers 0 while the second command waits in the slot
+    ASSERT_TRUE(e.commandWaiting());
+    {
+        // Room for the second poster to take the compile's answer for its own, as it could
+        // before; it must still be waiting after it.
+        std::unique_lock lock(mutex);
+        EXPECT_FALSE(answered.wait_for(lock, 100ms, [&] { return secondDone; }))
+            << "answered before its command ran, with " << secondResult.value_or(-1);
+    }
+    e.pass(); // the second command: its own answer
+    second.join();
+    ASSERT_TRUE(secondResult.has_value());
+    EXPECT_EQ(*secondResult, 1);
+    EXPECT_EQ(e.lastResult(), 1);
 }
 
 TEST(OutputEngine, ErrorSlotsAreClaimedOnceEachAndDroppedWhenFull) {
@@ -400,12 +453,12 @@ TEST(OutputEngine, StartTimingSendsTheStartCellFromTheMarkToo) {
         EXPECT_TRUE(r.udp.sent.empty());
         r.clock.open = true;
         r.clock.now = 0;
-        r.engine.pass();
+        r.step();
         ASSERT_EQ(r.udp.sent.size(), 1u);
         EXPECT_EQ(r.udp.sent[0].bytes[126], static_cast<int>(mark * 2.55f));
         r.clock.now = 2205;
         for (int i = 0; i < 60 && r.udp.sent.size() < 2; ++i)
-            r.engine.pass();
+            r.step();
         ASSERT_EQ(r.udp.sent.size(), 2u);
         EXPECT_EQ(r.udp.sent[1].bytes[126], static_cast<int>((mark + 1) * 2.55f));
     }
@@ -451,7 +504,7 @@ TEST(OutputEngine, TriggersOfCellsPassedOverFireOnceEachInOrder) {
     for (const auto& [cell, expected] : steps) {
         r.clock.now = std::uint64_t{cell} * 2205;
         for (int i = 0; i < 60; ++i)
-            r.engine.pass();
+            r.step();
         EXPECT_EQ(fired.fired, expected) << "at cell " << cell;
     }
     r.engine.setTriggerActions(nullptr);
@@ -464,7 +517,7 @@ TEST(OutputEngine, KeepAlivesGoOnPastTheLastCellUntilOutputStops) {
     // The song plays on for 40 cells (about 2 s) past the sequence's 10.
     for (int pass = 0; pass < 2500; ++pass) {
         r.clock.now = static_cast<std::uint64_t>(pass * 44.1);
-        r.engine.pass();
+        r.step();
     }
     const auto cells = r.cellsOnWire();
     ASSERT_GE(cells.size(), 12u);
@@ -476,6 +529,6 @@ TEST(OutputEngine, KeepAlivesGoOnPastTheLastCellUntilOutputStops) {
     r.run(EngineCode::Finish);
     const auto sent = r.udp.sent.size();
     for (int i = 0; i < 2000; ++i)
-        r.engine.pass();
+        r.step();
     EXPECT_EQ(r.udp.sent.size(), sent) << "nothing after output stopped";
 }

@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 using namespace vxo;
 using namespace vxo::testing;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -47,11 +51,14 @@ std::shared_ptr<OutputSnapshot> snapshotOf(std::vector<UniversePlan> universes) 
     return s;
 }
 
+// Each device's writer is drained before the next universe goes: the log then holds the
+// conversations in slot order, every frame written.
 void sendAll(Rig& r, std::uint32_t cell, CellSource src, std::uint8_t value = 0x42) {
     for (std::size_t i = 0; i < r.ports.snapshot()->universes.size(); ++i) {
         auto b = r.ports.channelBuffer(i);
         std::fill(b.begin(), b.end(), value);
         r.ports.send(i, b, cell, src);
+        ASSERT_TRUE(r.ports.drain(std::chrono::steady_clock::now() + 10s));
     }
     r.ports.flush(src);
 }
@@ -219,4 +226,116 @@ TEST(OutputPorts, MulticastErrorsReportedOnceWouldBlockOnlyCounted) {
               (std::vector<std::string>{"Error 13 SetActive - Mcast - IP 239.255.0.1, Local NIC = 192.168.7.7"}));
     sendAll(noSocket, 0, CellSource::Editor);
     EXPECT_TRUE(noSocket.udp.sent.empty());
+}
+
+namespace {
+
+// A serial port whose writes hold until the test opens the gate (or a bound runs out, so that
+// a writer on the sending thread fails the test rather than hanging it).
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = false;
+    int entered = 0;
+    bool portGone = false;
+    std::vector<Bytes> writes;
+
+    void release() {
+        std::lock_guard lock(mutex);
+        open = true;
+        changed.notify_all();
+    }
+    template <typename P> bool waitFor(P done) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, 10s, done);
+    }
+};
+
+class GatedPort final : public SerialPort {
+public:
+    explicit GatedPort(Gate& g) : m_gate(g) {}
+    ~GatedPort() override {
+        std::lock_guard lock(m_gate.mutex);
+        m_gate.portGone = true;
+        m_gate.changed.notify_all();
+    }
+    std::expected<SerialSettings, int> settings() override { return SerialSettings{}; }
+    std::expected<void, int> apply(const SerialSettings&) override { return {}; }
+    SendResult write(std::span<const std::uint8_t> b) override {
+        std::unique_lock lock(m_gate.mutex);
+        ++m_gate.entered;
+        m_gate.changed.notify_all();
+        m_gate.changed.wait_for(lock, 5s, [&] { return m_gate.open; });
+        m_gate.writes.emplace_back(b.begin(), b.end());
+        return {SendResult::Failed, 5, 0};
+    }
+
+private:
+    Gate& m_gate;
+};
+
+struct GatedPorts final : SerialPorts {
+    Gate gate;
+    std::expected<std::unique_ptr<SerialPort>, int> open(const std::string&) override {
+        return std::make_unique<GatedPort>(gate);
+    }
+};
+
+} // namespace
+
+TEST(OutputPorts, AStalledSerialPortHoldsUpOnlyItsOwnUniverseAndSkipsTheCellsItMissed) {
+    Rig r;
+    GatedPorts stalled;
+    OutputDevices gated{stalled, r.ftdi, r.udp, r.devices.comPath, r.devices.cid, r.devices.sleep};
+    OutputPorts ports(gated, r.slots, r.trace);
+    ASSERT_TRUE(ports.open(snapshotOf({plan(1, TransportCode::Com, Protocol::NonRenardDmx, 3, 3),
+                                       plan(2, TransportCode::Ethernet, Protocol::E131, 3)})));
+    const auto cell = [&](std::uint32_t c) {
+        for (std::size_t i = 0; i < 2; ++i) {
+            auto b = ports.channelBuffer(i);
+            std::fill(b.begin(), b.end(), static_cast<std::uint8_t>(c + 1));
+            ports.send(i, b, c, CellSource::Show);
+        }
+        ports.flush(CellSource::Show);
+    };
+    cell(0);
+    ASSERT_TRUE(stalled.gate.waitFor([&] { return stalled.gate.entered == 1; }));
+    // The port holds cell 0's write; the E1.31 universe goes on cell by cell.
+    for (std::uint32_t c = 1; c <= 3; ++c)
+        cell(c);
+    {
+        std::lock_guard lock(stalled.gate.mutex);
+        EXPECT_EQ(r.udp.sent.size(), 4u);
+        EXPECT_TRUE(stalled.gate.writes.empty()) << "the stalled write held up the sending thread";
+    }
+    stalled.gate.release();
+    ASSERT_TRUE(ports.drain(std::chrono::steady_clock::now() + 10s));
+    // Cells 1 and 2 were stale before the port could take them: the newest frame went next,
+    // its bytes as a frame of its own.
+    EXPECT_EQ(stalled.gate.writes, (std::vector<Bytes>{{1, 1, 1}, {4, 4, 4}}));
+    ports.close();
+    EXPECT_EQ(r.events.errors, std::vector<std::string>{}) << "a failed non-Renard write in a show is only traced";
+}
+
+TEST(OutputPorts, ClosingLeavesADeviceThatNeverReturnsBehindAndHearsNothingMoreFromIt) {
+    Rig r;
+    GatedPorts stalled;
+    OutputDevices gated{stalled, r.ftdi, r.udp, r.devices.comPath, r.devices.cid, r.devices.sleep, 20ms};
+    {
+        OutputPorts ports(gated, r.slots, r.trace);
+        ASSERT_TRUE(ports.open(snapshotOf({plan(1, TransportCode::Com, Protocol::Renard, 3, 3)})));
+        auto b = ports.channelBuffer(0);
+        ports.send(0, b, 0, CellSource::Editor);
+        ASSERT_TRUE(stalled.gate.waitFor([&] { return stalled.gate.entered == 1; }));
+        EXPECT_FALSE(ports.drain(std::chrono::steady_clock::now() + 20ms));
+        ports.close(); // returns with the write still held
+        EXPECT_FALSE(ports.isOpen());
+        std::lock_guard lock(stalled.gate.mutex);
+        EXPECT_FALSE(stalled.gate.portGone);
+    }
+    stalled.gate.release();
+    // The thread finishes the write alone and closes the port; its failure is told to no one.
+    ASSERT_TRUE(stalled.gate.waitFor([&] { return stalled.gate.portGone; }));
+    EXPECT_EQ(stalled.gate.writes.size(), 1u);
+    EXPECT_TRUE(r.events.errors.empty());
 }

@@ -15,7 +15,10 @@ namespace vxo::testing {
 using Bytes = std::vector<std::uint8_t>;
 
 // Every call on the fakes lands in one log, in order, so tests compare whole conversations.
+// Devices are written from their own writer threads: the fakes log under the mutex, and a test
+// reads the log after draining the writers.
 struct CallLog {
+    std::mutex mutex;
     std::vector<std::string> calls;
     std::map<std::string, Bytes> lastWrite;
     std::map<std::string, std::vector<Bytes>> writes;
@@ -33,7 +36,10 @@ public:
         return {};
     }
     SendResult write(std::span<const std::uint8_t> b) override {
-        m_log.writes[m_name].emplace_back(b.begin(), b.end());
+        {
+            std::lock_guard lock(m_log.mutex);
+            m_log.writes[m_name].emplace_back(b.begin(), b.end());
+        }
         if (failWith)
             return {SendResult::Failed, failWith, 0};
         return {SendResult::Ok, 0, b.size()};
@@ -77,7 +83,10 @@ public:
     int reset() override { return call("reset"); }
     int setBreak(bool on) override { return call(on ? "break on" : "break off"); }
     SendResult write(std::span<const std::uint8_t> b) override {
-        m_log.writes[m_serial].emplace_back(b.begin(), b.end());
+        {
+            std::lock_guard lock(m_log.mutex);
+            m_log.writes[m_serial].emplace_back(b.begin(), b.end());
+        }
         const int e = call("write " + std::to_string(b.size()));
         if (e)
             return {SendResult::Failed, e, 0};
@@ -86,6 +95,7 @@ public:
 
 private:
     int call(const std::string& what) {
+        std::lock_guard lock(m_log.mutex);
         m_log.calls.push_back(m_serial + " " + what);
         auto it = m_failing.find(what);
         return it == m_failing.end() ? 0 : it->second;

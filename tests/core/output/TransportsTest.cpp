@@ -18,6 +18,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -163,6 +164,8 @@ struct PtyOutput {
         auto b = ports.channelBuffer(0);
         std::copy(channels.begin(), channels.end(), b.begin());
         ports.send(0, b, 0, CellSource::Show);
+        // The port's writer thread has written the frame (and told what it met) on return.
+        EXPECT_TRUE(ports.drain(std::chrono::steady_clock::now() + std::chrono::seconds(10)));
     }
 };
 
