@@ -46,8 +46,9 @@ struct Application::Output {
     Output(Application& app)
         : serial(app.m_options.serial ? *app.m_options.serial : ownSerial),
           ftdi(app.m_options.ftdi ? *app.m_options.ftdi : ownFtdi),
-          udp(app.m_options.udp ? std::move(app.m_options.udp) : makeUdpSender()),
-          devices{serial, ftdi, *udp,
+          ownUdp(app.m_options.udp ? nullptr : makeUdpSender()),
+          udp(app.m_options.udp ? *app.m_options.udp : *ownUdp),
+          devices{serial, ftdi, udp,
                   [&app](std::uint32_t n) {
                       const auto it = app.m_options.comPaths.find(n);
                       return it != app.m_options.comPaths.end() ? it->second : comDevicePath(app.m_settings, n);
@@ -67,7 +68,8 @@ struct Application::Output {
     LibFtdiDriver ownFtdi;
     SerialPorts& serial;
     FtdiDriver& ftdi;
-    std::unique_ptr<DatagramSender> udp;
+    std::unique_ptr<DatagramSender> ownUdp;
+    DatagramSender& udp;
     OutputDevices devices;
     PlayerClock clock;
     SpawnTriggers spawn; // the control universe's programs, started as the song reaches them
@@ -127,8 +129,11 @@ void Application::prepareSourceId() {
 void Application::routeOutputEvents(OutputEvents* sink) { m_events->route(sink); }
 
 AudioDevice& Application::sound() {
-    if (!m_sound)
-        m_sound = m_options.sound ? std::move(m_options.sound) : std::make_unique<SdlAudioDevice>();
+    if (!m_sound) {
+        if (!m_options.sound)
+            m_ownSound = std::make_unique<SdlAudioDevice>();
+        m_sound = m_options.sound ? m_options.sound : m_ownSound.get();
+    }
     return *m_sound;
 }
 

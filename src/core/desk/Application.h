@@ -33,12 +33,12 @@ public:
     struct Options {
         // COM port device paths that win over the settings for this run (vxo-cli --com).
         std::map<std::uint32_t, std::string> comPaths;
-        // The sound device (SDL's when none); tests give a recording one.
-        std::unique_ptr<AudioDevice> sound;
-        // The output devices (this machine's when none); tests give recording ones.
+        // The sound and output devices (this machine's when none); tests give recording ones,
+        // which outlive the application.
+        AudioDevice* sound = nullptr;
         SerialPorts* serial = nullptr;
         FtdiDriver* ftdi = nullptr;
-        std::unique_ptr<DatagramSender> udp;
+        DatagramSender* udp = nullptr;
     };
 
     // settings: where COM device paths, the E1.31 source identifier and the show network's
@@ -97,7 +97,8 @@ private:
     EffectStore m_store;
     std::unique_ptr<RoutedEvents> m_events;
     std::unique_ptr<Output> m_output;
-    std::unique_ptr<AudioDevice> m_sound;
+    std::unique_ptr<AudioDevice> m_ownSound;
+    AudioDevice* m_sound = nullptr;
     std::unique_ptr<AudioPlayer> m_player;
     std::unique_ptr<ShowStation> m_station;
     bool m_haveSourceId = false;

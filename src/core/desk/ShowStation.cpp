@@ -16,23 +16,10 @@ ShowUdpReceiver::Options remoteOptions(const ShowStation::Options& o) {
 
 } // namespace
 
-ShowStation::ShowStation(const Clock& clock, OutputDevices& devices, OutputEvents& outputEvents, AudioDevice& sound,
-                         AudioEvents& audioEvents, NetworkLog& log, PlayerAddressTable& players, Options options)
-    : ShowStation(clock, nullptr, devices, outputEvents, {}, sound, audioEvents, log, players, std::move(options)) {}
-
 ShowStation::ShowStation(const Clock& clock, OutputEngine& engine, FollowPlayer follow, AudioDevice& sound,
                          AudioEvents& audioEvents, NetworkLog& log, PlayerAddressTable& players, Options options)
-    : ShowStation(clock, &engine, std::nullopt, std::nullopt, std::move(follow), sound, audioEvents, log, players,
-                  std::move(options)) {}
-
-ShowStation::ShowStation(const Clock& clock, OutputEngine* shared, OptionalRef<OutputDevices> devices,
-                         OptionalRef<OutputEvents> outputEvents, FollowPlayer follow, AudioDevice& sound,
-                         AudioEvents& audioEvents, NetworkLog& log, PlayerAddressTable& players, Options options)
     : m_clock(clock), m_o(std::move(options)), m_log(log), m_messenger(log, players, m_o.ports, m_o.network.listen),
-      m_triggers(m_messenger, log),
-      m_ownEngine(shared ? nullptr
-                         : std::make_unique<OutputEngine>(m_raw, devices->get(), outputEvents->get(), &m_triggers)),
-      m_engine(shared ? shared : m_ownEngine.get()), m_follow(std::move(follow)),
+      m_triggers(m_messenger, log), m_engine(&engine), m_follow(std::move(follow)),
       m_player(sound, *m_engine, audioEvents, WorkCopies::in(m_o.workingFolder).play), m_showEngine(*m_engine),
       m_audio(m_player),
       m_loader(ShowSongLoader::Options{m_o.dataFolder, m_o.workingFolder, nullptr}),
@@ -40,14 +27,9 @@ ShowStation::ShowStation(const Clock& clock, OutputEngine* shared, OptionalRef<O
       m_songPlayer(EngineSongPlayer::Parts{m_showEngine, m_audio, m_messenger, log, m_triggers, clock,
                                            m_o.workingFolder, [this](int ms) { m_wait(ms); }}),
       m_remote(log, m_remoteState, remoteOptions(m_o)) {
-    if (m_ownEngine) {
-        m_raw.follow(&m_player);
-        m_ownEngine->start();
-    } else {
-        m_engine->setTriggerActions(&m_triggers);
-        if (m_follow)
-            m_follow(&m_player);
-    }
+    m_engine->setTriggerActions(&m_triggers);
+    if (m_follow)
+        m_follow(&m_player);
     m_engine->setShowRunning(true);
 }
 
@@ -58,14 +40,9 @@ ShowStation::~ShowStation() {
     m_showEngine.finish();
     // The engine stops reading the player's position and firing the show's triggers before
     // either goes.
-    if (m_ownEngine) {
-        m_ownEngine->quit();
-        m_raw.follow(nullptr);
-    } else {
-        if (m_follow)
-            m_follow(nullptr);
-        m_engine->setTriggerActions(nullptr);
-    }
+    if (m_follow)
+        m_follow(nullptr);
+    m_engine->setTriggerActions(nullptr);
 }
 
 ShowServices ShowStation::services(UserPrompts& prompts, std::function<void(int)> wait) {

@@ -17,10 +17,9 @@
 
 namespace vxo {
 
-// Everything a show plays through, for vxo-cli and the window alike: the output engine over
-// the given devices with the show's audio player as its clock, the song loader, the remote
-// receiver and the adapters the runner drives. The engine thread runs while the station lives;
-// at the end the song stops and the ports close.
+// Everything a show plays through, for vxo-cli and the window alike: the program's output
+// engine with the show's audio player as its clock, the song loader, the remote receiver and the
+// adapters the runner drives. At the end the song stops and the ports close.
 class ShowStation {
 public:
     struct Options {
@@ -30,9 +29,6 @@ public:
         ShowNetworkSettings network; // where the remote listens, whom it accepts, where messages leave from
     };
 
-    // With an engine of its own over the devices, its clock the show's player.
-    ShowStation(const Clock& clock, OutputDevices& devices, OutputEvents& outputEvents, AudioDevice& sound,
-                AudioEvents& audioEvents, NetworkLog& log, PlayerAddressTable& players, Options options);
     // Over the program's running engine: follow points the engine's clock at the show's player
     // (nullptr when the station goes); the show's trigger actions are the engine's meanwhile.
     using FollowPlayer = std::function<void(const AudioPlayer*)>;
@@ -51,19 +47,11 @@ public:
     RemoteReceiver& remote() { return m_remote; }
 
 private:
-    template <typename T> using OptionalRef = std::optional<std::reference_wrapper<T>>;
-    ShowStation(const Clock& clock, OutputEngine* shared, OptionalRef<OutputDevices> devices,
-                OptionalRef<OutputEvents> outputEvents, FollowPlayer follow, AudioDevice& sound,
-                AudioEvents& audioEvents, NetworkLog& log, PlayerAddressTable& players, Options options);
-
-    // The player's device position, read by the engine thread; unbound before the player goes.
     const Clock& m_clock;
     Options m_o;
     NetworkLog& m_log;
-    PlayerClock m_raw;
     PlayerMessenger m_messenger;
     ShowTriggerActions m_triggers;
-    std::unique_ptr<OutputEngine> m_ownEngine;
     OutputEngine* m_engine;
     FollowPlayer m_follow;
     AudioPlayer m_player;

@@ -1,5 +1,10 @@
 #include "desk/ShowStation.h"
 
+#include "desk/Application.h"
+#include "session/Session.h"
+#include "support/Settings.h"
+#include "support/UserPrompts.h"
+
 #include "audio/PcmFile.h"
 #include "core/output/RecordingDevices.h"
 #include "support/TempDir.h"
@@ -111,6 +116,19 @@ struct ShowStationTest : ::testing::Test {
     NetworkLog log{home.path(), clock};
     PlayerAddressTable players;
     Reporter reporter;
+    Session session{home.path() / "home", clock, prompts};
+    MemorySettings settings;
+
+    // The program's application over the recording devices, as the programs make theirs.
+    Application::Options fakes() {
+        Application::Options o;
+        o.comPaths = {{3, "/dev/fake3"}};
+        o.sound = &sound;
+        o.serial = &serial;
+        o.ftdi = &ftdi;
+        o.udp = &udp;
+        return o;
+    }
 
     ShowStationTest() {
         fs::create_directories(home / "ExportIFiles");
@@ -147,7 +165,10 @@ struct ShowStationTest : ::testing::Test {
 };
 
 TEST_F(ShowStationTest, ASongDrivesTheEngineUntilItsAudioEndsAndFinishTerminatesTheStream) {
-    ShowStation station(clock, devices, outputEvents, sound, audioEvents, log, players, options());
+    Application app(session, settings, fakes());
+    app.routeOutputEvents(&outputEvents);
+    ShowStation& station = app.openShowStation(audioEvents, log, players, options());
+    EXPECT_EQ(&station.engine(), &app.engine()); // the program's one engine
     ShowServices s = station.services(prompts, [](int) {});
     const PlayListEntry entry = load(s, kE131);
     ASSERT_TRUE(entry.loaded);
@@ -234,7 +255,9 @@ TEST_F(ShowStationTest, FailuresAreLoggedAndOnlyASongWithoutItsDataIsPassedOver)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         reporter = {};
-        ShowStation station(clock, devices, outputEvents, sound, audioEvents, log, players, options());
+        Application app(session, settings, fakes());
+        app.routeOutputEvents(&outputEvents);
+        ShowStation& station = app.openShowStation(audioEvents, log, players, options());
         ShowServices s = station.services(prompts, [](int) {});
         const PlayListEntry entry = load(s, c.universe);
         ASSERT_TRUE(entry.loaded);
