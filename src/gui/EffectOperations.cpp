@@ -154,19 +154,41 @@ bool EffectOperations::key(int key, Qt::KeyboardModifiers modifiers, const GridT
 bool EffectOperations::undo() {
     if (gestureActive())
         return false;
-    const bool done = m_history.undo() != nullptr;
-    if (done)
+    const UndoStep* step = m_history.undo();
+    touch(step);
+    if (step)
         Q_EMIT changed();
-    return done;
+    return step != nullptr;
 }
 
 bool EffectOperations::redo() {
     if (gestureActive())
         return false;
-    const bool done = m_history.redo() != nullptr;
-    if (done)
+    const UndoStep* step = m_history.redo();
+    touch(step);
+    if (step)
         Q_EMIT changed();
-    return done;
+    return step != nullptr;
+}
+
+void EffectOperations::recorded(const UndoStep* step) {
+    touch(step);
+    Q_EMIT changed();
+}
+
+void EffectOperations::touch(const UndoStep* step) {
+    if (!step)
+        return;
+    for (const RowChange& row : step->rows)
+        m_touched.push_back(row.channel);
+    // A trigger list changed alone still goes out with the next publication.
+    if (step->triggers && step->rows.empty())
+        m_touched.push_back(0);
+}
+
+void EffectOperations::touchBox() {
+    for (const RawChan* c : m_commands.boxChannels(m_gestureBox))
+        m_touched.push_back(c->key);
 }
 
 VxoToolBar* EffectOperations::toolBar() {
@@ -369,6 +391,7 @@ SelectionBox EffectOperations::moveGroupBy(std::int64_t delta) {
         const SelectionBox moved = m_commands.moveGroup(m_gestureBox, d);
         if (moved != m_gestureBox) {
             m_gestureBox = moved;
+            touchBox();
             Q_EMIT changed();
             break;
         }
@@ -391,6 +414,7 @@ void EffectOperations::chaseTo(BoxCorner corner, std::int64_t n) {
     // Each pull is shown from where the gesture began.
     m_gesture->revert();
     m_commands.chaseGroup(m_gestureBox, corner, n);
+    touchBox();
     Q_EMIT changed();
 }
 

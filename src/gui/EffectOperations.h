@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class QMenu;
@@ -110,8 +111,13 @@ public:
         if (gestureActive())
             return;
         m_history.perform(description, std::span<RawChan* const>(channels), std::forward<F>(edit));
-        Q_EMIT changed();
+        recorded(m_history.lastRecorded());
     }
+    // An edit recorded elsewhere (a drag on the grid) has ended with this step (or none).
+    void recorded(const UndoStep* step);
+    // The channels edits, undo and redo changed since the last call (a gesture: its box),
+    // for the live output to publish again.
+    std::vector<GuidKey> takeTouched() { return std::exchange(m_touched, {}); }
 
 Q_SIGNALS:
     void changed();
@@ -163,6 +169,9 @@ private:
     std::unique_ptr<UndoStack::Recording> m_gesture;
     SelectionBox m_gestureBox;
     bool m_chasing = false;
+    std::vector<GuidKey> m_touched;
+    void touch(const UndoStep* step);
+    void touchBox();
 };
 
 } // namespace vxo

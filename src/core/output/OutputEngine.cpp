@@ -430,7 +430,6 @@ void OutputEngine::controlUniverse(const UniversePlan& u, const OutputSnapshot& 
     TriggerActions* actions = m_triggers.load();
     if (!actions)
         return;
-    const OutputSnapshot* s = &data;
     for (std::uint32_t cell = first; cell <= last; ++cell) {
         for (std::size_t k = 0; k < u.slots.size(); ++k) {
             const TriggerEvent* t = nullptr;
@@ -440,7 +439,7 @@ void OutputEngine::controlUniverse(const UniversePlan& u, const OutputSnapshot& 
                                               ? data.channels[static_cast<std::size_t>(index)].get()
                                               : nullptr;
                 const GuidKey key = ch ? ch->starts.at(cell) : 0;
-                t = key ? s->triggers.find(key) : nullptr;
+                t = key ? data.triggers.find(key) : nullptr;
                 if (t && t->playerId == 0)
                     actions->launch(*t);
                 continue;
@@ -448,7 +447,7 @@ void OutputEngine::controlUniverse(const UniversePlan& u, const OutputSnapshot& 
             const int number = k < u.showSlots.size() && cell < u.showSlots[k].size() ? u.showSlots[k][cell] : 0;
             if (number == 0)
                 continue;
-            for (const auto& candidate : s->triggers.triggers())
+            for (const auto& candidate : data.triggers.triggers())
                 if (candidate.triggerNumber == number)
                     t = &candidate;
             if (t)

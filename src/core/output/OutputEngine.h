@@ -63,7 +63,8 @@ enum class PostError { Busy, TimedOut };
 // The real-time output thread with its one-slot mailbox. Posters are serialised by a mutex, so
 // a waiting command is never overwritten: a poster that cannot place its command in time gets
 // Busy, one whose result does not come in time gets TimedOut. The thread reads universes and
-// curves from the snapshot published before output starts.
+// curves from the snapshot published before the ports opened, and each cell's bytes and
+// triggers from the newest copy of it an edit published.
 class OutputEngine final : public EngineMailbox {
 public:
     struct Options {

@@ -29,7 +29,8 @@ struct CurveChannel {
     std::string_view curveName;
     bool rgb = false;
     CurveChannel(std::string_view name, bool isRgb) : curveName(name), rgb(isRgb) {}
-    CurveChannel(const RawChan& c) : curveName(c.h_DimmingCurve), rgb(c.h_RGB != 0) {} // NOLINT: implicit
+    // Implicit: the compile looks a channel up as it stands.
+    CurveChannel(const RawChan& c) : curveName(c.h_DimmingCurve), rgb(c.h_RGB != 0) {}
 };
 
 // Finds a channel's dimming curve tables; an empty result means the channel has none.
