@@ -73,13 +73,15 @@ std::shared_ptr<OutputSnapshot> snapshot(int universes, std::vector<RawChan>& ch
     s->gridCode = grid;
     s->numberOfTimeCells = cells;
     s->readyForTransmission = true;
+    for (const RawChan& c : channels)
+        s->channels.push_back(channelOutput(c));
     for (int u = 1; u <= universes; ++u) {
         UniversePlan p;
         p.universe = static_cast<std::uint32_t>(u);
         p.transport = TransportCode::Ethernet;
         p.protocol = Protocol::E131;
         for (std::size_t k = 0; k < 512; ++k)
-            p.slots.push_back({&channels[k % channels.size()], 0, nullptr});
+            p.slots.push_back({static_cast<std::int32_t>(k % channels.size()), 0, nullptr});
         s->universes.push_back(std::move(p));
     }
     return s;
@@ -421,7 +423,7 @@ void throughput() {
         for (int r = 0; r < kRounds; ++r) {
             for (int u = 0; u < kUniverses; ++u) {
                 auto bytes = ports.channelBuffer(static_cast<std::size_t>(u));
-                editorChannelBytes(snap->universes[static_cast<std::size_t>(u)], 0, {}, bytes);
+                editorChannelBytes(snap->universes[static_cast<std::size_t>(u)], snap->channels, 0, {}, bytes);
                 ports.send(static_cast<std::size_t>(u), bytes, 0, CellSource::Editor);
             }
             ports.flush(CellSource::Editor);

@@ -6,6 +6,7 @@
 #include "ChannelPane.h"
 #include "EffectOperations.h"
 #include "GroupDialogs.h"
+#include "LiveOutput.h"
 #include "MyRightView.h"
 #include "session/Session.h"
 #include "support/FileChooser.h"
@@ -122,7 +123,9 @@ void CMainFrame::manageMasterLighting() {
         return;
     MasterLightingModel model(m_session);
     MasterLightingDialog dialog(model, m_store, m_progress, this);
-    dialog.exec();
+    // The lighting scaled levels across the sequence: the lights take them all.
+    if (dialog.exec() == QDialog::Accepted && m_live->engine().outputActive())
+        m_live->republishAll();
     gridChanged();
 }
 

@@ -2,6 +2,7 @@
 #include "CMainFrame.h"
 #include "CurveDialogs.h"
 #include "ExportRunner.h"
+#include "LiveOutput.h"
 #include "session/Session.h"
 
 #include <QAction>
@@ -16,6 +17,8 @@ void CMainFrame::connectCurveCommands() {
         ExportOptions options;
         options.noCurves = disableDimmingCurves;
         options.buildRecords = false;
+        // The export renders every channel again and is refused while the lights are on.
+        options.outputActive = m_live && m_live->engine().outputActive();
         runExport(this, m_session, m_store, m_progress, options);
     });
 }

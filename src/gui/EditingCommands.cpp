@@ -3,6 +3,7 @@
 #include "CMainFrame.h"
 #include "ChannelPane.h"
 #include "EffectOperations.h"
+#include "LiveOutput.h"
 #include "MyRightView.h"
 #include "session/Session.h"
 
@@ -214,7 +215,12 @@ private:
 
 void CMainFrame::connectEditingCommands() {
     m_editing = std::make_unique<EffectOperations>(m_session, m_store, m_grid.rows, m_files, this);
-    connect(m_editing.get(), &EffectOperations::changed, this, [this] { update(); });
+    connect(m_editing.get(), &EffectOperations::changed, this, [this] {
+        update();
+        // While output is active the lights take what the edit changed at their next cell.
+        if (m_live)
+            m_live->republish(m_editing->takeTouched());
+    });
 
     const std::pair<MenuId, void (EffectOperations::*)()> menu[] = {
         {MenuId::AddACustomEffectGroup, &EffectOperations::addGroup},

@@ -46,7 +46,12 @@ void EffectOperations::edited(const EditOutcome& outcome) {
     repaint(outcome ? outcome->touched : std::vector<TouchedChannel>{});
 }
 
-void EffectOperations::repaint(const std::vector<TouchedChannel>&) {
+void EffectOperations::repaint(const std::vector<TouchedChannel>& touched) {
+    for (const TouchedChannel& t : touched)
+        m_touched.push_back(t.channel);
+    // A trigger list changed alone touches no row; its triggers still go out again.
+    if (touched.empty())
+        m_touched.push_back(0);
     Q_EMIT changed();
 }
 

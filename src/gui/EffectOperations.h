@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class QMenu;
@@ -117,6 +118,9 @@ public:
     // gesture's step.
     void record(std::string_view description, const std::vector<RawChan*>& channels,
                 const std::function<void()>& edit);
+    // The channels edits, undo and redo changed since the last call (0: the triggers alone),
+    // for the live output to publish again.
+    std::vector<GuidKey> takeTouched() { return std::exchange(m_touched, {}); }
 
 Q_SIGNALS:
     void changed();
@@ -168,6 +172,7 @@ private:
     bool m_deleting = false;
     Progress* m_progress = nullptr;
     QPointer<VxoToolBar> m_toolBar;
+    std::vector<GuidKey> m_touched;
 };
 
 } // namespace vxo

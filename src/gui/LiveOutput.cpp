@@ -34,6 +34,23 @@ bool LiveOutput::publishSequence() {
     return ready;
 }
 
+void LiveOutput::republish(std::span<const GuidKey> channels) {
+    // Stopped output publishes everything when it is switched on again.
+    if (channels.empty() || !engine().outputActive())
+        return;
+    engine().publishChannels(m_session.channels(), m_session.tables().triggers, channels);
+}
+
+void LiveOutput::republishAll() {
+    const auto s = engine().published();
+    if (!s)
+        return;
+    std::vector<GuidKey> keys;
+    for (const auto& c : s->channels)
+        keys.push_back(c->key);
+    engine().publishChannels(m_session.channels(), m_session.tables().triggers, keys);
+}
+
 bool LiveOutput::post(EngineCode code) {
     // The thread may still be opening ports for the command before: each try waits 40 ms.
     for (int i = 0; i < 50; ++i)

@@ -3,6 +3,7 @@
 #include "output/OutputEngine.h"
 
 #include <QObject>
+#include <span>
 
 namespace vxo {
 
@@ -25,6 +26,11 @@ public:
     // Publishes the open sequence's universes for the next opening of the ports; false when
     // they are not ready for transmission. Refused universes are told to the user.
     bool publishSequence();
+    // After an edit or an undo: while output is active, the channels it touched (and their
+    // members) are published again from their arrays, so the lights show it at the next cell.
+    void republish(std::span<const GuidKey> channels);
+    // Every channel of the last published sequence again (after a rebuild of all levels).
+    void republishAll();
     // Places a command, waiting a bounded time for a free mailbox; false when it stayed busy.
     bool post(EngineCode code);
     // Closes the ports and ends the output thread (bounded: the thread checks its quit flag

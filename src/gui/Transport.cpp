@@ -112,6 +112,7 @@ bool Transport::setOutput(bool on) {
     if (steps.renderAll) {
         NoProgress none;
         (void)m_renderer.rebuildAll(RebuildFor::Output, m_progress ? *m_progress : none);
+        m_live->republishAll(); // the ports opened with the levels as they were before
     }
     postAll(steps.engineAfter);
     return steps.outputSwitch.value_or(on);
@@ -213,8 +214,11 @@ void Transport::playFromMark() {
 void Transport::rerenderBeatTrack() {
     if (!m_beatTrack)
         return;
-    if (RawChan* c = m_session.channels().findByKey(m_session.document().h_BeatTrackGuid))
+    if (RawChan* c = m_session.channels().findByKey(m_session.document().h_BeatTrackGuid)) {
         m_renderer.renderChannel(*c);
+        if (m_live)
+            m_live->republish(std::span<const GuidKey>(&c->key, 1));
+    }
 }
 
 void Transport::poll() {

@@ -2,6 +2,7 @@
 // E1.31 while the song plays (inside a network namespace of the test's own), and a port that
 // cannot be opened is told in a message box.
 #include "LiveOutput.h"
+#include "EffectOperations.h"
 #include "FrameFixture.h"
 #include "Transport.h"
 #include "WorkPanel.h"
@@ -150,7 +151,7 @@ TEST_F(LiveOutputTest, SwitchSendsTheSongsCellsOverE131) {
     std::set<std::vector<std::uint8_t>> cells;
     for (std::uint32_t c = 0; c < plan->numberOfTimeCells; ++c) {
         std::vector<std::uint8_t> bytes(u.slots.size());
-        editorChannelBytes(u, c, {}, bytes);
+        editorChannelBytes(u, plan->channels, c, {}, bytes);
         cells.insert(bytes);
     }
     ASSERT_GT(rx.packets.size(), 20u) << "about 30 cells of 50 ms in 1.5 s, then 3 closing packets";
@@ -196,6 +197,34 @@ TEST_F(LiveOutputTest, SwitchingOnRebuildsTheLevelsUnderTheProgressWindow) {
     EXPECT_EQ(progress.ends, 1);
     EXPECT_FALSE(progress.wrong);
     EXPECT_NE(tree.levels, dark); // rendered again from its effects
+    spin(3000, [&] { return asked("Opening COM Port 7 failed with error 2"); });
+}
+
+// While the lights are on, an edit and its undo reach the engine at once: the published
+// snapshot takes the edited channel from its arrays again.
+TEST_F(LiveOutputTest, AnEditAndItsUndoWhileOutputIsOnArePublished) {
+    CMainFrame frame(session, &files);
+    openInFrame(frame, makeDemo());
+    onlyAMissingComPort(frame);
+    frame.workPanel()->outputSwitch()->click();
+    OutputEngine& engine = frame.liveOutput().engine();
+    ASSERT_TRUE(spin(3000, [&] { return engine.outputActive(); }));
+    const RawChan& tree = session.channels()[0]; // the one channel the universe sends
+    const auto& rows = frame.gridRows().rows;
+    const auto row = std::find(rows.begin(), rows.end(), tree.key);
+    ASSERT_NE(row, rows.end());
+
+    const auto before = engine.published();
+    ASSERT_EQ(before->channels.size(), 1u);
+    const std::vector<std::uint8_t> lit = before->channels[0]->bytes[0];
+    const std::vector<std::uint8_t> dark(lit.size(), 0);
+    ASSERT_NE(lit, dark);
+    frame.editing().removeAllEffects(static_cast<std::uint32_t>(row - rows.begin()));
+    EXPECT_EQ(engine.published()->channels[0]->bytes[0], dark);
+    EXPECT_EQ(engine.published()->layout, before->layout) << "the ports' snapshot takes it at the next cell";
+    EXPECT_EQ(before->channels[0]->bytes[0], lit) << "what was published stays as it was";
+    ASSERT_TRUE(frame.editing().undo());
+    EXPECT_EQ(engine.published()->channels[0]->bytes[0], lit);
     spin(3000, [&] { return asked("Opening COM Port 7 failed with error 2"); });
 }
 

@@ -2,6 +2,7 @@
 
 #include "editor/Renderer.h"
 #include "model/ChannelTable.h"
+#include "model/LightingScale.h"
 #include "session/Session.h"
 #include "support/Progress.h"
 
@@ -11,27 +12,7 @@ namespace vxo {
 
 namespace {
 
-void scale(RawChan& m, const std::vector<float>& lighting) {
-    const std::size_t cells = std::min(lighting.size(), m.levels.size());
-    const bool rgb = !m.colors.empty();
-    for (std::size_t i = 0; i < cells; ++i) {
-        const float l = lighting[i];
-        if (l < 0.0f)
-            continue;
-        if (!rgb) {
-            m.levels[i] = m.levels[i] * l / 100.0f;
-            continue;
-        }
-        if (i >= m.colors.size())
-            break;
-        std::uint32_t out = 0;
-        for (int shift = 0; shift <= 16; shift += 8) {
-            const float v = static_cast<float>((m.colors[i] >> shift) & 0xFF) * l / 100.0f;
-            out |= static_cast<std::uint32_t>(std::min(v, 255.0f)) << shift;
-        }
-        m.colors[i] = out;
-    }
-}
+void scale(RawChan& m, const std::vector<float>& lighting) { scaleByLighting(m.levels, m.colors, lighting); }
 
 bool isLightingActive(const RawChan& c, std::uint8_t kind) {
     return c.active && c.h_LightingSegment == kind && c.h_LightingSegmentActive != 0;

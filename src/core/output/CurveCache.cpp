@@ -54,14 +54,14 @@ const CurveSet* CurveCache::tablesFor(std::string_view curveName) {
 
 CurveLookup curvesFromFiles(std::filesystem::path dimmingCurvesFolder, CurveCache::Report report) {
     auto cache = std::make_shared<CurveCache>(std::move(dimmingCurvesFolder), std::move(report));
-    return [cache](const RawChan& channel) {
+    return [cache](const CurveChannel& channel) {
         ChannelCurves out;
-        const CurveSet* set = cache->tablesFor(channel.h_DimmingCurve);
+        const CurveSet* set = cache->tablesFor(channel.curveName);
         if (!set)
             return out;
         // The tables live as long as the cache, which every copy of the lookup keeps.
         const std::shared_ptr<const CurveSet> owner(cache, set);
-        for (std::size_t i = 0; i < (channel.h_RGB != 0 ? 3u : 1u); ++i)
+        for (std::size_t i = 0; i < (channel.rgb ? 3u : 1u); ++i)
             out.tables[i] = std::shared_ptr<const CurveTable>(owner, &set->tables[i]);
         return out;
     };

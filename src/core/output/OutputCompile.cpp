@@ -3,6 +3,7 @@
 #include "kit/XmlWriter.h"
 #include "model/ChannelTable.h"
 #include "model/CompiledTrigger.h"
+#include "model/LightingScale.h"
 #include "model/MyDocument.h"
 #include "model/OutputTables.h"
 #include "model/ShowTables.h"
@@ -173,29 +174,9 @@ void Compiler::prepareChannel(const RawChan& c) {
         return;
     m_litLevels.assign(c.levels.begin(), c.levels.end());
     m_litColors.assign(c.colors.begin(), c.colors.end());
-    const bool rgb = !m_litColors.empty();
-    // The same arithmetic as lighting applied in the editor: each lighting channel in turn,
-    // colours truncated after each.
-    for (const std::vector<float>* lighting : it->second) {
-        const std::size_t cells = std::min(lighting->size(), m_litLevels.size());
-        for (std::size_t i = 0; i < cells; ++i) {
-            const float l = (*lighting)[i];
-            if (l < 0.0f)
-                continue;
-            if (!rgb) {
-                m_litLevels[i] = m_litLevels[i] * l / 100.0f;
-                continue;
-            }
-            if (i >= m_litColors.size())
-                break;
-            std::uint32_t scaled = 0;
-            for (int shift = 0; shift <= 16; shift += 8) {
-                const float v = static_cast<float>((m_litColors[i] >> shift) & 0xFF) * l / 100.0f;
-                scaled |= static_cast<std::uint32_t>(std::min(v, 255.0f)) << shift;
-            }
-            m_litColors[i] = scaled;
-        }
-    }
+    // Each lighting channel in turn, as lighting applied in the editor.
+    for (const std::vector<float>* lighting : it->second)
+        scaleByLighting(m_litLevels, m_litColors, *lighting);
     m_levels = m_litLevels;
     m_colors = m_litColors;
 }

@@ -73,6 +73,28 @@ void OutputEngine::publish(std::shared_ptr<const OutputSnapshot> snapshot) {
     m_published = std::move(snapshot);
 }
 
+void OutputEngine::publishChannels(const ChannelTable& channels, const TriggerList& triggers,
+                                   std::span<const GuidKey> keys) {
+    const auto last = published();
+    if (!last)
+        return;
+    // Built outside the lock: the thread only ever waits for a pointer copy.
+    auto next = withChannels(*last, channels, triggers, keys);
+    publish(std::move(next));
+}
+
+std::shared_ptr<const OutputSnapshot> OutputEngine::published() const {
+    std::lock_guard lock(m_snapshotLock);
+    return m_published;
+}
+
+std::shared_ptr<const OutputSnapshot> OutputEngine::cellData(const OutputSnapshot& opened) {
+    auto newest = published();
+    if (newest && newest->layout == opened.layout && newest->channels.size() == opened.channels.size())
+        return newest;
+    return nullptr;
+}
+
 void OutputEngine::setTestState(const TestState& t) {
     std::lock_guard lock(m_testLock);
     m_test = t;
@@ -375,13 +397,17 @@ bool OutputEngine::sendCell(std::uint64_t position, bool keepAlive, bool test, C
         testState = m_test;
     }
     const bool showRunning = m_showRunning.load();
+    // The ports' snapshot gives the universes and the curves; the bytes and triggers come from
+    // the newest copy an edit published, kept alive here for the whole cell.
+    const auto newest = source == CellSource::Editor ? cellData(*s) : nullptr;
+    const OutputSnapshot& data = newest ? *newest : *s;
     for (std::size_t i = 0; i < s->universes.size(); ++i) {
         if (m_quit.load(std::memory_order_relaxed))
             break;
         const UniversePlan& u = s->universes[i];
         if (u.isControl()) {
             if (fire)
-                controlUniverse(u, firstTrigger, cell, source);
+                controlUniverse(u, data, firstTrigger, cell, source);
             continue;
         }
         const bool e131 = u.protocol == Protocol::E131;
@@ -401,7 +427,7 @@ bool OutputEngine::sendCell(std::uint64_t position, bool keepAlive, bool test, C
             // its last cell as it was.
             o.zeroRgb = e131 && keepAlive && !s->lightsOnWhenStopped && m_t.mode != 1;
             o.tests = &testState.channels;
-            editorChannelBytes(u, cell, o, bytes);
+            editorChannelBytes(u, data.channels, cell, o, bytes);
         }
         m_ports.send(i, bytes, cell, source);
     }
@@ -410,19 +436,21 @@ bool OutputEngine::sendCell(std::uint64_t position, bool keepAlive, bool test, C
     return true;
 }
 
-void OutputEngine::controlUniverse(const UniversePlan& u, std::uint32_t first, std::uint32_t last,
-                                   CellSource source) {
+void OutputEngine::controlUniverse(const UniversePlan& u, const OutputSnapshot& data, std::uint32_t first,
+                                   std::uint32_t last, CellSource source) {
     TriggerActions* actions = m_triggers.load();
     if (!actions)
         return;
-    const OutputSnapshot* s = m_ports.snapshot();
     for (std::uint32_t cell = first; cell <= last; ++cell) {
         for (std::size_t k = 0; k < u.slots.size(); ++k) {
             const TriggerEvent* t = nullptr;
             if (source == CellSource::Editor) {
-                const RawChan* ch = u.slots[k].channel;
-                const GuidKey key = ch ? ch->ChanEffects.at(cell) : 0;
-                t = key ? s->triggers.find(key) : nullptr;
+                const std::int32_t index = u.slots[k].channel;
+                const ChannelOutput* ch = index >= 0 && static_cast<std::size_t>(index) < data.channels.size()
+                                              ? data.channels[static_cast<std::size_t>(index)].get()
+                                              : nullptr;
+                const GuidKey key = ch ? ch->starts.at(cell) : 0;
+                t = key ? data.triggers.find(key) : nullptr;
                 if (t && t->playerId == 0)
                     actions->launch(*t);
                 continue;
@@ -430,7 +458,7 @@ void OutputEngine::controlUniverse(const UniversePlan& u, std::uint32_t first, s
             const int number = k < u.showSlots.size() && cell < u.showSlots[k].size() ? u.showSlots[k][cell] : 0;
             if (number == 0)
                 continue;
-            for (const auto& candidate : s->triggers.triggers())
+            for (const auto& candidate : data.triggers.triggers())
                 if (candidate.triggerNumber == number)
                     t = &candidate;
             if (t)

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <thread>
 
@@ -64,7 +65,8 @@ enum class PostError { Busy, TimedOut };
 // Busy, one whose result does not come in time gets TimedOut. The slot frees as soon as the
 // thread takes a command, so the next poster may place while the last one still runs: each
 // command carries a number and a waiting poster takes only the result answered to its own. The
-// thread reads universes and curves from the snapshot published before output starts.
+// thread reads universes and curves from the snapshot published before the ports opened, and
+// each cell's bytes and triggers from the newest copy of it an edit published.
 class OutputEngine final : public EngineMailbox {
 public:
     struct Options {
@@ -93,8 +95,15 @@ public:
     std::expected<int, PostError> postAndWait(EngineCode code, int resultWaitMs);
     void post(const EngineCommand& command) override;
 
-    // Replaces the data the thread reads; takes effect at the next opening of the ports.
+    // Replaces the data the thread reads. The universes take effect at the next opening of the
+    // ports; the channels' bytes and the triggers of a copy of the snapshot the ports opened
+    // with (the same layout) are read from the next cell on.
     void publish(std::shared_ptr<const OutputSnapshot> snapshot);
+    // Publishes a copy of the last snapshot with the listed channels (and their members) taken
+    // again from their arrays, on the caller's thread (see withChannels); nothing when none
+    // was published. One publishing thread at a time.
+    void publishChannels(const ChannelTable& channels, const TriggerList& triggers, std::span<const GuidKey> keys);
+    std::shared_ptr<const OutputSnapshot> published() const;
     void setShowRunning(bool on) { m_showRunning.store(on); }
     // What fired triggers do from now on (none: nothing); the caller keeps it alive until it
     // is replaced and no cell is being sent (after finish).
@@ -161,7 +170,11 @@ private:
     // False when the cell is past the sequence's end and nothing was sent (a keep-alive then
     // repeats the last cell).
     bool sendCell(std::uint64_t position, bool keepAlive, bool test, CellSource source);
-    void controlUniverse(const UniversePlan& u, std::uint32_t first, std::uint32_t last, CellSource source);
+    void controlUniverse(const UniversePlan& u, const OutputSnapshot& data, std::uint32_t first, std::uint32_t last,
+                         CellSource source);
+    // The snapshot whose channels and triggers a cell sends: the newest published when it is
+    // a copy of the one the ports opened with, else that one.
+    std::shared_ptr<const OutputSnapshot> cellData(const OutputSnapshot& opened);
     CellSource playingSource() const { return m_showRunning.load() ? CellSource::Show : CellSource::Editor; }
     static std::uint32_t divisorOf(int speed);
 
@@ -194,7 +207,7 @@ private:
     std::atomic<bool> m_positionBusy{false};
     std::atomic<std::uint64_t> m_cellsSent{0};
 
-    std::mutex m_snapshotLock; // guards m_published only; the thread copies the pointer out
+    mutable std::mutex m_snapshotLock; // guards m_published only; the thread copies the pointer out
     std::shared_ptr<const OutputSnapshot> m_published;
     std::mutex m_testLock;
     TestState m_test;

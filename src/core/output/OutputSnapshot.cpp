@@ -3,8 +3,10 @@
 #include "output/OutputBytes.h"
 
 #include <algorithm>
-#include <cmath>
-#include <map>
+#include <atomic>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace vxo {
 
@@ -13,29 +15,54 @@ namespace {
 // Points every slot at its channel's curve table, each channel looked up once.
 void applyCurves(OutputSnapshot& s, const CurveLookup& curves) {
     s.curveTables.clear();
-    std::map<const RawChan*, ChannelCurves> found;
+    std::vector<std::optional<ChannelCurves>> found(s.channels.size());
     for (UniversePlan& u : s.universes)
         for (SlotSource& slot : u.slots) {
             slot.curve = nullptr;
-            if (!slot.channel)
+            if (slot.channel < 0 || static_cast<std::size_t>(slot.channel) >= s.channels.size())
                 continue;
-            auto it = found.find(slot.channel);
-            if (it == found.end()) {
-                it = found.emplace(slot.channel, curves(*slot.channel)).first;
-                for (const auto& t : it->second.tables)
+            auto& f = found[static_cast<std::size_t>(slot.channel)];
+            if (!f) {
+                const ChannelOutput& c = *s.channels[static_cast<std::size_t>(slot.channel)];
+                f = curves(CurveChannel(c.curveName, c.rgb));
+                for (const auto& t : f->tables)
                     if (t && std::find(s.curveTables.begin(), s.curveTables.end(), t) == s.curveTables.end())
                         s.curveTables.push_back(t);
             }
-            slot.curve = it->second.tables[slot.component].get();
+            slot.curve = f->tables[slot.component].get();
         }
 }
 
+// The copies of one build share its layout number; a build of its own gets a new one.
+std::uint64_t newLayout() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
 } // namespace
+
+std::shared_ptr<const ChannelOutput> channelOutput(const RawChan& c) {
+    auto out = std::make_shared<ChannelOutput>();
+    out->key = c.key;
+    out->rgb = c.h_RGB != 0;
+    out->grb = c.h_GRB != 0;
+    out->curveName = c.h_DimmingCurve;
+    out->starts = c.ChanEffects;
+    const std::size_t cells = c.levels.size();
+    for (unsigned p = 0; p < (out->rgb ? 3u : 1u); ++p) {
+        std::vector<std::uint8_t>& bytes = out->bytes[p];
+        bytes.resize(cells);
+        for (std::size_t i = 0; i < cells; ++i)
+            bytes[i] = channelByte(c.levels[i], i < c.colors.size() ? c.colors[i] : c.color, out->rgb, out->grb, p);
+    }
+    return out;
+}
 
 std::shared_ptr<const OutputSnapshot> buildSnapshot(const MyDocument& doc, const ChannelTable& channels,
                                                     const SequenceTables& tables, const CurveLookup& curves,
                                                     std::vector<std::string>* refused) {
     auto s = std::make_shared<OutputSnapshot>();
+    s->layout = newLayout();
     s->comPorts = tables.comPorts;
     s->triggers = tables.triggers;
     s->gridCode = doc.resolution();
@@ -43,6 +70,7 @@ std::shared_ptr<const OutputSnapshot> buildSnapshot(const MyDocument& doc, const
     s->readyForTransmission = doc.OutPutsValidated_ReadyForTransmission != 0 && !tables.universes.records().empty();
     s->lightsOnWhenStopped = doc.LightStatusOnForStopOrPause != 0;
     s->nic = doc.NIC;
+    std::unordered_map<GuidKey, std::int32_t> indexOf;
     for (const UniverseRecord& r : tables.universes.records()) {
         UniversePlan u;
         u.universe = r.h_Universe;
@@ -67,7 +95,10 @@ std::shared_ptr<const OutputSnapshot> buildSnapshot(const MyDocument& doc, const
             if (ch->h_RGB)
                 for (std::size_t k = i; k > 0 && component < 2 && r.channelKeys[k - 1] == key; --k)
                     ++component;
-            u.slots[i] = {ch, component, nullptr};
+            auto [at, added] = indexOf.emplace(key, static_cast<std::int32_t>(s->channels.size()));
+            if (added)
+                s->channels.push_back(channelOutput(*ch));
+            u.slots[i] = {at->second, component, nullptr};
         }
         s->universes.push_back(std::move(u));
     }
@@ -82,26 +113,53 @@ std::shared_ptr<const OutputSnapshot> withCurves(const OutputSnapshot& snapshot,
     return s;
 }
 
-void editorChannelBytes(const UniversePlan& u, std::uint32_t cell, const ByteOptions& o, std::span<std::uint8_t> out) {
+std::shared_ptr<const OutputSnapshot> withChannels(const OutputSnapshot& snapshot, const ChannelTable& channels,
+                                                   const TriggerList& triggers, std::span<const GuidKey> keys) {
+    // The listed channels with their members, as rendering a channel renders its members.
+    std::unordered_set<GuidKey> wanted;
+    std::vector<GuidKey> pending(keys.begin(), keys.end());
+    while (!pending.empty()) {
+        const GuidKey key = pending.back();
+        pending.pop_back();
+        if (key == 0 || !wanted.insert(key).second)
+            continue;
+        if (const RawChan* c = channels.findByKey(key); c && c->hasMemberList)
+            for (GuidKey m : c->members.slots())
+                if (m != 0 && !wanted.contains(m))
+                    pending.push_back(m);
+    }
+    auto s = std::make_shared<OutputSnapshot>(snapshot);
+    s->triggers = triggers;
+    for (auto& out : s->channels) {
+        if (!out || !wanted.contains(out->key))
+            continue;
+        if (const RawChan* c = channels.findByKey(out->key))
+            out = channelOutput(*c);
+    }
+    return s;
+}
+
+void editorChannelBytes(const UniversePlan& u, const ChannelOutputs& channels, std::uint32_t cell,
+                        const ByteOptions& o, std::span<std::uint8_t> out) {
     const std::size_t n = std::min(out.size(), u.slots.size());
     for (std::size_t i = 0; i < n; ++i) {
         const SlotSource& s = u.slots[i];
         std::uint8_t v = 0;
-        if (s.channel && !o.zeroAll && !(o.zeroRgb && s.channel->h_RGB)) {
-            const RawChan& ch = *s.channel;
-            const bool on = o.test && (o.allOn || o.universeTestOn);
-            float level = 0.0f;
-            std::uint32_t colour = cell < ch.colors.size() ? ch.colors[cell] : ch.color;
-            if (!o.test) {
-                if (cell < ch.levels.size())
-                    level = ch.levels[cell];
+        const ChannelOutput* ch =
+            s.channel >= 0 && static_cast<std::size_t>(s.channel) < channels.size()
+                ? channels[static_cast<std::size_t>(s.channel)].get()
+                : nullptr;
+        if (ch && !o.zeroAll && !(o.zeroRgb && ch->rgb)) {
+            std::uint8_t before = 0;
+            if (o.test && (o.allOn || o.universeTestOn)) {
+                before = 255;
+            } else if (!o.test) {
+                before = ch->byteAt(s.component, cell);
             } else if (o.tests) {
-                if (const auto t = o.tests->find(ch.key); t != o.tests->end()) {
-                    level = t->second.level;
-                    colour = t->second.color;
-                }
+                if (const auto t = o.tests->find(ch->key); t != o.tests->end())
+                    before = channelByte(t->second.level, t->second.color, ch->rgb, ch->grb, s.component);
             }
-            v = curvedByte(on ? 255 : channelByte(level, colour, ch.h_RGB != 0, ch.h_GRB != 0, s.component), s.curve);
+            v = curvedByte(before, s.curve);
         }
         out[i] = v;
     }

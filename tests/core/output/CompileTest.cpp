@@ -191,7 +191,7 @@ TEST_F(CompileTest, CompiledBytesAreTheLiveOutputsRgbCurvesIncluded) {
             const UniversePlan& plan = live->universes[u];
             for (std::uint32_t cell = 0; cell < 6; ++cell) {
                 std::vector<std::uint8_t> bytes(plan.slots.size());
-                editorChannelBytes(plan, cell, {}, bytes);
+                editorChannelBytes(plan, live->channels, cell, {}, bytes);
                 for (const IdataChannel& c : back.universes[u].channels) {
                     SCOPED_TRACE(c.chanInfo + " cell " + std::to_string(cell));
                     EXPECT_EQ(c.levels.at(cell), bytes.at(c.channelNumber - 1));

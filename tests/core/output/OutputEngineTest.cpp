@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
@@ -189,7 +190,8 @@ TEST(OutputEngine, KeepAliveGoesToE131OnlyAndLightsOffBlanksRgb) {
         e.universe = 5;
         e.transport = TransportCode::Ethernet;
         e.protocol = Protocol::E131;
-        e.slots = {{&rgb, 0, nullptr}, {&rgb, 1, nullptr}, {&rgb, 2, nullptr}};
+        s->channels = {channelOutput(rgb)};
+        e.slots = {{0, 0, nullptr}, {0, 1, nullptr}, {0, 2, nullptr}};
         UniversePlan com = e;
         com.universe = 6;
         com.transport = TransportCode::Com;
@@ -219,8 +221,10 @@ TEST(OutputEngine, KeepAliveGoesToE131OnlyAndLightsOffBlanksRgb) {
 
 TEST(OutputEngine, ChannelBytesFromLevelsColoursCurvesAndTheTestFlag) {
     RawChan single;
+    single.key = 1;
     single.levels = {50.0f};
     RawChan grb;
+    grb.key = 2;
     grb.h_RGB = 1;
     grb.h_GRB = 1;
     grb.levels = {50.0f};
@@ -229,7 +233,8 @@ TEST(OutputEngine, ChannelBytesFromLevelsColoursCurvesAndTheTestFlag) {
     for (int i = 0; i < 256; ++i)
         half[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i / 2);
     UniversePlan u;
-    u.slots = {{&single, 0, nullptr}, {&single, 0, &half}, {&grb, 0, nullptr}, {&grb, 1, nullptr}, {&grb, 2, nullptr}, {}};
+    const ChannelOutputs channels{channelOutput(single), channelOutput(grb)};
+    u.slots = {{0, 0, nullptr}, {0, 0, &half}, {1, 0, nullptr}, {1, 1, nullptr}, {1, 2, nullptr}, {}};
     const struct {
         const char* name;
         ByteOptions o;
@@ -244,23 +249,21 @@ TEST(OutputEngine, ChannelBytesFromLevelsColoursCurvesAndTheTestFlag) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Bytes out(6, 0xCC);
-        editorChannelBytes(u, 0, c.o, out);
+        editorChannelBytes(u, channels, 0, c.o, out);
         EXPECT_EQ(out, c.expected);
     }
     // With the test flag a channel sends its own test level and colour unless its universe (or
     // everything) is switched on; a channel the test does not list stays dark.
-    single.key = 1;
-    grb.key = 2;
     const ChannelTests tests{{1, {40.0f, 0xFFFFFF}}, {2, {50.0f, 0x0000FF}}};
     ByteOptions t;
     t.test = true;
     t.tests = &tests;
     Bytes out(6, 0xCC);
-    editorChannelBytes(u, 0, t, out);
+    editorChannelBytes(u, channels, 0, t, out);
     EXPECT_EQ(out, (Bytes{102, 51, 0, 127, 0, 0}))
         << "40 % through no curve and the halving one; red only, GRB order";
     t.universeTestOn = true;
-    editorChannelBytes(u, 0, t, out);
+    editorChannelBytes(u, channels, 0, t, out);
     EXPECT_EQ(out, (Bytes{255, 127, 255, 255, 255, 0}));
     EXPECT_EQ(cellOfPosition(0, 1), 0u);
     EXPECT_EQ(cellOfPosition(918, 1), 0u);
@@ -386,7 +389,8 @@ TEST(OutputEngine, CurvesAreReadWhenThePortsOpenAndAFailedOneIsToldThroughASlot)
     u.universe = 1;
     u.transport = TransportCode::Ethernet;
     u.protocol = Protocol::E131;
-    u.slots = {{&curved, 0, nullptr}, {&broken, 0, nullptr}, {&plain, 0, nullptr}};
+    s->channels = {channelOutput(curved), channelOutput(broken), channelOutput(plain)};
+    u.slots = {{0, 0, nullptr}, {1, 0, nullptr}, {2, 0, nullptr}};
     s->universes = {u};
     engine.publish(s);
     engine.start();
@@ -443,7 +447,8 @@ TEST(OutputEngine, StartTimingSendsTheStartCellFromTheMarkToo) {
         e.universe = 1;
         e.transport = TransportCode::Ethernet;
         e.protocol = Protocol::E131;
-        e.slots = {{&ch, 0, nullptr}};
+        s->channels = {channelOutput(ch)};
+        e.slots = {{0, 0, nullptr}};
         s->universes = {e};
         r.engine.publish(s);
         r.run(EngineCode::InitialiseOutputs);
@@ -531,4 +536,144 @@ TEST(OutputEngine, KeepAlivesGoOnPastTheLastCellUntilOutputStops) {
     for (int i = 0; i < 2000; ++i)
         r.step();
     EXPECT_EQ(r.udp.sent.size(), sent) << "nothing after output stopped";
+}
+
+namespace {
+
+// A sequence of 40 cells of 50 ms for the editor source: a single channel and an RGB one on
+// an E1.31 universe, and a trigger channel on the control universe.
+struct EditedSequence {
+    MyDocument doc;
+    SequenceTables tables;
+    ChannelTable channels;
+    RawChan* single = nullptr;
+    RawChan* rgb = nullptr;
+    RawChan* trigger = nullptr;
+    static constexpr std::uint32_t kCells = 40;
+
+    EditedSequence() {
+        doc.h_Resolution25MsecUnits = 2;
+        doc.h_SizeOfDataArrayForAudioAndOutput = kCells;
+        doc.OutPutsValidated_ReadyForTransmission = 1;
+        auto add = [&](GuidKey key, std::uint8_t isRgb) {
+            ChannelSpec spec;
+            spec.key = key;
+            spec.name = "c" + std::to_string(key);
+            spec.rgb = isRgb;
+            return *channels.add(spec, kCells);
+        };
+        single = add(11, 0);
+        rgb = add(12, 1);
+        trigger = add(13, 0);
+        single->levels.assign(kCells, 40.0f);
+        rgb->levels.assign(kCells, 100.0f);
+        rgb->colors.assign(kCells, 0x00302010);
+        UniverseRecord e;
+        e.h_Universe = 1;
+        e.h_Transport = static_cast<std::uint32_t>(TransportCode::Ethernet);
+        e.h_Protocol = static_cast<std::uint32_t>(Protocol::E131);
+        e.channelKeys = {single->key, rgb->key, rgb->key, rgb->key};
+        tables.universes.append(e);
+        UniverseRecord control;
+        control.h_Universe = kControlUniverse;
+        control.channelKeys = {trigger->key};
+        tables.universes.append(control);
+        for (GuidKey k = 100; k < 100 + kCells; ++k) {
+            TriggerEvent t;
+            t.key = k;
+            t.eventName = "t" + std::to_string(k);
+            tables.triggers.append(t);
+        }
+    }
+    // What a render does first: the channel's arrays zero-filled.
+    void zeroFill(RawChan& c) {
+        std::fill(c.levels.begin(), c.levels.end(), 0.0f);
+        std::fill(c.colors.begin(), c.colors.end(), 0u);
+        c.ChanEffects.clear();
+    }
+};
+
+} // namespace
+
+TEST(OutputEngine, AnEditWhileCellsGoOutSendsNoDarkCellAndShowsAtTheNextCell) {
+    EngineRig r;
+    EditedSequence seq;
+    r.engine.publish(buildSnapshot(seq.doc, seq.channels, seq.tables, {}));
+    r.run(EngineCode::InitialiseOutputs);
+    r.run(EngineCode::ResumeOutput);
+    r.run(EngineCode::StartTiming);
+    auto sendNextCell = [&] {
+        const std::size_t before = r.udp.sent.size();
+        r.clock.now += 2205;
+        for (int i = 0; i < 60 && r.udp.sent.size() == before; ++i)
+            r.engine.pass();
+        EXPECT_EQ(r.udp.sent.size(), before + 1);
+        const auto& d = r.udp.sent.back().bytes;
+        return Bytes(d.begin() + 126, d.end());
+    };
+    const Bytes lit = {102, 0x10, 0x20, 0x30};
+    ASSERT_EQ(r.udp.sent.size(), 1u);
+    EXPECT_EQ(Bytes(r.udp.sent[0].bytes.begin() + 126, r.udp.sent[0].bytes.end()), lit);
+
+    // Both channels are being rendered again: cells go out meanwhile as they were.
+    seq.zeroFill(*seq.single);
+    seq.zeroFill(*seq.rgb);
+    EXPECT_EQ(sendNextCell(), lit) << "a half-rendered channel sends no dark cell";
+    const auto before = r.engine.published();
+
+    // The single channel's render ends and is published; the RGB one is still half done.
+    seq.single->levels.assign(EditedSequence::kCells, 80.0f);
+    const GuidKey edited[] = {seq.single->key};
+    r.engine.publishChannels(seq.channels, seq.tables.triggers, edited);
+    EXPECT_EQ(sendNextCell(), (Bytes{204, 0x10, 0x20, 0x30})) << "the edit shows at the next cell";
+    const auto after = r.engine.published();
+    ASSERT_NE(after, before);
+    ASSERT_EQ(after->channels.size(), before->channels.size());
+    EXPECT_NE(after->channels[0], before->channels[0]);
+    EXPECT_EQ(after->channels[1], before->channels[1]) << "an unchanged channel shares its bytes";
+    EXPECT_EQ(before->channels[0]->bytes[0][0], 102) << "a published snapshot never changes";
+}
+
+TEST(OutputEngine, ATriggerChannelEditedWhilePlayingIsSafe) {
+    // The output thread fires the control universe's triggers while the window's thread
+    // rewrites the trigger channel's effect keys (growing and freeing their arrays) and
+    // publishes it: the sanitizer build catches a read of the editor's arrays.
+    EngineRig r;
+    FiredTriggers fired;
+    r.engine.setTriggerActions(&fired);
+    EditedSequence seq;
+    for (std::uint32_t c = 0; c < EditedSequence::kCells; c += 2)
+        seq.trigger->ChanEffects.set(c, 100 + c);
+    r.engine.publish(buildSnapshot(seq.doc, seq.channels, seq.tables, {}));
+    r.run(EngineCode::InitialiseOutputs);
+    r.run(EngineCode::ResumeOutput);
+    r.run(EngineCode::StartTiming);
+    std::atomic<bool> done{false};
+    std::atomic<int> edits{0};
+    std::thread output([&] {
+        // Plays the sequence through again and again, one cell after the other, until the
+        // window's thread has edited many times meanwhile.
+        for (int round = 0; round < 20 || edits.load() < 300; ++round) {
+            r.clock.now = 0;
+            (void)r.engine.post(EngineCode::StartTiming);
+            for (std::uint32_t cell = 0; cell < EditedSequence::kCells; ++cell) {
+                r.clock.now = std::uint64_t{cell} * 2205;
+                for (int i = 0; i < 55; ++i)
+                    r.engine.pass();
+            }
+        }
+        done = true;
+    });
+    const GuidKey edited[] = {seq.trigger->key};
+    for (int edit = 0; !done; ++edit) {
+        seq.zeroFill(*seq.trigger);
+        seq.trigger->ChanEffects.shrinkToFit();
+        for (std::uint32_t c = static_cast<std::uint32_t>(edit % 3); c < EditedSequence::kCells; c += 3)
+            seq.trigger->ChanEffects.set(c, 100 + c);
+        r.engine.publishChannels(seq.channels, seq.tables.triggers, edited);
+        ++edits;
+    }
+    output.join();
+    r.engine.setTriggerActions(nullptr);
+    EXPECT_FALSE(fired.fired.empty());
 }
