@@ -1,6 +1,7 @@
 // vxo: the desktop editor and show window.
 #include "CMainFrame.h"
 #include "QtUserPrompts.h"
+#include "RunningCopy.h"
 #include "SignalWatch.h"
 #include "session/Session.h"
 #include "support/Clock.h"
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -37,18 +39,21 @@ StartOptions startOptions(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // A second copy leaves at once and says nothing: checked before any window exists.
-    vxo::InstanceLock instance;
-    if (!instance.acquire(vxo::InstanceLock::defaultLockFile()))
-        return 0;
-
     QApplication app(argc, argv);
     QApplication::setOrganizationName("Varnel");
     QApplication::setApplicationName("VXO");
+    const StartOptions options = startOptions(argc, argv);
+
+    // A second copy hands its file to the running one, which comes to the front and opens it,
+    // and leaves: checked before any window exists.
+    vxo::InstanceLock instance;
+    if (!instance.acquire(vxo::InstanceLock::defaultLockFile())) {
+        (void)vxo::RunningCopy::handOver(options.sequence, std::chrono::seconds(10));
+        return 0;
+    }
 
     vxo::SystemClock clock;
     vxo::QtUserPrompts prompts;
-    const StartOptions options = startOptions(argc, argv);
     vxo::Session session(vxo::chooseHomeFolder(options.home), clock, prompts);
     session.createHomeFolders();
 
@@ -57,6 +62,9 @@ int main(int argc, char** argv) {
     // Logout, kill and Ctrl C end the program through the event loop: unsaved work is kept in
     // a recovery copy and the effects database is closed.
     vxo::SignalWatch endSignals([&frame] { frame.closeAfterSignal(); });
+    vxo::RunningCopy laterCopies([&frame](const std::optional<std::filesystem::path>& file) {
+        frame.openFromAnotherCopy(file);
+    });
     frame.restoreWindowState();
     frame.show();
     // Opened once the window is up, so any message has it to sit over.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desk/PlayerClock.h"
+#include "output/AdapterReplacement.h"
 #include "output/FtdiDevice.h"
 #include "output/OutputEngine.h"
 #include "output/SerialPort.h"
@@ -9,11 +10,14 @@
 #include <QObject>
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace vxo {
 
 class AudioPlayer;
+class FtdiDeviceList;
 class Session;
+struct OutputSnapshot;
 
 // The window's output engine: made and started with the window, stopped last when it closes
 // (before the song's player goes). It owns the devices the lights go through, takes COM device
@@ -33,8 +37,15 @@ public:
     void followPlayer(const AudioPlayer* player) { m_clock.follow(player); }
 
     // Publishes the open sequence's universes for the next opening of the ports; false when
-    // they are not ready for transmission. Refused universes are told to the user.
+    // they are not ready for transmission. Refused universes are told to the user, and a
+    // RENARD_USB universe whose adapter is not attached gets a stand-in (see below).
     bool publishSequence();
+    // The attached FTDI adapters and the chooser of a stand-in for a lost one; without them
+    // every universe keeps its own serial number.
+    void setAdapterChoice(std::function<FtdiDeviceList*()> adapters, AdapterReplacement::ChooseAdapter choose) {
+        m_adapters = std::move(adapters);
+        m_chooseAdapter = std::move(choose);
+    }
     // Places a command, waiting a bounded time for a free mailbox; false when it stayed busy.
     bool post(EngineCode code);
     // Closes the ports and ends the output thread (bounded: the thread checks its quit flag
@@ -45,6 +56,11 @@ public:
     void errorPosted(int slot, const std::string& text) override;
 
 private:
+    // The snapshot with stand-ins for the serial numbers of adapters that are not attached,
+    // from ReplacementUSB.txt or chosen by the user (who is asked no more this run once they
+    // cancel); the same snapshot when none is needed.
+    std::shared_ptr<const OutputSnapshot> withStandIns(std::shared_ptr<const OutputSnapshot> snapshot);
+
     Session& m_session;
     std::unique_ptr<Settings> m_settings;
     SystemSerialPorts m_serial;
@@ -56,6 +72,10 @@ private:
     std::unique_ptr<OutputEngine> m_engine;
     bool m_down = false;
     bool m_haveCid = false;
+    std::function<FtdiDeviceList*()> m_adapters;
+    AdapterReplacement::ChooseAdapter m_chooseAdapter;
+    std::optional<AdapterReplacement> m_replacements; // read at the first lost adapter
+    bool m_replacing = true;
 };
 
 } // namespace vxo
