@@ -349,7 +349,7 @@ double sendIntervalP99(bool stalledPort, int seconds) {
         com.transport = TransportCode::Com;
         com.protocol = Protocol::NonRenardDmx;
         com.comPort = 1;
-        com.slots.assign(512, {&channels[0], 0, nullptr});
+        com.slots.assign(512, SlotSource{0, 0, nullptr});
         snap->universes.insert(snap->universes.begin(), std::move(com));
     }
     StalledPorts serial;

@@ -2,6 +2,7 @@
 #include "CMainFrame.h"
 #include "QtUserPrompts.h"
 #include "QtSettings.h"
+#include "RunningCopy.h"
 #include "SignalWatch.h"
 #include "desk/Application.h"
 #include "session/Session.h"
@@ -10,23 +11,37 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace {
 
-// vxo [--home DIR] [SEQ.vxo], read after Qt has taken its own options out.
+// vxo [--home DIR] [SEQ.vxo], read before Qt starts (a second copy never starts it): the
+// words after Qt's own options that take one are not the sequence.
 struct StartOptions {
     std::optional<std::string> home;
     std::optional<std::filesystem::path> sequence;
 };
 
+bool qtOptionWithValue(std::string_view w) {
+    for (std::string_view o : {"-platform", "-platformpluginpath", "-platformtheme", "-plugin", "-style", "-stylesheet",
+                               "-session", "-display", "-geometry", "-title", "-qwindowgeometry", "-qwindowicon",
+                               "-qwindowtitle", "-name", "-qmljsdebugger"})
+        if (w == o || (w.starts_with("-") && w.substr(1) == o))
+            return true;
+    return false;
+}
+
 StartOptions startOptions(int argc, char** argv) {
     StartOptions o;
     for (int i = 1; i < argc; ++i) {
         const std::string w = argv[i];
-        if (w == "--home" && i + 1 < argc)
+        if (qtOptionWithValue(w))
+            ++i;
+        else if (w == "--home" && i + 1 < argc)
             o.home = argv[++i];
         else if (w.starts_with("--home="))
             o.home = w.substr(7);
@@ -39,10 +54,14 @@ StartOptions startOptions(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // A second copy leaves at once and says nothing: checked before any window exists.
+    const StartOptions options = startOptions(argc, argv);
+    // A second copy hands its file to the running one, which comes to the front and opens it,
+    // and leaves without a word: checked before Qt or any window exists.
     vxo::InstanceLock instance;
-    if (!instance.acquire(vxo::InstanceLock::defaultLockFile()))
+    if (!instance.acquire(vxo::InstanceLock::defaultLockFile())) {
+        (void)vxo::RunningCopy::handOver(options.sequence, std::chrono::seconds(10));
         return 0;
+    }
 
     QApplication app(argc, argv);
     QApplication::setOrganizationName("Varnel");
@@ -50,7 +69,6 @@ int main(int argc, char** argv) {
 
     vxo::SystemClock clock;
     vxo::QtUserPrompts prompts;
-    const StartOptions options = startOptions(argc, argv);
     vxo::Session session(vxo::chooseHomeFolder(options.home), clock, prompts);
     session.createHomeFolders();
 
@@ -61,6 +79,9 @@ int main(int argc, char** argv) {
     // Logout, kill and Ctrl C end the program through the event loop: unsaved work is kept in
     // a recovery copy and the effects database is closed.
     vxo::SignalWatch endSignals([&frame] { frame.closeAfterSignal(); });
+    vxo::RunningCopy laterCopies([&frame](const std::optional<std::filesystem::path>& file) {
+        frame.openFromAnotherCopy(file);
+    });
     frame.restoreWindowState();
     frame.show();
     // Opened once the window is up, so any message has it to sit over.

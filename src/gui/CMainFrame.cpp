@@ -24,6 +24,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,6 +35,8 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
+#include <cstdio>
+#include <unistd.h>
 
 namespace vxo {
 
@@ -232,8 +235,24 @@ void CMainFrame::closeAfterSignal() {
         QTimer::singleShot(100, this, &CMainFrame::closeAfterSignal);
         return;
     }
+    // Open dialogs and message boxes go as they stand, without their own "are you sure"
+    // questions, which would otherwise keep the process (and its lock) after the window.
+    bool dialogOpen = false;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) {
+            d->hide();
+            dialogOpen = true;
+        }
     close();
-    QCoreApplication::quit(); // also ends a dialog's loop if one is open
+    if (!dialogOpen) {
+        QCoreApplication::quit();
+        return;
+    }
+    // A dialog's caller waits further down this stack: returning into it would take the
+    // dismissed box for an answer (No to a recovery copy deletes it). The work is kept and
+    // the store closed by now, so the program ends here; the kernel drops the lock.
+    std::fflush(nullptr);
+    ::_exit(0);
 }
 
 void CMainFrame::command(MenuId id, void (CMainFrame::*run)()) {
@@ -320,6 +339,28 @@ bool CMainFrame::openAtStart(const std::filesystem::path& file) {
         afterOpen();
     afterCommand();
     return opened;
+}
+
+void CMainFrame::openFromAnotherCopy(const std::optional<std::filesystem::path>& file) {
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->raise();
+        modal->activateWindow();
+    }
+    if (file)
+        openWhenNoDialog(*file);
+}
+
+void CMainFrame::openWhenNoDialog(const std::filesystem::path& file) {
+    // Nothing opens under a dialog: the file waits until it is done.
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(250, this, [this, file] { openWhenNoDialog(file); });
+        return;
+    }
+    openAtStart(file);
 }
 
 void CMainFrame::openPlain() {

@@ -80,8 +80,12 @@ public:
     void restoreWindowState();
     // Opens the sequence named when the program started, as File Open would.
     bool openAtStart(const std::filesystem::path& file);
-    // The program was told to end: unsaved work goes to the recovery copy, then the frame
-    // closes as usual and the event loop ends (waits for a running load or save first).
+    // Another copy of the program was started (with a file, or none): the window comes to the
+    // front and opens the file as Open would, once no dialog is up.
+    void openFromAnotherCopy(const std::optional<std::filesystem::path>& file);
+    // The program was told to end: unsaved work goes to the recovery copy, open dialogs are
+    // dismissed unanswered, the frame closes as usual and the program ends (waits for a
+    // running load or save first).
     void closeAfterSignal();
     // What "Export Illumination Data - Compiled Data for Show" runs once the universe records
     // are built (the flag: "Disable Dimming Curves in Export"); the button is greyed without it.
@@ -116,6 +120,7 @@ private:
 
     // The opened sequence's song and its active display group's rows.
     void afterOpen();
+    void openWhenNoDialog(const std::filesystem::path& file);
     void openPlain();
     void openRebuild();
     void openEffectsFromFile();

@@ -271,10 +271,12 @@ void CMainFrame::restoreWindowState() {
         m_rightSplit->restoreState(settings.value("window/right").toByteArray());
         return;
     }
-    // First run: about 80 % of the screen, never smaller than 1024 x 700, centred.
+    // First run: about 80 % of the screen, never smaller than 1024 x 700 unless the screen is,
+    // centred.
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect avail = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
-    const QSize size(std::max(1024, avail.width() * 8 / 10), std::max(700, avail.height() * 8 / 10));
+    const QSize size(std::min(avail.width(), std::max(1024, avail.width() * 8 / 10)),
+                     std::min(avail.height(), std::max(700, avail.height() * 8 / 10)));
     resize(size);
     move(avail.center() - QPoint(size.width() / 2, size.height() / 2));
 }

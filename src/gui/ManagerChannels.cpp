@@ -10,13 +10,17 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace vxo {
 
@@ -39,51 +43,58 @@ ManagerChannels::ManagerChannels(Session& session, QWidget* parent)
     setObjectName("ManagerChannels");
     setWindowTitle("Channel Manager");
     auto* layout = new QVBoxLayout(this);
+    // The table takes all the height and the width the panel of controls beside it leaves.
+    auto* body = new QHBoxLayout;
+    layout->addLayout(body, 1);
     auto* controls = new QGridLayout;
-    layout->addLayout(controls);
+    body->addLayout(controls);
 
-    auto field = [&](const char* label, const char* name, const QString& value, int row, int col) {
-        controls->addWidget(new QLabel(label, this), row, col);
+    auto field = [&](const char* label, const char* name, const QString& value, int row) {
+        auto* l = new QLabel(label, this);
+        l->setWordWrap(true);
+        controls->addWidget(l, row, 0);
         auto* e = new QLineEdit(value, this);
         e->setObjectName(name);
-        controls->addWidget(e, row, col + 1);
+        e->setMaximumWidth(120);
+        controls->addWidget(e, row, 1);
         return e;
     };
-    auto button = [&](const char* text, int row, int col) {
+    auto button = [&](const char* text, int row, int col, int span = 1) {
         auto* b = new QPushButton(text, this);
-        controls->addWidget(b, row, col);
+        controls->addWidget(b, row, col, 1, span);
         return b;
     };
-    QLineEdit* count = field("Number to Add\rReplace Value", "NumberToAdd", "1", 0, 0);
-    QLineEdit* universe = field("Universe#", "Universe", "1", 0, 2);
-    QLineEdit* startCh = field("Starting CH#", "StartingChannel", "1", 0, 4);
-    QPushButton* add = button("Add", 0, 6);
-    QLineEdit* renumberFrom =
-        field("Renumber Selected Channels Starting with This #", "RenumberFrom", "1", 1, 0);
-    QPushButton* renumber = button("Renumber Selection", 1, 2);
-    QLineEdit* universeTo = field("Renumber Selected Universes to this #", "UniverseTo", "1", 1, 3);
-    QPushButton* renumberUniverse = button("Renumber Universe", 1, 5);
-    QPushButton* renumberAll = button("ReNumber All Channels for Output", 1, 6);
-    QPushButton* setRgb = button("Set Selection RGB Flags", 2, 0);
-    QPushButton* clearRgb = button("Clear Selection RGB Flags", 2, 1);
-    QLineEdit* dmx = field("Set Multiple DMX Group Value", "MultiDmxValue", "0", 2, 2);
-    QPushButton* setDmx = button("Multiple DMX Group", 2, 4);
-    QLineEdit* preview = field("Set Channels to be Previewed", "PreviewValue", "0", 2, 5);
-    QPushButton* setPreview = button("Renumber Preview", 2, 7);
-    QPushButton* getCurve = button("Get Dimming Curve File", 3, 0);
+    QLineEdit* count = field("Number to Add\rReplace Value", "NumberToAdd", "1", 0);
+    QLineEdit* universe = field("Universe#", "Universe", "1", 1);
+    QLineEdit* startCh = field("Starting CH#", "StartingChannel", "1", 2);
+    QPushButton* add = button("Add", 2, 2);
+    QLineEdit* renumberFrom = field("Renumber Selected Channels Starting with This #", "RenumberFrom", "1", 3);
+    QPushButton* renumber = button("Renumber Selection", 3, 2);
+    QLineEdit* universeTo = field("Renumber Selected Universes to this #", "UniverseTo", "1", 4);
+    QPushButton* renumberUniverse = button("Renumber Universe", 4, 2);
+    QPushButton* renumberAll = button("ReNumber All Channels for Output", 5, 0, 3);
+    QPushButton* setRgb = button("Set Selection RGB Flags", 6, 0);
+    QPushButton* clearRgb = button("Clear Selection RGB Flags", 6, 1, 2);
+    QLineEdit* dmx = field("Set Multiple DMX Group Value", "MultiDmxValue", "0", 7);
+    QPushButton* setDmx = button("Multiple DMX Group", 7, 2);
+    QLineEdit* preview = field("Set Channels to be Previewed", "PreviewValue", "0", 8);
+    QPushButton* setPreview = button("Renumber Preview", 8, 2);
+    QPushButton* getCurve = button("Get Dimming Curve File", 9, 0);
     m_curveName = new QLineEdit(this);
     m_curveName->setReadOnly(true);
     m_curveName->setObjectName("CurveName");
-    controls->addWidget(m_curveName, 3, 1);
-    QPushButton* addCurve = button("Add DimmingCurve", 3, 2);
-    QPushButton* addControl = button("Add Control Channel", 3, 3);
-    QLineEdit* renameText = field("Rename", "RenameText", "", 3, 4);
-    QPushButton* rename = button("Rename Selected Channels", 3, 6);
-    QPushButton* grb = button("Set Channel RGB GRB Type", 4, 0);
-    QPushButton* del = button("Deleted Selected Group of Channels", 4, 1);
-    m_colorButton = button("", 4, 2);
+    controls->addWidget(m_curveName, 9, 1, 1, 2);
+    QPushButton* addCurve = button("Add DimmingCurve", 10, 0);
+    QPushButton* addControl = button("Add Control Channel", 10, 1, 2);
+    QLineEdit* renameText = field("Rename", "RenameText", "", 11);
+    renameText->setMaximumWidth(QWIDGETSIZE_MAX);
+    QPushButton* rename = button("Rename Selected Channels", 11, 2);
+    QPushButton* grb = button("Set Channel RGB GRB Type", 12, 0);
+    QPushButton* del = button("Deleted Selected Group of Channels", 13, 0, 3);
+    m_colorButton = button("", 12, 1, 2);
     m_colorButton->setObjectName("ColorButton");
     m_colorButton->setStyleSheet(colorStyle(m_color));
+    controls->setRowStretch(14, 1);
 
     m_grid = new QTableWidget(this);
     m_grid->setColumnCount(ColumnCount);
@@ -93,7 +104,7 @@ ManagerChannels::ManagerChannels(Session& session, QWidget* parent)
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_grid->verticalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
-    layout->addWidget(m_grid);
+    body->insertWidget(0, m_grid, 1);
 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* save = buttons->addButton("Save All Changes", QDialogButtonBox::AcceptRole);
@@ -229,6 +240,11 @@ ManagerChannels::ManagerChannels(Session& session, QWidget* parent)
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &ManagerChannels::reject);
     refresh();
+    // As much of the table as the screen allows.
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
+        const QRect avail = screen->availableGeometry();
+        resize(std::min(1400, avail.width() - 40), std::min(800, avail.height() - 60));
+    }
 }
 
 std::optional<std::uint32_t> ManagerChannels::number(QLineEdit* field, NumberField kind) {

@@ -111,22 +111,24 @@ TEST(CrashSafety, AProcessKilledWhileSavingLeavesTheLastCompleteSequence) {
 }
 
 #ifdef VXO_APP_PATH
+// Saved without a master lighting channel: the load adds one, so the work is unsaved.
+void saveWithoutMasterChannel(const fs::path& home, const fs::path& path) {
+    App app(home);
+    ASSERT_TRUE(newSequence(app.session, app.store, app.progress, path.string()));
+    ASSERT_TRUE(createSilentTrack(app.session, 0, 2, 0));
+    ChannelSpec spec;
+    spec.key = app.session.keys().next();
+    spec.name = "Arch";
+    ASSERT_NE(app.session.addChannel(spec), nullptr);
+    ASSERT_EQ(saveSequence(app.session, app.store, app.progress), SaveResult::Saved);
+}
+
 // The desktop program told to end by a signal closes the effects database (no crash marker
 // is left), writes its unsaved work beside the sequence, and the next open offers it.
 TEST(CrashSafety, TheDesktopProgramEndedByASignalKeepsItsUnsavedWork) {
     test::TempDir dir;
     const fs::path path = dir / "Show.vxo";
-    {
-        // Saved without a master lighting channel: the load adds one, so the work is unsaved.
-        App app(dir / "home");
-        ASSERT_TRUE(newSequence(app.session, app.store, app.progress, path.string()));
-        ASSERT_TRUE(createSilentTrack(app.session, 0, 2, 0));
-        ChannelSpec spec;
-        spec.key = app.session.keys().next();
-        spec.name = "Arch";
-        ASSERT_NE(app.session.addChannel(spec), nullptr);
-        ASSERT_EQ(saveSequence(app.session, app.store, app.progress), SaveResult::Saved);
-    }
+    saveWithoutMasterChannel(dir / "home", path);
     const std::string original = *readWholeFile(path);
     const std::map<std::string, std::string> env = {{"XDG_RUNTIME_DIR", (dir / "run").string()},
                                                     {"QT_QPA_PLATFORM", "offscreen"}};
@@ -163,6 +165,41 @@ TEST(CrashSafety, TheDesktopProgramEndedByASignalKeepsItsUnsavedWork) {
         EXPECT_FALSE(app.session.flags().modified);
         EXPECT_FALSE(fs::exists(recoveryCopyFor(path)));
         app.store.close();
+    }
+}
+
+// A signal while a question box is up (here the recovery copy's, asked when a second copy of
+// the program hands over the sequence) ends the program too: the box goes unanswered, so the
+// recovery copy is neither taken nor deleted, and the lock goes with the process.
+TEST(CrashSafety, TheDesktopProgramEndsOnASignalWhileAQuestionIsOpen) {
+    test::TempDir dir;
+    const fs::path path = dir / "Show.vxo";
+    saveWithoutMasterChannel(dir / "home", path);
+    const std::string original = *readWholeFile(path);
+    std::ofstream(recoveryCopyFor(path), std::ios::binary) << original;
+    const std::map<std::string, std::string> env = {{"XDG_RUNTIME_DIR", (dir / "run").string()},
+                                                    {"QT_QPA_PLATFORM", "offscreen"}};
+    const std::vector<std::string> home = {"--home", (dir / "home").string()};
+
+    for (int sig : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        fs::remove_all(dir / "run"); // the socket of the copy before is left behind
+        fs::create_directories(dir / "run");
+        test::Child vxo(VXO_APP_PATH, home, dir.path(), env);
+        ASSERT_TRUE(test::waitForRunningCopy(dir / "run", std::chrono::seconds(60))) << vxo.errSoFar();
+        std::vector<std::string> withFile = home;
+        withFile.push_back(path.string());
+        // Answered once the running copy has taken the file: its open (and the question) is
+        // then queued ahead of anything the signal brings.
+        const test::RunResult second = test::run(VXO_APP_PATH, withFile, dir.path(), env);
+        ASSERT_EQ(second.exitCode, 0) << second.err;
+        vxo.signal(sig);
+        const auto r = vxo.wait(std::chrono::seconds(30));
+        ASSERT_TRUE(r.has_value()) << "still running after the signal";
+        EXPECT_EQ(r->exitCode, 0) << r->err;
+        EXPECT_TRUE(fs::exists(recoveryCopyFor(path)));
+        EXPECT_EQ(*readWholeFile(path), original);
+        EXPECT_FALSE(fs::exists(dir / "active.ctr"));
     }
 }
 #endif

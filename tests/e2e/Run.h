@@ -104,6 +104,20 @@ private:
     std::filesystem::path m_out, m_err;
 };
 
+// Waits until a desktop program given this runtime folder listens for later copies (its
+// socket appears there): a copy started sooner could take the running copy's place.
+inline bool waitForRunningCopy(const std::filesystem::path& runtimeDir, std::chrono::seconds timeout) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < until) {
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(runtimeDir, ec))
+            if (e.is_socket(ec))
+                return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
 inline RunResult run(const std::string& program, const std::vector<std::string>& args,
                      const std::filesystem::path& scratch,
                      const std::map<std::string, std::string>& env = {}) {

@@ -4,15 +4,23 @@
 #include "LiveOutput.h"
 #include "EffectOperations.h"
 #include "FrameFixture.h"
+#include "AdapterDialogs.h"
+#include "Modal.h"
 #include "Transport.h"
+#include "Universes.h"
 #include "WorkPanel.h"
 #include "desk/DemoSequence.h"
+#include "output/AdapterReplacement.h"
+#include "output/NetworkAdapters.h"
 #include "output/OutputSettings.h"
+#include "output/OutputTrace.h"
 #include "output/OutputSnapshot.h"
+#include "support/Files.h"
 #include "support/NetNamespace.h"
 #include "support/RecordingProgress.h"
 
 #include <QCheckBox>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
@@ -23,6 +31,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <set>
 
 namespace vxo::test {
@@ -53,6 +62,27 @@ protected:
         ComPort port;
         port.portNumber = 7;
         session.tables().comPorts.add(port);
+    }
+    // Only a RENARD_USB universe on COM 7 whose adapter has this serial number.
+    void onlyAUsbAdapter(const std::string& serial) {
+        UniverseRecord r;
+        r.h_Universe = 2;
+        r.h_Transport = kTransportCom;
+        r.h_Protocol = kProtocolRenardUsb;
+        r.h_Comport = 7;
+        r.h_FTDI_SerialNumber = serial;
+        r.channelKeys.push_back(session.channels()[0].key);
+        session.tables().universes.clear();
+        session.tables().universes.append(std::move(r));
+        ComPort port;
+        port.portNumber = 7;
+        session.tables().comPorts.add(port);
+    }
+    bool askedStartingWith(std::string_view start) const {
+        for (const auto& e : prompts.entries())
+            if (e.text.starts_with(start))
+                return true;
+        return false;
     }
     // Runs the event loop until `done` or about `ms` milliseconds.
     template <typename F> static bool spin(int ms, F done) {
@@ -240,6 +270,91 @@ TEST_F(LiveOutputTest, APortThatCannotOpenIsToldInAMessageBox) {
     // The slot was freed after the box.
     for (int i = 0; i < ErrorSlots::kSlots; ++i)
         EXPECT_EQ(frame.liveOutput().engine().errors().text(i), "") << i;
+}
+
+struct LostAdapterCase {
+    const char* name;
+    const char* serial;     // the universe's
+    const char* fileBefore; // ReplacementUSB.txt; nullptr: none
+    bool userPicks;         // the chooser comes up and the attached NEW1 is picked
+    const char* fileAfter;  // nullptr: none
+    const char* opened;     // the serial number the engine opens
+};
+
+class LostAdapterTest : public LiveOutputTest, public ::testing::WithParamInterface<LostAdapterCase> {};
+
+// Output over a RENARD_USB universe whose adapter is not attached offers a stand-in: one
+// already paired in ReplacementUSB.txt without asking, else the one the user picks, which is
+// remembered there. The engine then opens the stand-in (no device answers here, so it says so).
+TEST_P(LostAdapterTest, OutputOpensAStandInForALostUsbAdapter) {
+    const LostAdapterCase& c = GetParam();
+    CMainFrame frame(session, &files);
+    frame.setOutputAdapters(
+        std::make_unique<FixedFtdiDevices>(std::vector<FtdiDeviceInfo>{{0, 0, 0, 0, "NEW1", "FT232R USB UART"}}),
+        std::make_unique<FixedNetworkAdapters>());
+    openInFrame(frame, makeDemo());
+    const std::filesystem::path table = session.workingFolder() / kReplacementFileName;
+    if (c.fileBefore)
+        std::ofstream(table, std::ios::binary) << c.fileBefore;
+    onlyAUsbAdapter(c.serial);
+    bool chooserShown = false;
+    if (c.userPicks) // a watch for a chooser that never comes would answer a later test's
+        whenModal<UsbSerial>([&](UsbSerial& d) {
+            chooserShown = true;
+            d.list()->setCurrentRow(0);
+            d.accept();
+        });
+
+    frame.workPanel()->outputSwitch()->click();
+    EXPECT_EQ(chooserShown, c.userPicks);
+    EXPECT_EQ(asked(adapterLostMessage(7)), c.userPicks);
+    if (c.fileAfter)
+        EXPECT_EQ(readWholeFile(table).value_or(""), c.fileAfter);
+    else
+        EXPECT_FALSE(std::filesystem::exists(table));
+    const std::string opening = std::string("Opening RENARD USB Device - Serial Number ") + c.opened + " - failed";
+    EXPECT_TRUE(spin(3000, [&] { return askedStartingWith(opening); }))
+        << (prompts.messages().empty() ? "" : prompts.messages().back());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LostAdapterTest,
+    ::testing::Values(LostAdapterCase{"AskedAndRemembered", "OLD1", nullptr, true, "OLD1,NEW1\n", "NEW1"},
+                      LostAdapterCase{"PairedBefore", "OLD1", "OLD1,NEW9\n", false, "OLD1,NEW9\n", "NEW9"},
+                      LostAdapterCase{"Attached", "NEW1", nullptr, false, nullptr, "NEW1"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// "Create A Debug File of Output Stream" in the universe manager writes the trace the command
+// line's --trace writes, while it is ticked.
+TEST_F(LiveOutputTest, TheUniverseManagersDebugBoxWritesTheOutputTrace) {
+    CMainFrame frame(session, &files);
+    frame.setOutputAdapters(std::make_unique<FixedFtdiDevices>(), std::make_unique<FixedNetworkAdapters>());
+    openInFrame(frame, makeDemo());
+    onlyAMissingComPort(frame);
+    const std::filesystem::path trace = session.workingFolder() / kOutputTraceFile;
+    whenModal<Universes>([](Universes& d) {
+        ASSERT_TRUE(d.debugFile()->isEnabled());
+        d.debugFile()->setChecked(true);
+        d.reject();
+    });
+    frame.action("Select OutPut Method and Compile for Show")->trigger();
+    ASSERT_TRUE(std::filesystem::exists(trace));
+    EXPECT_TRUE(frame.liveOutput().engine().trace().isOpen()) << "stays open after the dialog";
+
+    frame.workPanel()->outputSwitch()->click();
+    EXPECT_TRUE(spin(3000, [&] { return asked("Opening COM Port 7 failed with error 2"); }));
+
+    // Unticked (the box shows the file open), the trace is closed, whole.
+    whenModal<Universes>([](Universes& d) {
+        EXPECT_TRUE(d.debugFile()->isChecked());
+        d.debugFile()->setChecked(false);
+        d.reject();
+    });
+    frame.action("Select OutPut Method and Compile for Show")->trigger();
+    EXPECT_FALSE(frame.liveOutput().engine().trace().isOpen());
+    const std::string written = readWholeFile(trace).value_or("");
+    EXPECT_NE(written.find("Opened "), std::string::npos) << written;
+    EXPECT_NE(written.find("Init COM Port"), std::string::npos) << written;
 }
 
 } // namespace vxo::test
