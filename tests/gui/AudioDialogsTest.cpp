@@ -1,5 +1,5 @@
-#include "AudioDialogs.h"
-#include "AudioPane.h"
+#include "audio/AudioDialogs.h"
+#include "audio/AudioPane.h"
 #include "core/audio/AudioFixtures.h"
 #include "session/Session.h"
 #include "support/TempDir.h"

@@ -1,5 +1,5 @@
-#include "CurveDialogs.h"
-#include "ExportRunner.h"
+#include "output/CurveDialogs.h"
+#include "output/ExportRunner.h"
 #include "FrameFixture.h"
 #include "Modal.h"
 #include "output/IdataReader.h"

@@ -1,4 +1,4 @@
-#include "EffectDialogs.h"
+#include "grid/EffectDialogs.h"
 #include "model/MyDocument.h"
 #include "support/UserPrompts.h"
 

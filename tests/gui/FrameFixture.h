@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CMainFrame.h"
-#include "MyRightView.h"
+#include "frame/CMainFrame.h"
+#include "grid/MyRightView.h"
 #include "audio/SongFiles.h"
 #include "editor/Renderer.h"
 #include "seqfile/SequenceFile.h"

@@ -1,5 +1,5 @@
-#include "GridPainter.h"
-#include "BgrColor.h"
+#include "grid/GridPainter.h"
+#include "qt/BgrColor.h"
 #include "channels/DisplayGroups.h"
 #include "editor/GridCells.h"
 #include "editor/GridEditing.h"

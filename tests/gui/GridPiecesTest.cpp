@@ -1,17 +1,17 @@
 // The grid's smaller pieces as the window offers them: the panel's Custom button, the copy box
 // marked until Esc, the colour-only effect editor of Fill and the colour commands, the
 // progress of a delete, beat marks while the song plays and the sticky names in the pane.
-#include "AudioDialogs.h"
-#include "BeatMarkPlacer.h"
-#include "ChannelPane.h"
-#include "EditingDialogs.h"
-#include "EffectDialogs.h"
-#include "EffectOperations.h"
+#include "audio/AudioDialogs.h"
+#include "grid/BeatMarkPlacer.h"
+#include "channels/ChannelPane.h"
+#include "grid/EditingDialogs.h"
+#include "grid/EffectDialogs.h"
+#include "grid/EffectOperations.h"
 #include "FrameFixture.h"
 #include "Modal.h"
-#include "MyRightView.h"
-#include "Transport.h"
-#include "WorkPanel.h"
+#include "grid/MyRightView.h"
+#include "audio/Transport.h"
+#include "frame/WorkPanel.h"
 #include "support/RecordingProgress.h"
 
 #include <QCheckBox>

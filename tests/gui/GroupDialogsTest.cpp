@@ -1,5 +1,5 @@
-#include "GroupDialogs.h"
-#include "ChannelServiceDialogs.h"
+#include "channels/GroupDialogs.h"
+#include "channels/ChannelServiceDialogs.h"
 #include "session/Session.h"
 #include "store/EffectStore.h"
 #include "support/Progress.h"

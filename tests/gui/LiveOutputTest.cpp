@@ -1,14 +1,14 @@
 // The window's "OutPut Sequence" switch over the real output engine: the lights go out over
 // E1.31 while the song plays (inside a network namespace of the test's own), and a port that
 // cannot be opened is told in a message box.
-#include "LiveOutput.h"
-#include "EffectOperations.h"
+#include "output/LiveOutput.h"
+#include "grid/EffectOperations.h"
 #include "FrameFixture.h"
-#include "AdapterDialogs.h"
+#include "output/AdapterDialogs.h"
 #include "Modal.h"
-#include "Transport.h"
-#include "Universes.h"
-#include "WorkPanel.h"
+#include "audio/Transport.h"
+#include "output/Universes.h"
+#include "frame/WorkPanel.h"
 #include "desk/DemoSequence.h"
 #include "output/AdapterReplacement.h"
 #include "output/NetworkAdapters.h"

@@ -1,5 +1,5 @@
-#include "CMainFrame.h"
-#include "MainMenu.h"
+#include "frame/CMainFrame.h"
+#include "frame/MainMenu.h"
 #include "session/Session.h"
 
 #include <QAction>

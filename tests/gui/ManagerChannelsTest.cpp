@@ -1,6 +1,6 @@
-#include "ManagerChannels.h"
+#include "channels/ManagerChannels.h"
 #include "Modal.h"
-#include "SelectDimmingCurve.h"
+#include "channels/SelectDimmingCurve.h"
 #include "session/Session.h"
 #include "support/TempDir.h"
 

@@ -1,4 +1,4 @@
-#include "PlayListShowWindow.h"
+#include "show/PlayListShowWindow.h"
 #include "support/TempDir.h"
 
 #include <QCheckBox>

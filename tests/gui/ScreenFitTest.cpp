@@ -1,13 +1,13 @@
 // Every window fits a 1366 x 768 screen (the test program's screen, see its main): the frame
 // and every button on it, so nothing the user needs is past the screen's edge.
-#include "AdapterDialogs.h"
-#include "AudioDialogs.h"
-#include "ComPortDialogs.h"
-#include "EditingDialogs.h"
+#include "output/AdapterDialogs.h"
+#include "audio/AudioDialogs.h"
+#include "output/ComPortDialogs.h"
+#include "grid/EditingDialogs.h"
 #include "FrameFixture.h"
-#include "ShowDialogs.h"
-#include "Universes.h"
-#include "WorkPanel.h"
+#include "show/ShowDialogs.h"
+#include "output/Universes.h"
+#include "frame/WorkPanel.h"
 #include "output/FtdiDevices.h"
 #include "output/NetworkAdapters.h"
 

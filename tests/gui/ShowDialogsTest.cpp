@@ -1,6 +1,6 @@
 #include "FrameFixture.h"
-#include "PlayerDialogs.h"
-#include "ShowDialogs.h"
+#include "show/PlayerDialogs.h"
+#include "show/ShowDialogs.h"
 #include "show/ShowNetwork.h"
 #include "support/Files.h"
 #include "support/TempDir.h"

@@ -1,5 +1,5 @@
 #include "FrameFixture.h"
-#include "PlayListShowWindow.h"
+#include "show/PlayListShowWindow.h"
 #include "show/ShowStart.h"
 
 #include <QApplication>
