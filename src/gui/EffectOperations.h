@@ -151,6 +151,9 @@ private:
     void paste(const GridTarget& t);
     void pixelPanel(const GridTarget& t);
     std::optional<std::string> chooseNutCracker(bool save);
+    // Notes the channels a step changed / the gesture's box holds for takeTouched().
+    void touch(const UndoStep* step);
+    void touchBox();
 
     Session& m_session;
     EffectStore& m_store;
@@ -169,9 +172,7 @@ private:
     std::unique_ptr<UndoStack::Recording> m_gesture;
     SelectionBox m_gestureBox;
     bool m_chasing = false;
-    std::vector<GuidKey> m_touched;
-    void touch(const UndoStep* step);
-    void touchBox();
+    std::vector<GuidKey> m_touched; // since the last takeTouched()
 };
 
 } // namespace vxo
