@@ -12,7 +12,9 @@ namespace vxo {
 
 namespace {
 
-void scale(RawChan& m, const std::vector<float>& lighting) { scaleByLighting(m.levels, m.colors, lighting); }
+void scale(RawChan& m, const std::vector<float>& lighting) {
+    scaleByLighting(m.levels, m.colors, lighting);
+}
 
 bool isLightingActive(const RawChan& c, std::uint8_t kind) {
     return c.active && c.h_LightingSegment == kind && c.h_LightingSegmentActive != 0;

@@ -80,8 +80,8 @@ public:
 
     OutputEngine(const PlaybackClock& clock, OutputDevices& devices, OutputEvents& events,
                  TriggerActions* triggers = nullptr);
-    OutputEngine(const PlaybackClock& clock, OutputDevices& devices, OutputEvents& events, TriggerActions* triggers,
-                 Options options);
+    OutputEngine(const PlaybackClock& clock, OutputDevices& devices, OutputEvents& events,
+                 TriggerActions* triggers, Options options);
     ~OutputEngine() override;
 
     // Runs the loop on its own thread until quit(); quit closes the ports and joins.
@@ -102,7 +102,8 @@ public:
     // Publishes a copy of the last snapshot with the listed channels (and their members) taken
     // again from their arrays, on the caller's thread (see withChannels); nothing when none
     // was published. One publishing thread at a time.
-    void publishChannels(const ChannelTable& channels, const TriggerList& triggers, std::span<const GuidKey> keys);
+    void publishChannels(const ChannelTable& channels, const TriggerList& triggers,
+                         std::span<const GuidKey> keys);
     std::shared_ptr<const OutputSnapshot> published() const;
     void setShowRunning(bool on) { m_showRunning.store(on); }
     // What fired triggers do from now on (none: nothing); the caller keeps it alive until it
@@ -170,8 +171,8 @@ private:
     // False when the cell is past the sequence's end and nothing was sent (a keep-alive then
     // repeats the last cell).
     bool sendCell(std::uint64_t position, bool keepAlive, bool test, CellSource source);
-    void controlUniverse(const UniversePlan& u, const OutputSnapshot& data, std::uint32_t first, std::uint32_t last,
-                         CellSource source);
+    void controlUniverse(const UniversePlan& u, const OutputSnapshot& data, std::uint32_t first,
+                         std::uint32_t last, CellSource source);
     // The snapshot whose channels and triggers a cell sends: the newest published when it is
     // a copy of the one the ports opened with, else that one.
     std::shared_ptr<const OutputSnapshot> cellData(const OutputSnapshot& opened);

@@ -53,7 +53,8 @@ std::shared_ptr<const ChannelOutput> channelOutput(const RawChan& c) {
         std::vector<std::uint8_t>& bytes = out->bytes[p];
         bytes.resize(cells);
         for (std::size_t i = 0; i < cells; ++i)
-            bytes[i] = channelByte(c.levels[i], i < c.colors.size() ? c.colors[i] : c.color, out->rgb, out->grb, p);
+            bytes[i] =
+                channelByte(c.levels[i], i < c.colors.size() ? c.colors[i] : c.color, out->rgb, out->grb, p);
     }
     return out;
 }
@@ -67,7 +68,8 @@ std::shared_ptr<const OutputSnapshot> buildSnapshot(const MyDocument& doc, const
     s->triggers = tables.triggers;
     s->gridCode = doc.resolution();
     s->numberOfTimeCells = doc.numberOfTimeCells();
-    s->readyForTransmission = doc.OutPutsValidated_ReadyForTransmission != 0 && !tables.universes.records().empty();
+    s->readyForTransmission =
+        doc.OutPutsValidated_ReadyForTransmission != 0 && !tables.universes.records().empty();
     s->lightsOnWhenStopped = doc.LightStatusOnForStopOrPause != 0;
     s->nic = doc.NIC;
     std::unordered_map<GuidKey, std::int32_t> indexOf;
@@ -113,8 +115,9 @@ std::shared_ptr<const OutputSnapshot> withCurves(const OutputSnapshot& snapshot,
     return s;
 }
 
-std::shared_ptr<const OutputSnapshot> withChannels(const OutputSnapshot& snapshot, const ChannelTable& channels,
-                                                   const TriggerList& triggers, std::span<const GuidKey> keys) {
+std::shared_ptr<const OutputSnapshot> withChannels(const OutputSnapshot& snapshot,
+                                                   const ChannelTable& channels, const TriggerList& triggers,
+                                                   std::span<const GuidKey> keys) {
     // The listed channels with their members, as rendering a channel renders its members.
     std::unordered_set<GuidKey> wanted;
     std::vector<GuidKey> pending(keys.begin(), keys.end());
@@ -145,10 +148,9 @@ void editorChannelBytes(const UniversePlan& u, const ChannelOutputs& channels, s
     for (std::size_t i = 0; i < n; ++i) {
         const SlotSource& s = u.slots[i];
         std::uint8_t v = 0;
-        const ChannelOutput* ch =
-            s.channel >= 0 && static_cast<std::size_t>(s.channel) < channels.size()
-                ? channels[static_cast<std::size_t>(s.channel)].get()
-                : nullptr;
+        const ChannelOutput* ch = s.channel >= 0 && static_cast<std::size_t>(s.channel) < channels.size()
+                                      ? channels[static_cast<std::size_t>(s.channel)].get()
+                                      : nullptr;
         if (ch && !o.zeroAll && !(o.zeroRgb && ch->rgb)) {
             std::uint8_t before = 0;
             if (o.test && (o.allOn || o.universeTestOn)) {

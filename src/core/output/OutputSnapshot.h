@@ -61,7 +61,7 @@ std::shared_ptr<const ChannelOutput> channelOutput(const RawChan& channel);
 
 // One channel slot of a universe: the channel that fills it and which of its bytes.
 struct SlotSource {
-    std::int32_t channel = -1; // index in the snapshot's channels; -1: the slot sends 0
+    std::int32_t channel = -1;  // index in the snapshot's channels; -1: the slot sends 0
     std::uint8_t component = 0; // 0 for a single channel; 0, 1, 2 for an RGB channel
     const CurveTable* curve = nullptr;
 };
@@ -126,20 +126,21 @@ std::shared_ptr<const OutputSnapshot> withCurves(const OutputSnapshot& snapshot,
 // A copy of the snapshot whose listed channels, and their members, send what their arrays
 // hold now, with the sequence's trigger list as it is now; every other channel's bytes are
 // shared with the snapshot. A listed channel the snapshot's universes do not send is skipped.
-std::shared_ptr<const OutputSnapshot> withChannels(const OutputSnapshot& snapshot, const ChannelTable& channels,
-                                                   const TriggerList& triggers, std::span<const GuidKey> keys);
+std::shared_ptr<const OutputSnapshot> withChannels(const OutputSnapshot& snapshot,
+                                                   const ChannelTable& channels, const TriggerList& triggers,
+                                                   std::span<const GuidKey> keys);
 
 // Channel bytes of one cell of a universe, editor source, in slot order.
 struct ByteOptions {
     bool test = false;
     bool universeTestOn = false;
     bool allOn = false;
-    bool zeroAll = false;  // E1.31 while a show runs
-    bool zeroRgb = false;  // E1.31 keep-alive while stopped lights go off
+    bool zeroAll = false;                // E1.31 while a show runs
+    bool zeroRgb = false;                // E1.31 keep-alive while stopped lights go off
     const ChannelTests* tests = nullptr; // the channels' test levels and colours
 };
-void editorChannelBytes(const UniversePlan& u, const ChannelOutputs& channels, std::uint32_t cell, const ByteOptions& o,
-                        std::span<std::uint8_t> out);
+void editorChannelBytes(const UniversePlan& u, const ChannelOutputs& channels, std::uint32_t cell,
+                        const ByteOptions& o, std::span<std::uint8_t> out);
 
 // The cell a position falls in: the integer part of (position + L/6) / L with the exact cell
 // length L = grid code x 44100 / 40 frames.

@@ -172,7 +172,7 @@ private:
     bool m_deleting = false;
     Progress* m_progress = nullptr;
     QPointer<VxoToolBar> m_toolBar;
-    std::vector<GuidKey> m_touched;
+    std::vector<GuidKey> m_touched; // since the last takeTouched()
 };
 
 } // namespace vxo

@@ -1,7 +1,7 @@
 // The level and colour arithmetic live output, its snapshots and the compile share: one table
 // of levels, colours and lighting levels through channelOutput and the lighting scaling.
-#include "model/LightingScale.h"
 #include "output/OutputBytes.h"
+#include "model/LightingScale.h"
 #include "output/OutputSnapshot.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@ struct ByteCase {
     float level;
     std::uint32_t color; // 0x00BBGGRR; RGB channels only
     bool rgb, grb;
-    std::optional<float> lighting; // the lighting level of the cell, when lighting applies
+    std::optional<float> lighting;  // the lighting level of the cell, when lighting applies
     std::vector<std::uint8_t> wire; // the bytes of the channel's slots in wire order
 };
 
@@ -59,7 +59,13 @@ TEST(OutputBytes, LevelsColoursAndLightingGiveTheBytesOfEverySlot) {
         {"rgb lighting past full", 100.0f, c, true, false, 300.0f, {48, 96, 144}},
         {"rgb lighting kept to 255", 100.0f, 0x00FF8010, true, false, 300.0f, {48, 255, 255}},
         {"rgb lighting NaN", 100.0f, c, true, false, kNaN, {0, 0, 0}},
-        {"rgb lighting +inf, a zero component stays dark", 100.0f, 0x00FF0010, true, false, kInf, {255, 0, 255}},
+        {"rgb lighting +inf, a zero component stays dark",
+         100.0f,
+         0x00FF0010,
+         true,
+         false,
+         kInf,
+         {255, 0, 255}},
         {"rgb no lighting level there", 50.0f, c, true, false, -1.0f, {8, 16, 24}},
     };
     for (const ByteCase& k : cases) {
@@ -79,7 +85,8 @@ TEST(OutputBytes, LevelsColoursAndLightingGiveTheBytesOfEverySlot) {
         std::vector<std::uint8_t> wire;
         for (unsigned p = 0; p < k.wire.size(); ++p) {
             wire.push_back(out->byteAt(p, 0));
-            EXPECT_EQ(out->byteAt(p, 0), channelByte(ch.levels[0], k.rgb ? ch.colors[0] : ch.color, k.rgb, k.grb, p))
+            EXPECT_EQ(out->byteAt(p, 0),
+                      channelByte(ch.levels[0], k.rgb ? ch.colors[0] : ch.color, k.rgb, k.grb, p))
                 << "the snapshot and the compile's byte of position " << p;
         }
         EXPECT_EQ(wire, k.wire);
