@@ -1,7 +1,7 @@
 // Painting one full-HD screen of the grid at the finest zoom, 100 rows of dense effects,
 // against the floor of any cell painter: one QPainter::fillRect per cell into the same image,
 // in the same run.
-#include "GridPainter.h"
+#include "grid/GridPainter.h"
 #include "channels/DisplayGroups.h"
 #include "editor/GridGeometry.h"
 #include "editor/Renderer.h"
