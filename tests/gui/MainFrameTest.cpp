@@ -1,5 +1,5 @@
 #include "frame/CMainFrame.h"
-#include "frame/MainMenu.h"
+#include "MainMenu.h"
 #include "session/Session.h"
 
 #include <QAction>

@@ -6,7 +6,7 @@
 #include "grid/EffectDialogs.h"
 #include "grid/EffectOperations.h"
 #include "output/LiveOutput.h"
-#include "frame/MainMenu.h"
+#include "MainMenu.h"
 #include "frame/ManageSavedFiles.h"
 #include "channels/ManagerChannels.h"
 #include "grid/MyRightView.h"

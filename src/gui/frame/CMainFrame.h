@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame/MainMenu.h"
+#include "MainMenu.h"
 #include "qt/QtProgress.h"
 #include "channels/DisplayGroups.h"
 #include "desk/DeskCommands.h"

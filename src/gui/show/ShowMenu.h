@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame/MainMenu.h"
+#include "MainMenu.h"
 #include "show/PlayListShowWindow.h"
 #include "show/NetworkLog.h"
 #include "show/ShowNetwork.h"

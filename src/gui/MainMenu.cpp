@@ -1,4 +1,4 @@
-#include "frame/MainMenu.h"
+#include "MainMenu.h"
 
 namespace vxo {
 
