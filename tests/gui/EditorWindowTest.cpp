@@ -231,7 +231,7 @@ TEST_F(EditorWindowTest, WindowStateIsRememberedAcrossRuns) {
         EXPECT_GE(first.width(), 1024);
         EXPECT_GE(first.height(), 700);
         first.show();
-        first.setGeometry(40, 50, 1100, 760);
+        first.setGeometry(40, 30, 1100, 700); // fits the test screen with its frame
         QApplication::processEvents();
         placed = first.geometry();
         first.close();

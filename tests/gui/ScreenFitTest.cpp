@@ -13,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QScrollArea>
 #include <QApplication>
 #include <QDialog>
 #include <QScreen>
@@ -126,6 +127,26 @@ TEST_F(MainWindowFitTest, TheMainWindowFitsTheSmallestScreen) {
     // Nothing forces it wider or taller than the screen either.
     EXPECT_LE(frame.minimumSizeHint().width(), kScreen.width());
     EXPECT_LE(frame.minimumSizeHint().height(), kScreen.height());
+    // The control panel above the grid shows whole: none of its buttons is scrolled out of sight.
+    auto* area = frame.findChild<QScrollArea*>("WorkPanelArea");
+    ASSERT_NE(area, nullptr);
+    EXPECT_LE(area->widget()->minimumSizeHint().width(), area->viewport()->width());
+}
+
+TEST_F(MainWindowFitTest, AWindowKeptFromALargerScreenComesBackWhole) {
+    QSettings().clear();
+    {
+        CMainFrame big(session, &files);
+        big.restoreWindowState();
+        big.show();
+        big.setGeometry(300, 200, 1900, 1150); // as a larger screen kept it
+        ASSERT_TRUE(big.close());
+    }
+    CMainFrame frame(session, &files);
+    frame.restoreWindowState();
+    frame.show();
+    QApplication::processEvents();
+    expectOnScreen(frame);
 }
 
 TEST_P(ScreenFitTest, TheDialogFitsTheSmallestScreen) {

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QScrollArea>
+#include <algorithm>
 #include <QSettings>
 #include <QSplitter>
 
@@ -266,6 +267,19 @@ void CMainFrame::restoreWindowState() {
     m_rememberWindow = true;
     QSettings settings;
     if (restoreGeometry(settings.value("window/geometry").toByteArray())) {
+        // A window kept from a larger screen comes back whole on this one.
+        if (const QScreen* screen = this->screen()) {
+            const QRect avail = screen->availableGeometry();
+            // The title bar and borders, once known; before the first show, room for them.
+            QSize frame = frameGeometry().size() - geometry().size();
+            if (frame.width() <= 0 || frame.height() <= 0)
+                frame = QSize(16, 40);
+            QRect g = geometry();
+            g.setSize(g.size().boundedTo(avail.size() - frame));
+            g.moveLeft(std::clamp(g.left(), avail.left(), avail.left() + avail.width() - g.width() - frame.width()));
+            g.moveTop(std::clamp(g.top(), avail.top(), avail.top() + avail.height() - g.height() - frame.height()));
+            setGeometry(g);
+        }
         m_outerSplit->restoreState(settings.value("window/outer").toByteArray());
         m_bodySplit->restoreState(settings.value("window/body").toByteArray());
         m_rightSplit->restoreState(settings.value("window/right").toByteArray());

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,7 +28,8 @@ WorkPanel::WorkPanel(Session& session, QWidget* parent) : QFrame(parent), m_sess
     grid->setContentsMargins(6, 4, 6, 4);
     grid->setVerticalSpacing(2);
 
-    // Three rows: transport, effect buttons, options; kept narrow enough for a 1024 screen.
+    // Three rows of transport, effect buttons and options, and the stop choices in a row under
+    // them: narrow enough for a window on a 1366-pixel screen.
     QPushButton* play = button("PlayPause", "Play / Pause", 1008);
     QPushButton* stopButton = button("Stop", "Stop", 1010);
     QPushButton* fromMark = button("PlayFromMark", "Play From Mark", 1011);
@@ -121,7 +123,8 @@ WorkPanel::WorkPanel(Session& session, QWidget* parent) : QFrame(parent), m_sess
         {"OnStopReturnBeginning", "On Stop Return Beginning", 1018, 0},
         {"OnStopReturnMark", "On Stop Return Mark", 1013, 1},
         {"OnStopStayWhereUR", "On Stop Stay Where U R", 1014, 2}};
-    int row = 0;
+    auto* stopRow = new QHBoxLayout;
+    stopRow->setContentsMargins(0, 0, 0, 0);
     for (const auto& [name, text, id, where] : radios) {
         auto* r = new QRadioButton(text, this);
         r->setObjectName(name);
@@ -134,9 +137,11 @@ WorkPanel::WorkPanel(Session& session, QWidget* parent) : QFrame(parent), m_sess
             if (on)
                 m_session.document().OnStopAudioGoesWhere = where;
         });
-        grid->addWidget(r, row++, 10);
+        stopRow->addWidget(r);
     }
-    grid->setColumnStretch(11, 1);
+    stopRow->addStretch(1);
+    grid->addLayout(stopRow, 3, 4, 1, 6);
+    grid->setColumnStretch(10, 1);
 }
 
 QPushButton* WorkPanel::button(const char* name, const QString& text, int id) {
