@@ -111,8 +111,7 @@ int runShowCommand(Context& ctx, const std::vector<std::string>& words) {
     request.remote = args.has("remote");
     request.debug = args.has("debug");
     const int rc = runShow(
-        request, station.services(ctx.prompts, sleepUnlessStopped), ctx.session.flags(),
-        [] { sleepUnlessStopped(1000); }, g_stop, [&](const std::string& line) { ctx.err << line << std::endl; });
+        request, station.services(ctx.prompts), ctx.session.flags(), sleepUnlessStopped, g_stop, [&](const std::string& line) { ctx.err << line << std::endl; });
     ctx.app.closeShowStation();
     listener.stop();
     return rc;

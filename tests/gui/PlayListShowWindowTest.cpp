@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -27,8 +28,16 @@ struct Loads final : SongLoader {
 };
 struct Plays final : SongPlayer {
     std::vector<std::string> played;
-    bool play(const PlayListEntry& e, const SongStartContext&, ShowErrorReporter&) override {
+    std::vector<std::string> steps;
+    SongCue cue;
+    std::optional<SongCue> prepare(const PlayListEntry& e, const SongStartContext&, ShowErrorReporter&) override {
         played.push_back(e.exportFile.filename().string());
+        steps.push_back("ready");
+        return cue;
+    }
+    void startVideos(const SongCue&) override { steps.push_back("videos"); }
+    bool startAudio(const PlayListEntry&, const SongStartContext&, ShowErrorReporter&) override {
+        steps.push_back("audio");
         return true;
     }
 };
@@ -92,6 +101,19 @@ TEST(PlayListShowWindow, ShowsTheRunnerAndForwardsClicks) {
     clock.advanceSeconds(1);
     w.runner().tick();
     EXPECT_EQ(w.log()->item(0), top);
+
+    // A song with videos: the window's own timer takes each step when it is due, between ticks.
+    player.cue = SongCue{true, 0, 200, 100};
+    player.steps.clear();
+    w.playNowButton()->click();
+    EXPECT_EQ(player.steps, std::vector<std::string>{"ready"});
+    clock.advanceMilliseconds(200);
+    QTest::qWait(400);
+    EXPECT_EQ(player.steps, (std::vector<std::string>{"ready", "videos"}));
+    clock.advanceMilliseconds(100);
+    QTest::qWait(300);
+    EXPECT_EQ(player.steps, (std::vector<std::string>{"ready", "videos", "audio"}));
+    EXPECT_EQ(w.runner().phase(), PlayListShow::Phase::Playing);
 
     w.remoteBox()->setChecked(true);
     EXPECT_TRUE(remote.on);

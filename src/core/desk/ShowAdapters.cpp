@@ -35,24 +35,24 @@ bool PlayerShowAudio::start(const std::filesystem::path& file, std::uint16_t gri
     return m_player.state() == AudioPlayer::Playing;
 }
 
-bool EngineSongPlayer::play(const PlayListEntry& entry, const SongStartContext& context,
-                            ShowErrorReporter& reporter) {
+std::optional<SongCue> EngineSongPlayer::prepare(const PlayListEntry& entry, const SongStartContext& context,
+                                                 ShowErrorReporter& reporter) {
     if (reporter.halted())
-        return false;
+        return std::nullopt;
     if (!PcmReader::open(entry.audioFile)) {
         reporter.log(std::string(kAudioOpenError) + " " + entry.audioFile.string() + " - Song Skipped");
-        return false;
+        return std::nullopt;
     }
     m_p.triggers.setDontMute(context.dontMuteVideo);
     auto levels = readSongCache(songCacheFile(m_p.cacheFolder, entry.index), entry);
     if (!levels) {
         reporter.log(levels.error() + " - Song Skipped");
-        return false;
+        return std::nullopt;
     }
     auto snapshot = buildSongSnapshot(entry, std::move(*levels));
     if (!snapshot) {
         reporter.log(snapshot.error() + " - Song Skipped");
-        return false;
+        return std::nullopt;
     }
     OutputEngine& engine = m_p.engine.engine();
     engine.setShowRunning(true);
@@ -68,9 +68,18 @@ bool EngineSongPlayer::play(const PlayListEntry& entry, const SongStartContext& 
         if (!(rds.open() && rds.write(entry.rdsText) && rds.commit()))
             reporter.log("Unable to Write " + rds.target().string());
     }
-    const int now = m_p.clock.now().secondsSinceMidnight();
-    sendSongStart(entry.videos, context.dontMuteVideo, static_cast<std::uint32_t>(now), entry.loadDelayMs,
-                  entry.playDelayMs, m_p.players, m_p.log, m_p.wait);
+    SongCue cue;
+    cue.timeOfDay = static_cast<std::uint32_t>(m_p.clock.now().secondsSinceMidnight());
+    cue.videos = sendSongCue(entry.videos, context.dontMuteVideo, cue.timeOfDay, m_p.players, m_p.log);
+    cue.loadDelayMs = entry.loadDelayMs;
+    cue.playDelayMs = entry.playDelayMs;
+    return cue;
+}
+
+void EngineSongPlayer::startVideos(const SongCue& cue) { sendVideosGo(cue.timeOfDay, m_p.players); }
+
+bool EngineSongPlayer::startAudio(const PlayListEntry& entry, const SongStartContext& context,
+                                  ShowErrorReporter& reporter) {
     if (!m_p.audio.start(entry.audioFile, entry.resolutionCode)) {
         reporter.log(std::string(kAudioOpenError) + " " + entry.audioFile.string() + " - Song Skipped");
         m_p.engine.haltOutput();

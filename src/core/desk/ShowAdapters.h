@@ -53,7 +53,7 @@ private:
 };
 
 // Plays one loaded song: its cache into an output snapshot for the engine, the ports opened,
-// the RDS text written, the players told, then its audio started, which drives the output.
+// the RDS text written, the players told; then their videos and its audio started.
 class EngineSongPlayer final : public SongPlayer {
 public:
     struct Parts {
@@ -64,10 +64,12 @@ public:
         ShowTriggerActions& triggers;
         const Clock& clock;
         std::filesystem::path cacheFolder; // where the song loader wrote "Song<index>"
-        std::function<void(int)> wait;     // the players' load and play delays, milliseconds
     };
     explicit EngineSongPlayer(Parts parts) : m_p(std::move(parts)) {}
-    bool play(const PlayListEntry& entry, const SongStartContext& context, ShowErrorReporter& reporter) override;
+    std::optional<SongCue> prepare(const PlayListEntry& entry, const SongStartContext& context,
+                                   ShowErrorReporter& reporter) override;
+    void startVideos(const SongCue& cue) override;
+    bool startAudio(const PlayListEntry& entry, const SongStartContext& context, ShowErrorReporter& reporter) override;
 
 private:
     Parts m_p;

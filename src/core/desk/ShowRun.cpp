@@ -5,7 +5,7 @@
 namespace vxo {
 
 int runShow(const ShowRunRequest& request, ShowServices services, ProcessFlags& flags,
-            const std::function<void()>& waitForTick, const std::atomic<bool>& stop,
+            const std::function<void(int ms)>& wait, const std::atomic<bool>& stop,
             const std::function<void(const std::string&)>& logLine) {
     const int today = weekday(dayNumber(services.clock.now()));
     const ShowStartKind kind = request.playList ? ShowStartKind::PlayList : ShowStartKind::Schedule;
@@ -31,6 +31,7 @@ int runShow(const ShowRunRequest& request, ShowServices services, ProcessFlags& 
     }
     bool started = !request.playList || !request.remote;
     int rc = 0;
+    int sinceTick = 0; // milliseconds waited since the last tick
     while (!stop.load()) {
         if (!started && remote.lastCommand.load() == 'p') {
             started = true;
@@ -47,7 +48,15 @@ int runShow(const ShowRunRequest& request, ShowServices services, ProcessFlags& 
         if (request.playList && request.loops > 0 && wanted > 0 && show.songsStarted() >= wanted &&
             (show.waitingForNextSong() || audio.ended()))
             break;
-        waitForTick();
+        const int toTick = kShowTickMs - sinceTick;
+        if (const auto step = show.msToNextStep(); step && *step < toTick) {
+            wait(*step);
+            sinceTick += *step;
+            show.advance();
+            continue;
+        }
+        wait(toTick);
+        sinceTick = 0;
         show.tick();
     }
     show.cancel();

@@ -23,9 +23,8 @@ ShowStation::ShowStation(const Clock& clock, OutputEngine& engine, FollowPlayer 
       m_player(sound, *m_engine, audioEvents, WorkCopies::in(m_o.workingFolder).play), m_showEngine(*m_engine),
       m_audio(m_player),
       m_loader(ShowSongLoader::Options{m_o.dataFolder, m_o.workingFolder, nullptr}),
-      m_wait([](int) {}),
       m_songPlayer(EngineSongPlayer::Parts{m_showEngine, m_audio, m_messenger, log, m_triggers, clock,
-                                           m_o.workingFolder, [this](int ms) { m_wait(ms); }}),
+                                           m_o.workingFolder}),
       m_remote(log, m_remoteState, remoteOptions(m_o)) {
     m_engine->setTriggerActions(&m_triggers);
     if (m_follow)
@@ -45,8 +44,7 @@ ShowStation::~ShowStation() {
     m_engine->setTriggerActions(nullptr);
 }
 
-ShowServices ShowStation::services(UserPrompts& prompts, std::function<void(int)> wait) {
-    m_wait = std::move(wait);
+ShowServices ShowStation::services(UserPrompts& prompts) {
     return ShowServices{m_clock,
                         prompts,
                         m_showEngine,

@@ -38,8 +38,7 @@ public:
     ShowStation(const ShowStation&) = delete;
     ShowStation& operator=(const ShowStation&) = delete;
 
-    // The runner's services; wait sleeps the players' load and play delays at a song's start.
-    ShowServices services(UserPrompts& prompts, std::function<void(int)> wait);
+    ShowServices services(UserPrompts& prompts);
 
     OutputEngine& engine() { return *m_engine; }
     AudioPlayer& player() { return m_player; }
@@ -58,7 +57,6 @@ private:
     EngineShowEngine m_showEngine;
     PlayerShowAudio m_audio;
     ShowSongLoader m_loader;
-    std::function<void(int)> m_wait;
     EngineSongPlayer m_songPlayer;
     RemoteState m_remoteState;
     RemoteReceiver m_remote;

@@ -144,6 +144,10 @@ void PlayListShow::enter(Phase next) {
         case P::Loading:
             return to == P::Idle;
         case P::Starting: // the song started, or not, or went with its list
+            return to == P::VideosLoading || to == P::Playing || to == P::Starting || to == P::Idle || songOver;
+        case P::VideosLoading:
+            return to == P::VideosRolling || to == P::Starting || to == P::Idle || songOver;
+        case P::VideosRolling:
             return to == P::Playing || to == P::Starting || to == P::Idle || songOver;
         case P::Playing: // the song ended, or another was asked for
             return to == P::Starting || to == P::Idle || songOver;
@@ -232,8 +236,7 @@ void PlayListShow::tick() {
     }
     // The song chosen on an earlier tick starts before the schedule looks at the show: it was
     // as good as playing since.
-    if (m_phase == Phase::Starting && restOver())
-        startSong();
+    stepSong(true);
     if (m_mode == Mode::Scheduled)
         followSchedule(true);
     else
@@ -255,7 +258,7 @@ void PlayListShow::followSchedule(bool mayPlay) {
     const ScheduleState target = scheduleStateAt(m_table, dayNumber(t), t.secondsSinceMidnight());
     const bool sameEvent = m_event && target.what != ScheduleState::What::Nothing &&
                            target.dayNumber == m_event->dayNumber && target.event == m_event->event;
-    const bool songInHand = m_phase == Phase::Playing || m_phase == Phase::Starting;
+    const bool songInHand = m_phase == Phase::Playing || songStarting();
     if (!sameEvent && (m_event || songInHand)) {
         // Over (its end, or midnight before a day it does not run into): at the song's end.
         if (songInHand)
@@ -485,11 +488,8 @@ void PlayListShow::beginSong(const PlayListEntry& entry) {
     log(timeTextWithSeconds(secondsNow()) + " Start Playing " + entry.exportFile.string());
     stopOutput();
     m_startingEntry = entry.index;
-    m_restBegan = millisecondsOf(m_s.clock.now());
-    m_restEnds = m_restBegan + m_s.songRestMs;
-    enter(Phase::Starting);
-    if (restOver())
-        startSong();
+    waitStep(m_s.songRestMs, Phase::Starting);
+    stepSong(true);
 }
 
 // The rest is over on the first tick within half a tick of its end: ticks come a little early
@@ -500,11 +500,72 @@ bool PlayListShow::restOver() const {
     return now + kShowTickMs / 2 >= m_restEnds || now < m_restBegan;
 }
 
-void PlayListShow::startSong() {
+bool PlayListShow::songStarting() const {
+    return m_phase == Phase::Starting || m_phase == Phase::VideosLoading || m_phase == Phase::VideosRolling;
+}
+
+// A video step is due at its end to the millisecond; a clock set back ends it too.
+bool PlayListShow::stepDue() const {
+    const std::int64_t now = millisecondsOf(m_s.clock.now());
+    return now >= m_restEnds || now < m_restBegan;
+}
+
+std::optional<int> PlayListShow::msToNextStep() const {
+    if (!songStarting())
+        return std::nullopt;
+    const std::int64_t left = m_restEnds - millisecondsOf(m_s.clock.now());
+    return static_cast<int>(std::clamp<std::int64_t>(left, 0, kShowTickMs));
+}
+
+void PlayListShow::advance() {
+    if (m_inTick || m_phase == Phase::Loading || m_phase == Phase::Cancelled)
+        return;
+    m_inTick = true;
+    stepSong(false);
+    m_inTick = false;
+    changed();
+}
+
+void PlayListShow::waitStep(int ms, Phase next) {
+    m_restBegan = millisecondsOf(m_s.clock.now());
+    m_restEnds = m_restBegan + std::max(0, ms);
+    enter(next);
+}
+
+// Takes the starting song's steps that are due. A tick ends the rest within half a tick; the
+// host's own timer for a step and the video steps keep to the millisecond.
+void PlayListShow::stepSong(bool onTick) {
+    for (;;) {
+        switch (m_phase) {
+        case Phase::Starting:
+            if (!(onTick ? restOver() : stepDue()))
+                return;
+            readySong();
+            break;
+        case Phase::VideosLoading:
+            if (!stepDue())
+                return;
+            m_s.player.startVideos(m_cue);
+            waitStep(m_cue.playDelayMs, Phase::VideosRolling);
+            break;
+        case Phase::VideosRolling:
+            if (!stepDue())
+                return;
+            startAudio();
+            return;
+        default:
+            return;
+        }
+    }
+}
+
+// The rest is over: the song's output and the players' messages; its audio at once, or after
+// the players' videos are going.
+void PlayListShow::readySong() {
     const auto it = std::find_if(m_entries.begin(), m_entries.end(),
                                  [this](const PlayListEntry& e) { return e.index == m_startingEntry; });
-    m_startingEntry = -1;
     if (it == m_entries.end()) {
+        m_startingEntry = -1;
         enter(Phase::Idle);
         return;
     }
@@ -513,11 +574,32 @@ void PlayListShow::startSong() {
     m_currentSong = entry.exportFile.string();
     m_lastEndedDelay = entry.delay;
     ++m_songsStarted;
-    SongStartContext context;
-    context.dontMuteVideo = m_dontMute;
-    context.rdsFolder = m_rdsFolder;
-    context.debug = &m_debug;
-    if (m_s.player.play(entry, context, *this)) {
+    m_startContext = SongStartContext{};
+    m_startContext.dontMuteVideo = m_dontMute;
+    m_startContext.rdsFolder = m_rdsFolder;
+    m_startContext.debug = &m_debug;
+    const auto cue = m_s.player.prepare(entry, m_startContext, *this);
+    if (!cue) {
+        m_startingEntry = -1;
+        songFailed();
+        return;
+    }
+    m_cue = *cue;
+    if (m_cue.videos)
+        waitStep(m_cue.loadDelayMs, Phase::VideosLoading);
+    else
+        startAudio();
+}
+
+void PlayListShow::startAudio() {
+    const auto it = std::find_if(m_entries.begin(), m_entries.end(),
+                                 [this](const PlayListEntry& e) { return e.index == m_startingEntry; });
+    m_startingEntry = -1;
+    if (it == m_entries.end()) {
+        enter(Phase::Idle);
+        return;
+    }
+    if (m_s.player.startAudio(*it, m_startContext, *this)) {
         m_failedInRow = 0;
         enter(Phase::Playing);
         return;

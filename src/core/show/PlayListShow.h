@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,8 @@ public:
         Idle,         // nothing playing nor counting down: no list, or one not started, or halted
         Loading,      // reading a play list and loading its songs
         Starting,     // the outputs stopped for a song, which starts once the rest is over
+        VideosLoading, // the song's output runs; the players load their videos for the load delay
+        VideosRolling, // the players started their videos; the audio follows after the play delay
         Playing,      // a song's audio runs
         BetweenSongs, // a song ended: its delay counts down to the next
         ListDone,     // a play-once event's last song ended: its delay counts down to the halt
@@ -96,6 +99,10 @@ public:
 
     // The 1000 ms timer.
     void tick();
+    // The steps of a starting song are timed to the millisecond, not to the tick: while one is
+    // pending, msToNextStep says when, and the host calls advance() then (or a tick does).
+    std::optional<int> msToNextStep() const;
+    void advance();
     // "SelectPlayList" after the picker chose fileName.
     void selectPlayList(const std::string& fileName);
     // The "Play Now" button.
@@ -164,7 +171,12 @@ private:
     void playNext();
     void beginSong(const PlayListEntry& entry);
     bool restOver() const;
-    void startSong();
+    bool stepDue() const;
+    void stepSong(bool onTick);
+    void readySong();
+    void waitStep(int ms, Phase next);
+    void startAudio();
+    bool songStarting() const;
     void songFailed();
     void stopOutput();
     void enter(Phase next);
@@ -183,9 +195,11 @@ private:
     int m_failedInRow = 0;
     int m_entryIndex = 0;
     int m_countdown = 0;              // seconds left, BetweenSongs and ListDone
-    int m_startingEntry = -1;         // the entry's index, Starting
-    std::int64_t m_restBegan = 0;     // milliseconds of the clock, Starting
+    int m_startingEntry = -1;         // the entry's index, while its song starts
+    std::int64_t m_restBegan = 0;     // milliseconds of the clock, Starting and the video steps
     std::int64_t m_restEnds = 0;
+    SongCue m_cue;                    // VideosLoading, VideosRolling
+    SongStartContext m_startContext;
     bool m_halted = false;
     bool m_playOnce = false;
     bool m_remoteOverride = false;

@@ -3,6 +3,7 @@
 #include "show/PlayListEntry.h"
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -58,12 +59,27 @@ struct SongStartContext {
     ShowDebugFile* debug = nullptr; // open or not
 };
 
-// Fills the engine from a loaded song and starts its audio; false when the song could not
-// start (logged) and the show passes on to the next one.
+// What the players were told as a song readied: with videos, the runner waits the load delay,
+// has the players start them, waits the play delay, and only then starts the audio.
+struct SongCue {
+    bool videos = false;
+    std::uint32_t timeOfDay = 0; // the players' start number, the same in every message of the song
+    int loadDelayMs = 0;
+    int playDelayMs = 0;
+};
+
+// Starts a loaded song in steps the runner times, so nothing waits on its thread: prepare fills
+// the engine and tells the players, startVideos sets their videos going, startAudio starts the
+// audio, which drives the output. A step that fails has logged why, and the show passes on to
+// the next song.
 class SongPlayer {
 public:
     virtual ~SongPlayer() = default;
-    virtual bool play(const PlayListEntry& entry, const SongStartContext& context, ShowErrorReporter& reporter) = 0;
+    virtual std::optional<SongCue> prepare(const PlayListEntry& entry, const SongStartContext& context,
+                                           ShowErrorReporter& reporter) = 0;
+    virtual void startVideos(const SongCue& cue) = 0;
+    virtual bool startAudio(const PlayListEntry& entry, const SongStartContext& context,
+                            ShowErrorReporter& reporter) = 0;
 };
 
 // The remote commands as the receiver thread leaves them for the runner: single words,

@@ -48,8 +48,8 @@ void fireShowTrigger(const TriggerEvent& trigger, bool dontMute, PlayerMessenger
     players.send(trigger.playerId, kPlayerTriggerPlay, *payload);
 }
 
-void sendSongStart(const VideoStartData& videos, bool dontMute, std::uint32_t timeOfDay, int loadDelayMs,
-                   int playDelayMs, PlayerMessenger& players, NetworkLog& log, const std::function<void(int)>& wait) {
+bool sendSongCue(const VideoStartData& videos, bool dontMute, std::uint32_t timeOfDay, PlayerMessenger& players,
+                 NetworkLog& log) {
     players.send(PlayerMessenger::kAllPlayers, kPlayerSongStart, "");
     bool any = false;
     for (unsigned p = 1; p <= VideoStartData::kPlayers; ++p) {
@@ -64,13 +64,11 @@ void sendSongStart(const VideoStartData& videos, bool dontMute, std::uint32_t ti
         }
         players.send(p, kPlayerVideoSlot, *payload);
     }
-    if (!any)
-        return;
-    if (wait)
-        wait(loadDelayMs);
+    return any;
+}
+
+void sendVideosGo(std::uint32_t timeOfDay, PlayerMessenger& players) {
     players.send(timeOfDay == 0 ? 1u : PlayerMessenger::kAllPlayers, kPlayerGo, std::to_string(timeOfDay));
-    if (wait)
-        wait(playDelayMs);
 }
 
 } // namespace vxo

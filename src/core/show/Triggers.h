@@ -27,9 +27,11 @@ std::optional<std::string> playerPayload(std::uint32_t number, bool dontMute, st
 void fireShowTrigger(const TriggerEvent& trigger, bool dontMute, PlayerMessenger& players, NetworkLog& log,
                      const std::function<bool(const TriggerEvent&)>& execute = {});
 
-// The messages at a song's start: 108 to all; with any video slot in use, 109 to each such
-// player, the load delay, 110 to all (player 1 at midnight) and the play delay.
-void sendSongStart(const VideoStartData& videos, bool dontMute, std::uint32_t timeOfDay, int loadDelayMs,
-                   int playDelayMs, PlayerMessenger& players, NetworkLog& log, const std::function<void(int)>& wait);
+// The messages as a song readies: 108 to all; then 109 to each player with a video slot in use.
+// True when any slot is in use: the players wait for sendVideosGo.
+bool sendSongCue(const VideoStartData& videos, bool dontMute, std::uint32_t timeOfDay, PlayerMessenger& players,
+                 NetworkLog& log);
+// 110 after the load delay: to all players, or to player 1 alone at midnight.
+void sendVideosGo(std::uint32_t timeOfDay, PlayerMessenger& players);
 
 } // namespace vxo

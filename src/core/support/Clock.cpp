@@ -45,4 +45,16 @@ void FixedClock::advanceSeconds(int s) {
     }
 }
 
+void FixedClock::advanceMilliseconds(int ms) {
+    const int total = m_time.millisecond + ms;
+    int seconds = total / 1000;
+    int rest = total % 1000;
+    if (rest < 0) {
+        rest += 1000;
+        --seconds;
+    }
+    m_time.millisecond = rest;
+    advanceSeconds(seconds);
+}
+
 } // namespace vxo

@@ -36,6 +36,7 @@ public:
     LocalTime now() const override { return m_time; }
     void set(LocalTime t) { m_time = t; }
     void advanceSeconds(int s);
+    void advanceMilliseconds(int ms);
 
 private:
     LocalTime m_time;

@@ -87,6 +87,10 @@ PlayListShowWindow::PlayListShowWindow(ShowServices services, const ShowSchedule
     m_timer->setInterval(1000);
     connect(m_timer, &QTimer::timeout, this, [this] { m_runner->tick(); });
     m_timer->start();
+    m_stepTimer = new QTimer(this);
+    m_stepTimer->setSingleShot(true);
+    m_stepTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_stepTimer, &QTimer::timeout, this, [this] { m_runner->advance(); });
     refresh();
     resize(820, 560);
 }
@@ -101,6 +105,12 @@ PlayListShowWindow::~PlayListShowWindow() {
 void PlayListShowWindow::refresh() {
     if (!m_runner)
         return;
+    if (m_stepTimer) {
+        if (const auto ms = m_runner->msToNextStep())
+            m_stepTimer->start(*ms);
+        else
+            m_stepTimer->stop();
+    }
     m_refreshing = true;
     const bool now = m_runner->mode() == PlayListShow::Mode::PlayNow;
     m_modeNow->setChecked(now);

@@ -50,6 +50,7 @@ private:
     std::unique_ptr<PlayListShow> m_runner;
     ExportFilePicker m_pick;
     QTimer* m_timer = nullptr;
+    QTimer* m_stepTimer = nullptr; // a starting song's next step, between ticks
     QPushButton* m_select = nullptr;
     QLineEdit* m_name = nullptr;
     QRadioButton* m_modeNow = nullptr;

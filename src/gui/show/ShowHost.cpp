@@ -10,8 +10,6 @@
 #include "support/Settings.h"
 
 #include <QMetaObject>
-#include <chrono>
-#include <thread>
 
 namespace vxo {
 
@@ -82,9 +80,7 @@ void startShow(ShowDesk& desk, ShowStartKind kind, ExportFilePicker pick, QWidge
     desk.app.routeOutputEvents(desk.hardware.get());
     ShowStation& station = desk.app.openShowStation(*desk.hardware, desk.log, desk.players, o);
     desk.hardware->slots = &desk.app.engine().errors();
-    // The players' load and play delays at a song's start are still slept on this thread.
-    auto wait = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
-    auto* w = new PlayListShowWindow(station.services(session.prompts(), wait), start->table,
+    auto* w = new PlayListShowWindow(station.services(session.prompts()), start->table,
                                      start->debugAtStart, std::move(pick), parent);
     desk.window = w;
     desk.hardware->window = w;

@@ -30,10 +30,18 @@ struct Loader final : SongLoader {
 };
 struct Player final : SongPlayer {
     Audio& audio;
+    const FixedClock& clock;
     std::vector<std::string> played;
-    explicit Player(Audio& a) : audio(a) {}
-    bool play(const PlayListEntry& e, const SongStartContext&, ShowErrorReporter&) override {
+    std::optional<SongCue> videos;
+    std::vector<int> stepMs; // the clock's milliseconds at the videos' and the audio's start
+    Player(Audio& a, const FixedClock& c) : audio(a), clock(c) {}
+    std::optional<SongCue> prepare(const PlayListEntry& e, const SongStartContext&, ShowErrorReporter&) override {
         played.push_back(e.exportFile.stem().string());
+        return videos.value_or(SongCue{});
+    }
+    void startVideos(const SongCue&) override { stepMs.push_back(clock.now().millisecond); }
+    bool startAudio(const PlayListEntry&, const SongStartContext&, ShowErrorReporter&) override {
+        stepMs.push_back(clock.now().millisecond);
         audio.remaining = 30;
         return true;
     }
@@ -52,7 +60,7 @@ struct ShowRunTest : ::testing::Test {
     Engine engine;
     Audio audio;
     Loader loader;
-    Player player{audio};
+    Player player{audio, clock};
     Remote remote;
     RemoteState state;
     ProcessFlags flags;
@@ -72,12 +80,16 @@ struct ShowRunTest : ::testing::Test {
         ticks = 0;
         ShowServices s{clock, prompts, engine, audio, loader, player, remote, state, home.path(), home.path(),
                        restMs, {}};
-        return runShow(r, s, flags, [&] {
-            clock.advanceSeconds(1);
-            if (audio.remaining > 0 && --audio.remaining == 0)
-                audio.endedFlag = true;
-            if (++ticks >= stopAfterTicks)
-                stop = true;
+        int waited = 0;
+        return runShow(r, s, flags, [&](int ms) {
+            clock.advanceMilliseconds(ms);
+            // The song plays on and the run counts whole seconds.
+            for (waited += ms; waited >= 1000; waited -= 1000) {
+                if (audio.remaining > 0 && --audio.remaining == 0)
+                    audio.endedFlag = true;
+                if (++ticks >= stopAfterTicks)
+                    stop = true;
+            }
         }, stop, [&](const std::string& l) { lines.push_back(l); });
     }
 };
@@ -103,6 +115,14 @@ TEST_F(ShowRunTest, PlayListLoopsThenEnds) {
     EXPECT_EQ(run({"Pair.vxoPL", 2, false, false}), 0);
     EXPECT_EQ(player.played, (std::vector<std::string>{"A", "B", "A", "B"}));
     EXPECT_EQ(ticks, 4 * 31 + 3);
+
+    // Videos: the run wakes for each step between its ticks and keeps the ticks a second apart.
+    player.played.clear();
+    player.stepMs.clear();
+    player.videos = SongCue{true, 0, 300, 150};
+    EXPECT_EQ(run({"Pair.vxoPL", 1, false, false}), 0);
+    EXPECT_EQ(player.played, (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(player.stepMs, (std::vector<int>{300, 450, 300, 450}));
 }
 
 TEST_F(ShowRunTest, StopFlagRemoteAndFailures) {

@@ -164,17 +164,23 @@ struct ShowStationTest : ::testing::Test {
     }
 };
 
+// A song without videos starts in two steps, as the runner takes them.
+bool startSong(SongPlayer& player, const PlayListEntry& entry, ShowErrorReporter& reporter) {
+    const auto cue = player.prepare(entry, {}, reporter);
+    return cue && !cue->videos && player.startAudio(entry, {}, reporter);
+}
+
 TEST_F(ShowStationTest, ASongDrivesTheEngineUntilItsAudioEndsAndFinishTerminatesTheStream) {
     Application app(session, settings, fakes());
     app.routeOutputEvents(&outputEvents);
     ShowStation& station = app.openShowStation(audioEvents, log, players, options());
     EXPECT_EQ(&station.engine(), &app.engine()); // the program's one engine
-    ShowServices s = station.services(prompts, [](int) {});
+    ShowServices s = station.services(prompts);
     const PlayListEntry entry = load(s, kE131);
     ASSERT_TRUE(entry.loaded);
     const fs::path debug = home / "DebugOutPutDataStreamShow.txt";
     s.debugOutput(true, debug); // as the runner's "Write Debug File of OutPut" does
-    ASSERT_TRUE(s.player.play(entry, {}, reporter));
+    ASSERT_TRUE(startSong(s.player, entry, reporter));
     EXPECT_TRUE(reporter.errors.empty());
     EXPECT_EQ(station.player().state(), AudioPlayer::Playing);
     EXPECT_EQ(sound.frames, 44100u);
@@ -221,9 +227,9 @@ TEST_F(ShowStationTest, OverTheProgramsEngineTheShowLendsItsPlayerAndTriggersFor
                             audioEvents, log, players, options());
         EXPECT_EQ(followed.player.load(), &station.player());
         EXPECT_EQ(&station.engine(), &engine);
-        ShowServices s = station.services(prompts, [](int) {});
+        ShowServices s = station.services(prompts);
         const PlayListEntry entry = load(s, kE131);
-        ASSERT_TRUE(s.player.play(entry, {}, reporter)) << (reporter.errors.empty() ? "" : reporter.errors[0]);
+        ASSERT_TRUE(startSong(s.player, entry, reporter)) << (reporter.errors.empty() ? "" : reporter.errors[0]);
         sound.played = 2205 * 2 + 10;
         ASSERT_TRUE(eventually([&] { return !udp.sent().empty(); }));
     }
@@ -258,14 +264,14 @@ TEST_F(ShowStationTest, FailuresAreLoggedAndOnlyASongWithoutItsDataIsPassedOver)
         Application app(session, settings, fakes());
         app.routeOutputEvents(&outputEvents);
         ShowStation& station = app.openShowStation(audioEvents, log, players, options());
-        ShowServices s = station.services(prompts, [](int) {});
+        ShowServices s = station.services(prompts);
         const PlayListEntry entry = load(s, c.universe);
         ASSERT_TRUE(entry.loaded);
         if (c.removeAudio)
             fs::remove(home / "ExportIFiles" / "Song.PCM");
         if (c.removeCache)
             fs::remove(songCacheFile(home.path(), entry.index));
-        EXPECT_EQ(s.player.play(entry, {}, reporter), c.plays);
+        EXPECT_EQ(startSong(s.player, entry, reporter), c.plays);
         EXPECT_TRUE(reporter.errors.empty());
         EXPECT_NE(std::find(reporter.lines.begin(), reporter.lines.end(), c.line), reporter.lines.end());
         EXPECT_EQ(station.player().state(), c.plays ? AudioPlayer::Playing : AudioPlayer::Stopped);
@@ -274,7 +280,7 @@ TEST_F(ShowStationTest, FailuresAreLoggedAndOnlyASongWithoutItsDataIsPassedOver)
             serial.missing.clear();
             reporter = {};
             s.audio.stop();
-            EXPECT_TRUE(s.player.play(entry, {}, reporter));
+            EXPECT_TRUE(startSong(s.player, entry, reporter));
             EXPECT_TRUE(std::none_of(reporter.lines.begin(), reporter.lines.end(),
                                      [](const std::string& l) { return l.starts_with("Comports"); }));
             serial.missing["/dev/fake3"] = 2;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <map>
 
@@ -53,18 +54,34 @@ struct FakeLoader final : SongLoader {
 
 struct FakePlayer final : SongPlayer {
     FakeAudio& audio;
+    const FixedClock& clock;
     std::vector<std::string> played;
     std::map<std::string, int> seconds; // song length, 60 unless given
     std::string cannotStart;            // names of songs whose audio cannot start
+    std::optional<SongCue> videos;      // every song has videos, with these delays
+    std::vector<std::string> steps;     // "ready|videos|audio NAME at H:MM:SS.mmm"
     int started = 0;
-    explicit FakePlayer(FakeAudio& a) : audio(a) {}
-    bool play(const PlayListEntry& e, const SongStartContext&, ShowErrorReporter& rep) override {
+    FakePlayer(FakeAudio& a, const FixedClock& c) : audio(a), clock(c) {}
+    void note(const char* what, const std::string& name) {
+        const LocalTime t = clock.now();
+        char at[32];
+        std::snprintf(at, sizeof at, "%d:%02d:%02d.%03d", t.hour, t.minute, t.second, t.millisecond);
+        steps.push_back(std::string(what) + " " + name + " at " + at);
+    }
+    std::optional<SongCue> prepare(const PlayListEntry& e, const SongStartContext&, ShowErrorReporter& rep) override {
         const std::string name = e.exportFile.stem().string();
         played.push_back(name);
+        note("ready", name);
         if (cannotStart.find(name) != std::string::npos) {
             rep.log("Error Opening Audio File - Song Skipped");
-            return false;
+            return std::nullopt;
         }
+        return videos.value_or(SongCue{});
+    }
+    void startVideos(const SongCue&) override { note("videos", played.back()); }
+    bool startAudio(const PlayListEntry& e, const SongStartContext&, ShowErrorReporter&) override {
+        const std::string name = e.exportFile.stem().string();
+        note("audio", name);
         ++started;
         audio.remaining = seconds.contains(name) ? seconds[name] : 60;
         return true;
@@ -86,7 +103,7 @@ struct RunnerFixture : ::testing::Test {
     FakeEngine engine{rec};
     FakeAudio audio;
     FakeLoader loader;
-    FakePlayer player{audio};
+    FakePlayer player{audio, clock};
     FakeRemote remote;
     RemoteState remoteState;
     ShowScheduleTable table{};
@@ -552,6 +569,65 @@ TEST_F(RunnerFixture, CommandsDuringTheRest) {
         EXPECT_EQ(show->phase(), c.phase);
         show.reset();
     }
+}
+
+// The players load their videos, start them, and the audio follows, each after its delay to the
+// millisecond: the host's timer calls advance() when msToNextStep says, and nothing waits.
+TEST_F(RunnerFixture, VideoStepsKeepTheirDelaysBetweenTicks) {
+    restMs = 1000;
+    player.videos = SongCue{true, 75600, 300, 150};
+    table[0][0] = event("Late.vxoPL", 20, 30, 22, 0);
+    create();
+    step(); // 21:00:01, the rest begins
+    const auto runSteps = [&] {
+        while (const auto ms = show->msToNextStep()) {
+            if (show->phase() == PlayListShow::Phase::Playing)
+                break;
+            clock.advanceMilliseconds(*ms);
+            show->advance();
+        }
+    };
+    ASSERT_EQ(show->msToNextStep(), 1000);
+    runSteps();
+    EXPECT_EQ(player.steps, (std::vector<std::string>{"ready L1 at 21:00:02.000", "videos L1 at 21:00:02.300",
+                                                      "audio L1 at 21:00:02.450"}));
+    EXPECT_EQ(show->phase(), PlayListShow::Phase::Playing);
+    EXPECT_FALSE(show->msToNextStep());
+
+    // Early calls and ticks inside a delay take no step; a tick after it takes the steps due.
+    player.steps.clear();
+    create();
+    clock.set(at(kSunday, 21, 10));
+    step(); // the rest
+    clock.advanceMilliseconds(1000);
+    show->advance(); // ready; the load delay begins
+    ASSERT_EQ(show->phase(), PlayListShow::Phase::VideosLoading);
+    EXPECT_EQ(show->msToNextStep(), 300);
+    clock.advanceMilliseconds(299);
+    show->advance();
+    EXPECT_EQ(show->phase(), PlayListShow::Phase::VideosLoading);
+    clock.advanceMilliseconds(1);
+    show->tick();
+    EXPECT_EQ(show->phase(), PlayListShow::Phase::VideosRolling);
+    clock.advanceMilliseconds(500);
+    show->tick();
+    EXPECT_EQ(show->phase(), PlayListShow::Phase::Playing);
+    EXPECT_EQ(player.steps.size(), 3u);
+
+    // Cancel while the players load: the audio never starts.
+    player.steps.clear();
+    create();
+    clock.set(at(kSunday, 21, 20));
+    step();
+    clock.advanceMilliseconds(1000);
+    show->advance();
+    ASSERT_EQ(show->phase(), PlayListShow::Phase::VideosLoading);
+    show->cancel();
+    clock.advanceMilliseconds(1000);
+    show->advance();
+    show->tick();
+    EXPECT_EQ(player.steps, std::vector<std::string>{"ready L1 at 21:20:02.000"});
+    EXPECT_EQ(show->phase(), PlayListShow::Phase::Cancelled);
 }
 
 // A song in its rest as its event ends plays, as one already playing does, and the event ends

@@ -379,17 +379,22 @@ TEST_F(NetFixture, PlayerMessagesGoToAnnouncedPlayersOnly) {
     ASSERT_TRUE(f);
     EXPECT_EQ(f->command, kPlayerLoadAndPlay);
 
-    // The song start: 108 to all, 109 per video slot, the load delay, 110, the play delay.
+    // The song start: 108 to all and 109 per video slot; 110 once the runner's load delay is over.
     VideoStartData videos;
     videos.forPlayer(2) = "intro.mp4";
     videos.forPlayer(7) = "nobody.mp4"; // player 7 never announced: skipped
-    std::vector<int> waits;
-    sendSongStart(videos, true, 72000, 300, 50, messenger, log, [&](int ms) { waits.push_back(ms); });
+    EXPECT_TRUE(sendSongCue(videos, true, 72000, messenger, log));
+    sendVideosGo(72000, messenger);
     std::vector<std::pair<int, std::string>> got;
     while (auto g = next())
         got.emplace_back(g->command, text(*g));
     EXPECT_EQ(got, (std::vector<std::pair<int, std::string>>{{108, ""}, {109, "72000,1,intro.mp4"}, {110, "72000"}}));
-    EXPECT_EQ(waits, (std::vector<int>{300, 50}));
+    // No video: the song start alone, and nothing for the players to wait for.
+    EXPECT_FALSE(sendSongCue(VideoStartData{}, false, 72000, messenger, log));
+    got.clear();
+    while (auto g = next())
+        got.emplace_back(g->command, text(*g));
+    EXPECT_EQ(got, (std::vector<std::pair<int, std::string>>{{108, ""}}));
 }
 
 } // namespace
