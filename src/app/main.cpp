@@ -91,6 +91,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName("Varnel");
     QApplication::setApplicationName("VXO");
+    // Ties the window to the installed vxo.desktop (its name and icon on Wayland).
+    QGuiApplication::setDesktopFileName("vxo");
 
     vxo::SystemClock clock;
     vxo::QtUserPrompts prompts;
