@@ -25,10 +25,12 @@ const std::vector<Command>& commands() {
          "run a grid editing command on a sequence, save it (with its backup) and print what changed", &runEdit,
          "place copy delete chase copy-channels remove-all define-group group",
          "--display-group --elements --channel --cell --length --ramp-up --ramp-down --level --color --rows "
-         "--cells --to-row --to-cell --colors --vertical --name --mode --seed --period --coverage --intensity"},
+         "--cells --to-row --to-cell --colors --vertical --name --mode butted|period|random|chase --seed --period "
+         "--coverage --intensity"},
         {"song", "filter|play|lengthen|shorten SEQ.vxo [options]",
          "filter, play, lengthen or shorten a sequence's song", &runSong, "filter play lengthen shorten",
-         "--mode --order --freq --gain --bandwidth --vocals --both --speed --from --seconds --ms --cell"},
+         "--mode none|lo|hi|band --order --freq --gain --bandwidth --vocals --both --speed 100|75|50|25 --from "
+         "--seconds --ms --cell"},
         {"compile", "SEQ.vxo [--no-curves] [--out FILE]",
          "compile a sequence for the show into ExportIFiles (or FILE), with its song and a .sha256", &runCompile},
         {"idata", "FILE.vxoIdata", "print a compiled show as JSON", &runIdata},
@@ -40,7 +42,8 @@ const std::vector<Command>& commands() {
         {"schedule", "simulate --from YYYY-MM-DD[THH:MM] --days N",
          "print each moment the weekly show schedule changes what plays", &runSchedule, "simulate"},
         {"play", "SEQ.vxo [--speed S] [--from CELL] [--seconds N] [--trace]",
-         "play the song and drive the sequence's universes live (--com N=PATH before it maps a COM port)", &runPlay},
+         "play the song and drive the sequence's universes live (--com N=PATH before it maps a COM port)", &runPlay, "",
+         "--speed 100|75|50|25"},
         {"send-test", "SEQ.vxo --all-on", "send one frame with every channel on to each universe", &runSendTest},
         {"show", "--playlist NAME.vxoPL [--loops N] | --schedule [--remote] [--debug]",
          "run a show unattended: a play list from ExportIFiles or the weekly schedule, on the controllers and the "

@@ -4,7 +4,6 @@
 #include "session/Session.h"
 
 #include <algorithm>
-#include <set>
 #include <sstream>
 
 namespace vxo::cli {
@@ -38,7 +37,6 @@ struct UsageOption {
 
 std::vector<UsageOption> usageOptions(std::string_view usage, std::string_view more) {
     std::vector<UsageOption> out;
-    std::set<std::string> seen;
     auto isNameChar = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; };
     auto take = [&](std::string_view text) {
         for (std::size_t i = text.find("--"); i != std::string_view::npos; i = text.find("--", i)) {
@@ -59,7 +57,10 @@ std::vector<UsageOption> usageOptions(std::string_view usage, std::string_view m
                         a = bar + 1;
                     }
             }
-            if (o.name.size() > 2 && seen.insert(o.name).second)
+            const auto known = std::find_if(out.begin(), out.end(), [&](const UsageOption& u) { return u.name == o.name; });
+            if (known != out.end())
+                known->choices.insert(known->choices.end(), o.choices.begin(), o.choices.end());
+            else if (o.name.size() > 2)
                 out.push_back(std::move(o));
             i = end;
         }
