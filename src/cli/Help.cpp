@@ -56,6 +56,9 @@ std::vector<UsageOption> usageOptions(std::string_view usage, std::string_view m
                         o.choices.emplace_back(value.substr(a, bar - a));
                         a = bar + 1;
                     }
+                // "[--rebuild | --effects-from-file]": a bar between options, not values.
+                if (std::any_of(o.choices.begin(), o.choices.end(), [](const std::string& c) { return c.empty(); }))
+                    o.choices.clear();
             }
             const auto known = std::find_if(out.begin(), out.end(), [&](const UsageOption& u) { return u.name == o.name; });
             if (known != out.end())
