@@ -24,7 +24,8 @@ const ProgramManual& desktopManual() {
             {"--home", "DIR", "data folder (default: $VXO_HOME, else ~/VXO)"},
             {"--help", "", "print this help and exit, without opening a window"},
             {"--version", "", "print the version and exit, without opening a window"},
-            {"-platform", "NAME", "the Qt platform to open on; Qt's other options (-style, -display ...) work too"},
+            {"-platform", "NAME",
+             "the Qt platform to open on; Qt's other options (-style, -display ...) work too"},
         };
         m.sections = {
             {"Environment",
@@ -34,8 +35,10 @@ const ProgramManual& desktopManual() {
               {"QT_QPA_PLATFORM", "", "the Qt platform the window opens on (offscreen for none)"}}},
             {"Files",
              {},
-             {{"~/VXO", "", "the data folder: Library, DimmingCurves, ExportIFiles and NutCracker are made below it"},
-              {"~/.config/Varnel/VXO.conf", "", "the window's settings"}}},
+             {{"~/VXO", "",
+               "the data folder: Library, DimmingCurves, ExportIFiles and NutCracker are made below it"},
+              {"~/.config/Varnel/VXO.conf", "",
+               "the window's settings ($XDG_CONFIG_HOME in place of ~/.config when set)"}}},
             {"See also", {"vxo-cli(1)"}, {}},
         };
         m.source = kVersionText;

@@ -37,7 +37,9 @@ struct UsageOption {
 
 std::vector<UsageOption> usageOptions(std::string_view usage, std::string_view more) {
     std::vector<UsageOption> out;
-    auto isNameChar = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; };
+    auto isNameChar = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+    };
     auto take = [&](std::string_view text) {
         for (std::size_t i = text.find("--"); i != std::string_view::npos; i = text.find("--", i)) {
             std::size_t end = i + 2;
@@ -57,10 +59,12 @@ std::vector<UsageOption> usageOptions(std::string_view usage, std::string_view m
                         a = bar + 1;
                     }
                 // "[--rebuild | --effects-from-file]": a bar between options, not values.
-                if (std::any_of(o.choices.begin(), o.choices.end(), [](const std::string& c) { return c.empty(); }))
+                if (std::any_of(o.choices.begin(), o.choices.end(),
+                                [](const std::string& c) { return c.empty(); }))
                     o.choices.clear();
             }
-            const auto known = std::find_if(out.begin(), out.end(), [&](const UsageOption& u) { return u.name == o.name; });
+            const auto known =
+                std::find_if(out.begin(), out.end(), [&](const UsageOption& u) { return u.name == o.name; });
             if (known != out.end())
                 known->choices.insert(known->choices.end(), o.choices.begin(), o.choices.end());
             else if (o.name.size() > 2)
@@ -104,10 +108,12 @@ const ProgramManual& cliManual() {
             {"Environment",
              {},
              {{"VXO_HOME", "", "the data folder when --home is not given"},
-              {"SDL_AUDIODRIVER", "", "the sound driver; dummy plays silently where there is no sound device"}}},
+              {"SDL_AUDIODRIVER", "",
+               "the sound driver; dummy plays silently where there is no sound device"}}},
             {"Files",
              {},
-             {{"~/VXO", "", "the data folder: Library, DimmingCurves, ExportIFiles and NutCracker are made below it"},
+             {{"~/VXO", "",
+               "the data folder: Library, DimmingCurves, ExportIFiles and NutCracker are made below it"},
               {"VXO_Settings.txt", "", "vxo-cli's settings, in the data folder"}}},
             {"Exit status",
              {"0 when the command did what it was asked, 1 when it failed, 2 when it was called wrongly."},
@@ -144,7 +150,8 @@ std::string bashCompletion() {
         for (const auto& o : usageOptions(c.usage, c.moreOptions)) {
             options.push_back(o.name);
             if (!o.choices.empty())
-                choices += "        \"" + std::string(c.name) + ' ' + o.name + "\") words=\"" + joined(o.choices) + "\" ;;\n";
+                choices += "        \"" + std::string(c.name) + ' ' + o.name + "\") words=\"" +
+                           joined(o.choices) + "\" ;;\n";
         }
         perCommand += "        " + std::string(c.name) + ") options=\"" + joined(options) + "\" actions=\"" +
                       joined(split(c.actions)) + "\" ;;\n";
@@ -154,8 +161,12 @@ std::string bashCompletion() {
          "_vxo_cli() {\n"
          "    local cur=${COMP_WORDS[COMP_CWORD]} prev=\n"
          "    (( COMP_CWORD > 0 )) && prev=${COMP_WORDS[COMP_CWORD-1]}\n"
-         "    local globals=\"" + joined(globals) + "\"\n"
-         "    local commands=\"" + joined(names) + "\"\n"
+         "    local globals=\"" +
+         joined(globals) +
+         "\"\n"
+         "    local commands=\"" +
+         joined(names) +
+         "\"\n"
          "    local command= i w\n"
          "    for (( i = 1; i < COMP_CWORD; i++ )); do\n"
          "        w=${COMP_WORDS[i]}\n"
@@ -167,7 +178,8 @@ std::string bashCompletion() {
          "    done\n"
          "    COMPREPLY=()\n"
          "    case $prev in\n"
-         "        --home) compopt -o filenames 2>/dev/null; mapfile -t COMPREPLY < <(compgen -d -- \"$cur\"); return ;;\n"
+         "        --home) compopt -o filenames 2>/dev/null; mapfile -t COMPREPLY < <(compgen -d -- "
+         "\"$cur\"); return ;;\n"
          "        --com) return ;;\n"
          "    esac\n"
          "    if [[ -z $command ]]; then\n"

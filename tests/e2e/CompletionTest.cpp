@@ -17,7 +17,10 @@ std::vector<std::string> offered(const std::filesystem::path& dir, const std::ve
                                      "eval \"$(\"$1\" completion bash)\" || exit 9; cd \"$2\"; shift 2; "
                                      "COMP_WORDS=(\"$@\"); COMP_CWORD=$(( $# - 1 )); _vxo_cli; "
                                      "printf '%s\\n' \"${COMPREPLY[@]}\"",
-                                     "bash", VXO_CLI_PATH, (dir / "work").string(), "vxo-cli"};
+                                     "bash",
+                                     VXO_CLI_PATH,
+                                     (dir / "work").string(),
+                                     "vxo-cli"};
     args.insert(args.end(), typed.begin(), typed.end());
     const auto r = run("/bin/bash", args, dir);
     EXPECT_EQ(r.exitCode, 0) << r.err;

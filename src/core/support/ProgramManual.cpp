@@ -78,7 +78,8 @@ std::string optionLines(const std::vector<HelpOption>& options) {
 }
 
 std::string manualPage(const ProgramManual& manual) {
-    std::string page = ".TH " + roff(upper(manual.name)) + " 1 \"\" \"" + roff(manual.source) + "\" \"User Commands\"\n";
+    std::string page =
+        ".TH " + roff(upper(manual.name)) + " 1 \"\" \"" + roff(manual.source) + "\" \"User Commands\"\n";
     page += ".SH NAME\n" + roff(manual.name) + " \\- " + roff(manual.purpose) + '\n';
     page += ".SH SYNOPSIS\n";
     for (std::size_t i = 0; i < manual.synopsis.size(); ++i) {

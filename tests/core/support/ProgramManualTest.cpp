@@ -51,10 +51,10 @@ TEST(ProgramManual, PageEscapesWhatRoffWouldReadAsMarkup) {
     // No line starts with a dot or quote that is not a request the page meant.
     std::size_t pos = 0;
     while ((pos = page.find('\n', pos)) != std::string::npos && ++pos < page.size())
-        if (page[pos] == '\'' || (page[pos] == '.' && page.compare(pos, 3, ".TH") != 0 &&
-                                  page.compare(pos, 3, ".SH") != 0 && page.compare(pos, 3, ".TP") != 0 &&
-                                  page.compare(pos, 3, ".PP") != 0 && page.compare(pos, 3, ".br") != 0 &&
-                                  page.compare(pos, 3, ".B ") != 0))
+        if (page[pos] == '\'' ||
+            (page[pos] == '.' && page.compare(pos, 3, ".TH") != 0 && page.compare(pos, 3, ".SH") != 0 &&
+             page.compare(pos, 3, ".TP") != 0 && page.compare(pos, 3, ".PP") != 0 &&
+             page.compare(pos, 3, ".br") != 0 && page.compare(pos, 3, ".B ") != 0))
             ADD_FAILURE() << "stray request at " << page.substr(pos, 20);
 }
 
