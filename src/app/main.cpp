@@ -1,4 +1,5 @@
 // vxo: the desktop editor and show window.
+#include "Help.h"
 #include "frame/CMainFrame.h"
 #include "qt/QtUserPrompts.h"
 #include "qt/QtSettings.h"
@@ -13,6 +14,7 @@
 #include <QTimer>
 #include <chrono>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +26,7 @@ namespace {
 struct StartOptions {
     std::optional<std::string> home;
     std::optional<std::filesystem::path> sequence;
+    enum class Print { Nothing, Help, Version, Manual } print = Print::Nothing;
 };
 
 bool qtOptionWithValue(std::string_view w) {
@@ -45,6 +48,12 @@ StartOptions startOptions(int argc, char** argv) {
             o.home = argv[++i];
         else if (w.starts_with("--home="))
             o.home = w.substr(7);
+        else if (w == "--help" || w == "-h")
+            o.print = StartOptions::Print::Help;
+        else if (w == "--version")
+            o.print = StartOptions::Print::Version;
+        else if (w == "--man") // not in --help: the build writes the manual page with it
+            o.print = StartOptions::Print::Manual;
         else if (!w.starts_with("-") && !o.sequence)
             o.sequence = std::filesystem::absolute(w);
     }
@@ -55,6 +64,22 @@ StartOptions startOptions(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     const StartOptions options = startOptions(argc, argv);
+    // Answered before any window, lock or display is touched, so they work on a bare terminal.
+    switch (options.print) {
+    case StartOptions::Print::Help: {
+        const auto& manual = vxo::app::desktopManual();
+        std::cout << vxo::usageLines(manual) << "\nOptions:\n" << vxo::optionLines(manual.options);
+        return 0;
+    }
+    case StartOptions::Print::Version:
+        std::cout << vxo::kVersionText << '\n';
+        return 0;
+    case StartOptions::Print::Manual:
+        std::cout << vxo::manualPage(vxo::app::desktopManual());
+        return 0;
+    case StartOptions::Print::Nothing:
+        break;
+    }
     // A second copy hands its file to the running one, which comes to the front and opens it,
     // and leaves without a word: checked before Qt or any window exists.
     vxo::InstanceLock instance;
@@ -66,6 +91,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName("Varnel");
     QApplication::setApplicationName("VXO");
+    // Ties the window to the installed vxo.desktop (its name and icon on Wayland).
+    QGuiApplication::setDesktopFileName("vxo");
 
     vxo::SystemClock clock;
     vxo::QtUserPrompts prompts;

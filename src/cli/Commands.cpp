@@ -22,9 +22,15 @@ const std::vector<Command>& commands() {
          "make the demo sequence: a short tune, mini trees, an RGB arch and effects on the beat", &runDemo},
         {"purge", "SEQ.vxo --yes", "remove effects no channel uses from the effects database", &runPurge},
         {"edit", "SEQ.vxo place|copy|delete|chase|group|define-group [options]",
-         "run a grid editing command on a sequence, save it (with its backup) and print what changed", &runEdit},
+         "run a grid editing command on a sequence, save it (with its backup) and print what changed",
+         &runEdit, "place copy delete chase copy-channels remove-all define-group group",
+         "--display-group --elements --channel --cell --length --ramp-up --ramp-down --level --color --rows "
+         "--cells --to-row --to-cell --colors --vertical --name --mode butted|period|random|chase --seed "
+         "--period --coverage --intensity"},
         {"song", "filter|play|lengthen|shorten SEQ.vxo [options]",
-         "filter, play, lengthen or shorten a sequence's song", &runSong},
+         "filter, play, lengthen or shorten a sequence's song", &runSong, "filter play lengthen shorten",
+         "--mode none|lo|hi|band --order --freq --gain --bandwidth --vocals --both --speed 100|75|50|25 "
+         "--from --seconds --ms --cell"},
         {"compile", "SEQ.vxo [--no-curves] [--out FILE]",
          "compile a sequence for the show into ExportIFiles (or FILE), with its song and a .sha256", &runCompile},
         {"idata", "FILE.vxoIdata", "print a compiled show as JSON", &runIdata},
@@ -32,16 +38,19 @@ const std::vector<Command>& commands() {
         {"universes", "SEQ.vxo", "print the universe manager's rows (Info, status colour, active) as JSON",
          &runUniverses},
         {"playlist", "new NAME --song FILE.vxoIdata [--delay S] ... [--random] | show NAME",
-         "write a play list in ExportIFiles, or print one as JSON", &runPlayList},
+         "write a play list in ExportIFiles, or print one as JSON", &runPlayList, "new show", "--rds-folder"},
         {"schedule", "simulate --from YYYY-MM-DD[THH:MM] --days N",
-         "print each moment the weekly show schedule changes what plays", &runSchedule},
+         "print each moment the weekly show schedule changes what plays", &runSchedule, "simulate"},
         {"play", "SEQ.vxo [--speed S] [--from CELL] [--seconds N] [--trace]",
-         "play the song and drive the sequence's universes live (--com N=PATH before it maps a COM port)", &runPlay},
+         "play the song and drive the sequence's universes live (--com N=PATH before it maps a COM port)",
+         &runPlay, "", "--speed 100|75|50|25"},
         {"send-test", "SEQ.vxo --all-on", "send one frame with every channel on to each universe", &runSendTest},
         {"show", "--playlist NAME.vxoPL [--loops N] | --schedule [--remote] [--debug]",
          "run a show unattended: a play list from ExportIFiles or the weekly schedule, on the controllers and the "
          "sound device, until SIGINT/SIGTERM (or N plays of the list); the runner's list on standard error",
          &runShowCommand},
+        {"completion", "bash", "print the bash completion script for vxo-cli", nullptr, "bash", "",
+         &runCompletion},
     };
     return table;
 }

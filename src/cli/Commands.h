@@ -30,6 +30,12 @@ struct Command {
     std::string_view usage;   // arguments after the name
     std::string_view summary; // one line for --help
     int (*run)(Context& ctx, const std::vector<std::string>& words);
+    // For completion: the words that pick what the command does ("song filter"), and the
+    // options it takes that its usage line leaves to "[options]"; both space-separated.
+    std::string_view actions = {};
+    std::string_view moreOptions = {};
+    // A command that needs no data folder runs instead of run, before anything is made on disk.
+    int (*runAlone)(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) = nullptr;
 };
 
 const std::vector<Command>& commands();
@@ -53,6 +59,7 @@ int runSchedule(Context& ctx, const std::vector<std::string>& words);
 int runPlay(Context& ctx, const std::vector<std::string>& words);
 int runSendTest(Context& ctx, const std::vector<std::string>& words);
 int runShowCommand(Context& ctx, const std::vector<std::string>& words);
+int runCompletion(const std::vector<std::string>& words, std::ostream& out, std::ostream& err);
 // Opens the sequence at path (relative to the working folder) with progress on err.
 bool loadForCommand(Context& ctx, EffectStore& store, const std::string& path,
                     OpenVariant variant = OpenVariant::Plain);

@@ -1,6 +1,7 @@
 // vxo-cli: the VXO core without a window.
 #include "CliPrompts.h"
 #include "Commands.h"
+#include "Help.h"
 #include "desk/Application.h"
 #include "session/Session.h"
 #include "support/Clock.h"
@@ -11,26 +12,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-namespace {
-
-void printHelp(std::ostream& out) {
-    out << "usage: vxo-cli [--home DIR] [--yes] COMMAND [ARGS...]\n"
-           "       vxo-cli --help | --version\n\n"
-           "Global options:\n"
-           "  --home DIR   data folder (default: $VXO_HOME, else ~/VXO)\n"
-           "  --yes        answer Yes to every confirmation\n"
-           "  --com N=PATH device path of COM port N for this run (output commands)\n\n"
-           "Commands:\n";
-    for (const auto& c : vxo::cli::commands()) {
-        std::string head = "  " + std::string(c.name);
-        if (!c.usage.empty())
-            head += " " + std::string(c.usage);
-        out << head << "\n      " << c.summary << '\n';
-    }
-}
-
-} // namespace
 
 int main(int argc, char** argv) try {
     std::vector<std::string> words(argv + 1, argv + argc);
@@ -52,8 +33,13 @@ int main(int argc, char** argv) try {
             rest.push_back(w);
     }
     if (rest.empty() || rest[0] == "--help" || rest[0] == "-h" || rest[0] == "help") {
-        printHelp(rest.empty() ? std::cerr : std::cout);
+        vxo::cli::printHelp(rest.empty() ? std::cerr : std::cout);
         return rest.empty() ? 2 : 0;
+    }
+    // Not in --help: the build writes the manual page with it.
+    if (rest[0] == "--man") {
+        std::cout << vxo::manualPage(vxo::cli::cliManual());
+        return 0;
     }
     if (rest[0] == "--version") {
         std::cout << vxo::kVersionText << '\n';
@@ -68,6 +54,9 @@ int main(int argc, char** argv) try {
         std::cerr << "vxo-cli: unknown command '" << rest[0] << "' (see vxo-cli --help)\n";
         return 2;
     }
+    std::vector<std::string> args(rest.begin() + 1, rest.end());
+    if (command->runAlone)
+        return command->runAlone(args, std::cout, std::cerr);
 
     vxo::SystemClock clock;
     vxo::cli::CliPrompts prompts(std::cerr, yes);
@@ -76,7 +65,6 @@ int main(int argc, char** argv) try {
     vxo::FileSettings settings(session.homeFolder() / vxo::kSettingsFileName);
     vxo::Application app(session, settings);
     vxo::cli::Context ctx{app, session, prompts, std::cout, std::cerr};
-    std::vector<std::string> args(rest.begin() + 1, rest.end());
     args.insert(args.end(), comMaps.begin(), comMaps.end());
     const int rc = command->run(ctx, args);
     return prompts.fatalShown() && rc == 0 ? 1 : rc;

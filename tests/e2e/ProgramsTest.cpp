@@ -40,6 +40,25 @@ TEST(Cli, HomeOptionThenEnvironmentChooseTheDataFolder) {
 }
 
 #ifdef VXO_APP_PATH
+TEST(Desktop, HelpAndVersionNeedNoDisplay) {
+    TempDir dir;
+    // A window could not open here: any QApplication would end the program at once.
+    const std::map<std::string, std::string> bare = {{"DISPLAY", ""},
+                                                     {"WAYLAND_DISPLAY", ""},
+                                                     {"QT_QPA_PLATFORM", "xcb"},
+                                                     {"XDG_RUNTIME_DIR", dir.path().string()},
+                                                     {"VXO_HOME", (dir / "home").string()}};
+    const auto help = run(VXO_APP_PATH, {"--help"}, dir.path(), bare);
+    EXPECT_EQ(help.exitCode, 0) << help.err;
+    EXPECT_TRUE(help.out.starts_with("usage: vxo [--home DIR] [SEQ.vxo]\n")) << help.out;
+    EXPECT_NE(help.out.find("  --version "), std::string::npos) << help.out;
+
+    const auto version = run(VXO_APP_PATH, {"--version"}, dir.path(), bare);
+    EXPECT_EQ(version.exitCode, 0) << version.err;
+    EXPECT_EQ(version.out, "VXO Version 11.H\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "home"));
+}
+
 // Waits until some process holds the lock file.
 bool lockIsHeld(const std::filesystem::path& lockFile) {
     const int fd = ::open(lockFile.c_str(), O_RDWR);
