@@ -2,13 +2,15 @@
 
 #include "audio/AudioDialogs.h"
 #include "audio/AudioPane.h"
+#include "channels/ChannelMenu.h"
 #include "channels/ChannelPane.h"
+#include "grid/EditingMenu.h"
 #include "grid/EffectDialogs.h"
 #include "grid/EffectOperations.h"
 #include "output/LiveOutput.h"
+#include "output/OutputMenu.h"
 #include "MainMenu.h"
 #include "frame/ManageSavedFiles.h"
-#include "channels/ManagerChannels.h"
 #include "grid/MyRightView.h"
 #include "qt/QtFileChooser.h"
 #include "qt/QtSettings.h"
@@ -74,13 +76,28 @@ CMainFrame::CMainFrame(Application* app, OwnApplication own, FileChooser* files,
     connectCommands();
     connectFileCommands();
     connectAudioCommands();
-    connectChannelCommands();
-    connectEditingCommands();
-    connectOutputCommands();
+    bindFeatureMenus();
     connectEditorCommands();
     m_showMenu = std::make_unique<ShowMenu>(m_app, this, [this](MenuId id) { return action(id); });
-    connectCurveCommands();
     afterCommand();
+}
+
+void CMainFrame::bindFeatureMenus() {
+    m_editing = std::make_unique<EffectOperations>(m_session, m_store, m_grid.rows, m_files, this);
+    const MenuParts parts{m_session, m_store, m_commands, m_progress, m_files, m_grid,
+                          *m_editing, *m_live,   *m_view,    *m_channelPane, *m_audioPane};
+    MenuHost& host = *this;
+    m_channelMenu = std::make_unique<ChannelMenu>(host, parts);
+    m_editingMenu = std::make_unique<EditingMenu>(host, parts);
+    m_outputMenu = std::make_unique<OutputMenu>(host, parts);
+}
+
+void CMainFrame::setShowExport(std::function<void(bool disableDimmingCurves)> compile) {
+    m_outputMenu->setShowExport(std::move(compile));
+}
+
+void CMainFrame::setOutputAdapters(std::unique_ptr<FtdiDeviceList> ftdi, std::unique_ptr<NetworkAdapterList> nics) {
+    m_outputMenu->setOutputAdapters(std::move(ftdi), std::move(nics));
 }
 
 CMainFrame::~CMainFrame() {
@@ -275,7 +292,6 @@ void CMainFrame::connectFileCommands() {
     command(MenuId::ManageSavedFiles, &CMainFrame::manageSavedFiles);
     command(MenuId::RemoveDeletedEffects, &CMainFrame::purgeEffects);
     command(MenuId::NewSequence, &CMainFrame::newSequence);
-    command(MenuId::ManageRawChannels, &CMainFrame::manageRawChannels);
 }
 
 void CMainFrame::connectAudioCommands() {
@@ -300,13 +316,9 @@ void CMainFrame::afterCommand() {
     const bool song = m_session.document().songPresent;
     action(MenuId::AddSong)->setEnabled(!song);
     action(MenuId::NoAudio)->setEnabled(!song);
-    // Greyed rather than silent while there is nothing for them to work on.
-    const bool channels = !m_session.channels().empty();
-    for (MenuId id :
-         {MenuId::ManageSegmentChannels, MenuId::ManagePixelplaneChannels, MenuId::AutoConvertChannelsToRgb,
-          MenuId::ManageStickyChannels, MenuId::ShowStickyChannels, MenuId::SelectSpecificNicCard,
-          MenuId::CopyPasteWholeChannels, MenuId::RemoveAllEffectsFromAChannel})
-        action(id)->setEnabled(channels);
+    m_channelMenu->refresh();
+    m_editingMenu->refresh();
+    m_outputMenu->refresh();
     refreshStatus();
 }
 
@@ -391,17 +403,6 @@ void CMainFrame::songLengthChanged() {
         return;
     m_editing->history().clear();
     gridChanged();
-}
-
-void CMainFrame::manageRawChannels() {
-    if (!m_commands.beforeChannelManager())
-        return;
-    ManagerChannels dialog(m_session, this);
-    dialog.exec();
-    if (m_session.flags().channelsRemoved)
-        m_editing->history().clear(); // there is no undo past a channel deletion
-    if (m_commands.afterChannelManager())
-        close(); // restructured: the sequence is reopened in a new run
 }
 
 void CMainFrame::saveExisting() {
