@@ -1,5 +1,5 @@
 // The Manage Channels menu: the raw channel manager, the group, segment, pixel-plane, RGB,
-// lighting and sticky dialogs, and what the window does after each.
+// lighting and sticky dialogs, the whole-channel commands, and what the window does after each.
 #include "channels/ChannelMenu.h"
 
 #include "audio/AudioPane.h"
@@ -48,13 +48,46 @@ ChannelMenu::ChannelMenu(MenuHost& host, const MenuParts& parts) : m_host(host),
         m_parts.channelPane.setStickyShown(on);
     });
     command(MenuId::AdjustGrayScale, &ChannelMenu::adjustGrayScale);
+    bindWholeChannelCommands();
+}
+
+void ChannelMenu::bindWholeChannelCommands() {
+    // The whole-channel commands, completed by clicks in the channel pane; its right click
+    // offers them too.
+    ChannelPane& channelPane = m_parts.channelPane;
+    Session& session = m_parts.session;
+    QAction* paste = m_host.action(MenuId::CopyPasteWholeChannels);
+    QAction* remove = m_host.action(MenuId::RemoveAllEffectsFromAChannel);
+    connect(paste, &QAction::triggered, this, [&session, &channelPane] {
+        if (!session.flags().showMode)
+            channelPane.beginPaste();
+    });
+    connect(remove, &QAction::triggered, this, [&session, &channelPane] {
+        if (!session.flags().showMode)
+            channelPane.beginRemove();
+    });
+    channelPane.addAction(paste);
+    channelPane.addAction(remove);
+    channelPane.setContextMenuPolicy(Qt::ActionsContextMenu);
+    EffectOperations& editing = m_parts.editing;
+    connect(&channelPane, &ChannelPane::pasteRequested, this,
+            [this, &editing](std::size_t first, std::size_t last, std::size_t target) {
+                editing.pasteWholeChannels(static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(last),
+                                           static_cast<std::uint32_t>(target));
+                m_host.afterCommand();
+            });
+    connect(&channelPane, &ChannelPane::removeRequested, this, [this, &editing](std::size_t row) {
+        editing.removeAllEffects(static_cast<std::uint32_t>(row));
+        m_host.afterCommand();
+    });
 }
 
 void ChannelMenu::refresh() {
     // Greyed rather than silent while there is nothing for them to work on.
     const bool channels = !m_parts.session.channels().empty();
     for (MenuId id : {MenuId::ManageSegmentChannels, MenuId::ManagePixelplaneChannels, MenuId::AutoConvertChannelsToRgb,
-                      MenuId::ManageStickyChannels, MenuId::ShowStickyChannels})
+                      MenuId::ManageStickyChannels, MenuId::ShowStickyChannels, MenuId::CopyPasteWholeChannels,
+                      MenuId::RemoveAllEffectsFromAChannel})
         m_host.action(id)->setEnabled(channels);
 }
 

@@ -9,8 +9,8 @@
 namespace vxo {
 
 // The Manage Channels entries of the main menu: raw channels, display groups, segments, pixel
-// planes, RGB conversion, master lighting, sticky channels and the channel pane's grey, bound
-// to their actions.
+// planes, whole-channel copy and removal, RGB conversion, master lighting, sticky channels and
+// the channel pane's grey, bound to their actions.
 class ChannelMenu final : public QObject {
     Q_OBJECT
 public:
@@ -19,6 +19,7 @@ public:
     void refresh();
 
 private:
+    void bindWholeChannelCommands();
     void manageRawChannels();
     void assignDisplayGroup();
     void chooseDisplayGroup();

@@ -317,7 +317,6 @@ void CMainFrame::afterCommand() {
     action(MenuId::AddSong)->setEnabled(!song);
     action(MenuId::NoAudio)->setEnabled(!song);
     m_channelMenu->refresh();
-    m_editingMenu->refresh();
     m_outputMenu->refresh();
     refreshStatus();
 }

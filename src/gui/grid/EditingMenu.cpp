@@ -1,10 +1,8 @@
 // The grid's editing commands: the Effects and Pixel Plane menus, the fast-delete caution,
-// undo and redo, the whole-channel commands and the cross hairs, and the grid's own editing
-// gestures.
+// undo and redo and the cross hairs, and the grid's own editing gestures.
 #include "grid/EditingMenu.h"
 
 #include "audio/AudioPane.h"
-#include "channels/ChannelPane.h"
 #include "grid/EffectOperations.h"
 #include "grid/MyRightView.h"
 #include "output/LiveOutput.h"
@@ -272,33 +270,6 @@ EditingMenu::EditingMenu(MenuHost& host, const MenuParts& parts)
     MyRightView& view = parts.view;
     new GridEditFilter(view, m_editing, parts.grid);
 
-    // The whole-channel commands, completed by clicks in the channel pane; its right click
-    // offers them too.
-    ChannelPane& channelPane = parts.channelPane;
-    QAction* paste = m_host.action(MenuId::CopyPasteWholeChannels);
-    QAction* remove = m_host.action(MenuId::RemoveAllEffectsFromAChannel);
-    connect(paste, &QAction::triggered, this, [this, &channelPane] {
-        if (!m_session.flags().showMode)
-            channelPane.beginPaste();
-    });
-    connect(remove, &QAction::triggered, this, [this, &channelPane] {
-        if (!m_session.flags().showMode)
-            channelPane.beginRemove();
-    });
-    channelPane.addAction(paste);
-    channelPane.addAction(remove);
-    channelPane.setContextMenuPolicy(Qt::ActionsContextMenu);
-    connect(&channelPane, &ChannelPane::pasteRequested, this,
-            [this](std::size_t first, std::size_t last, std::size_t target) {
-                m_editing.pasteWholeChannels(static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(last),
-                                             static_cast<std::uint32_t>(target));
-                m_host.afterCommand();
-            });
-    connect(&channelPane, &ChannelPane::removeRequested, this, [this](std::size_t row) {
-        m_editing.removeAllEffects(static_cast<std::uint32_t>(row));
-        m_host.afterCommand();
-    });
-
     QAction* crossHairs = m_host.action(MenuId::CrosshairsOnOff);
     crossHairs->setCheckable(true);
     crossHairs->setEnabled(true);
@@ -310,13 +281,6 @@ EditingMenu::EditingMenu(MenuHost& host, const MenuParts& parts)
         if (!on)
             audioPane.update();
     });
-}
-
-void EditingMenu::refresh() {
-    // Greyed rather than silent while there is nothing for them to work on.
-    const bool channels = !m_session.channels().empty();
-    for (MenuId id : {MenuId::CopyPasteWholeChannels, MenuId::RemoveAllEffectsFromAChannel})
-        m_host.action(id)->setEnabled(channels);
 }
 
 void EditingMenu::undoLastEffect() {

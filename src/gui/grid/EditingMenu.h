@@ -7,14 +7,12 @@
 namespace vxo {
 
 // The grid's editing entries of the main menu (custom effect groups, pixel planes, the
-// fast-delete caution, undo and redo, the whole-channel commands, the cross hairs), bound to
-// their actions, and the grid's editing gestures in front of the grid view.
+// fast-delete caution, undo and redo, the cross hairs), bound to their actions, and the grid's
+// editing gestures in front of the grid view.
 class EditingMenu final : public QObject {
     Q_OBJECT
 public:
     EditingMenu(MenuHost& host, const MenuParts& parts);
-    // Greys the whole-channel commands while there are no channels.
-    void refresh();
 
 private:
     void undoLastEffect();
