@@ -20,6 +20,7 @@ class LiveOutput;
 class MyRightView;
 class Progress;
 class Session;
+class Transport;
 struct GridRows;
 
 // What a feature's menu asks of the window it sits in. The window implements it, so a feature
@@ -55,6 +56,7 @@ struct MenuParts {
     MyRightView& view;
     ChannelPane& channelPane;
     Audio& audioPane;
+    Transport& transport;
 };
 
 // Binds a menu entry to a command and enables it; the window catches up after each run.

@@ -27,6 +27,7 @@ namespace vxo {
 
 class Application;
 class Audio;
+class AudioMenu;
 class ChannelMenu;
 class EditingMenu;
 class EffectOperations;
@@ -67,7 +68,7 @@ public:
     Application& application() { return m_app; }
     Audio* audioPane() const { return m_audioPane; }
     // 100, 75, 50 or 25: the speed the next play uses.
-    int playSpeed() const { return m_playSpeed; }
+    int playSpeed() const;
     // The rows the active display group gives, and the first one shown.
     const GridRows& gridRows() const { return m_grid; }
     // The grid's editing commands and their undo history.
@@ -110,9 +111,7 @@ private:
     void setResolution(int units25ms);
     void setGridZoom(int cellPixels, int rowPixels);
     void showAbout();
-    void editDefaults(std::uint16_t kind);
     void connectFileCommands();
-    void connectAudioCommands();
     // Binds a menu entry (or the hidden New Sequence action) to a command and enables it.
     void command(MenuId id, void (CMainFrame::*run)());
     QWidget& mainWindow() override { return *this; }
@@ -129,20 +128,12 @@ private:
     void openRebuild();
     void openEffectsFromFile();
     void saveExisting();
-    void shortenAudio();
     void saveAs();
     void manageSavedFiles();
     void purgeEffects();
     void newSequence();
-    void addSong();
-    void noAudio();
-    void applyFilter();
-    void removeFilterCommand();
-    void lengthenAudio();
     // After Shorten or Lengthen: a grid whose cell count changed drops its undo history.
     void songLengthChanged();
-    void selectBeatTrack();
-    void setPlaySpeed(int percent);
 
     // The grid, its panes and the transport panel (EditorPanes.cpp).
     void connectEditorCommands();
@@ -180,9 +171,7 @@ private:
     QSplitter* m_bodySplit = nullptr;
     QSplitter* m_rightSplit = nullptr;
     bool m_rememberWindow = false;
-    int m_playSpeed = 100;
     GridRows m_grid;
-    bool m_filterOpen = false;
     std::map<QString, QAction*> m_actions;
     std::array<QAction*, static_cast<std::size_t>(MenuId::Count)> m_byId{};
     QActionGroup* m_resolutionGroup = nullptr;
@@ -193,6 +182,7 @@ private:
     QLabel* m_cursorPane = nullptr;
     std::unique_ptr<EffectOperations> m_editing;
     // After the panes and the editing commands they work on, which they go before.
+    std::unique_ptr<AudioMenu> m_audioMenu;
     std::unique_ptr<ChannelMenu> m_channelMenu;
     std::unique_ptr<EditingMenu> m_editingMenu;
     std::unique_ptr<OutputMenu> m_outputMenu;

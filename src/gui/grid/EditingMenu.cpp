@@ -1,8 +1,9 @@
-// The grid's editing commands: the Effects and Pixel Plane menus, the fast-delete caution,
-// undo and redo and the cross hairs, and the grid's own editing gestures.
+// The grid's editing commands: the Effects and Pixel Plane menus, the effect defaults, the
+// fast-delete caution, undo and redo and the cross hairs, and the grid's own editing gestures.
 #include "grid/EditingMenu.h"
 
 #include "audio/AudioPane.h"
+#include "grid/EffectDialogs.h"
 #include "grid/EffectOperations.h"
 #include "grid/MyRightView.h"
 #include "output/LiveOutput.h"
@@ -243,6 +244,14 @@ EditingMenu::EditingMenu(MenuHost& host, const MenuParts& parts)
         });
     }
 
+    const std::pair<MenuId, std::uint16_t> defaults[] = {
+        {MenuId::RampUp, kRampUp}, {MenuId::RampDown, kRampDown}, {MenuId::Level, kLevel}};
+    for (const auto& [id, kind] : defaults) {
+        QAction* a = m_host.action(id);
+        a->setEnabled(true);
+        connect(a, &QAction::triggered, this, [this, kind = kind] { editDefaults(kind); });
+    }
+
     QAction* caution = m_host.action(MenuId::FastDeleteCaution);
     caution->setCheckable(true);
     caution->setChecked(m_editing.fastDeleteCaution());
@@ -281,6 +290,17 @@ EditingMenu::EditingMenu(MenuHost& host, const MenuParts& parts)
         if (!on)
             audioPane.update();
     });
+}
+
+void EditingMenu::editDefaults(std::uint16_t kind) {
+    if (m_session.flags().showMode)
+        return;
+    EffectEditorModel model = EffectEditorModel::forDefaults(kind, m_session.document());
+    ModifyEffectDialog dialog(model, m_session.prompts(), &m_host.mainWindow());
+    if (dialog.exec() == QDialog::Accepted) {
+        model.storeDefaults(m_session.document());
+        m_session.flags().modified = true;
+    }
 }
 
 void EditingMenu::undoLastEffect() {
