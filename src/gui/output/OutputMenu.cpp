@@ -53,6 +53,10 @@ OutputMenu::OutputMenu(MenuHost& host, const MenuParts& parts)
     });
 }
 
+OutputMenu::~OutputMenu() {
+    m_live.setAdapterChoice({}, {});
+}
+
 void OutputMenu::refresh() {
     // Greyed rather than silent while there is nothing for it to work on.
     m_host.action(MenuId::SelectSpecificNicCard)->setEnabled(!m_session.channels().empty());

@@ -17,6 +17,8 @@ class OutputMenu final : public QObject {
     Q_OBJECT
 public:
     OutputMenu(MenuHost& host, const MenuParts& parts);
+    // The output outlives the menu: it no longer asks the menu's adapter lists.
+    ~OutputMenu() override;
     // Greys the adapter choice while there are no channels.
     void refresh();
     // What "Export Illumination Data - Compiled Data for Show" runs once the universe records
