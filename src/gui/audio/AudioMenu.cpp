@@ -2,8 +2,8 @@
 #include "audio/AudioMenu.h"
 
 #include "audio/AudioDialogs.h"
-#include "audio/Transport.h"
 #include "audio/AudioFilter.h"
+#include "audio/Transport.h"
 #include "desk/DeskCommands.h"
 #include "session/Session.h"
 
@@ -19,8 +19,10 @@ AudioMenu::AudioMenu(MenuHost& host, const MenuParts& parts)
     };
     command(MenuId::AddSong, &AudioMenu::addSong);
     command(MenuId::NoAudio, &AudioMenu::noAudio);
-    const std::pair<MenuId, int> speeds[] = {
-        {MenuId::PlayFullSpeed, 100}, {MenuId::Play34Speed, 75}, {MenuId::Play12Speed, 50}, {MenuId::Play14Speed, 25}};
+    const std::pair<MenuId, int> speeds[] = {{MenuId::PlayFullSpeed, 100},
+                                             {MenuId::Play34Speed, 75},
+                                             {MenuId::Play12Speed, 50},
+                                             {MenuId::Play14Speed, 25}};
     for (const auto& [id, percent] : speeds) {
         QAction* a = m_host.action(id);
         a->setEnabled(true);

@@ -7,10 +7,10 @@
 #include "channels/ChannelServiceDialogs.h"
 #include "channels/GroupDialogs.h"
 #include "channels/ManagerChannels.h"
+#include "desk/DeskCommands.h"
 #include "grid/EffectOperations.h"
 #include "grid/MyRightView.h"
 #include "output/LiveOutput.h"
-#include "desk/DeskCommands.h"
 #include "session/Session.h"
 #include "support/FileChooser.h"
 
@@ -72,7 +72,8 @@ void ChannelMenu::bindWholeChannelCommands() {
     EffectOperations& editing = m_parts.editing;
     connect(&channelPane, &ChannelPane::pasteRequested, this,
             [this, &editing](std::size_t first, std::size_t last, std::size_t target) {
-                editing.pasteWholeChannels(static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(last),
+                editing.pasteWholeChannels(static_cast<std::uint32_t>(first),
+                                           static_cast<std::uint32_t>(last),
                                            static_cast<std::uint32_t>(target));
                 m_host.afterCommand();
             });
@@ -85,9 +86,10 @@ void ChannelMenu::bindWholeChannelCommands() {
 void ChannelMenu::refresh() {
     // Greyed rather than silent while there is nothing for them to work on.
     const bool channels = !m_parts.session.channels().empty();
-    for (MenuId id : {MenuId::ManageSegmentChannels, MenuId::ManagePixelplaneChannels, MenuId::AutoConvertChannelsToRgb,
-                      MenuId::ManageStickyChannels, MenuId::ShowStickyChannels, MenuId::CopyPasteWholeChannels,
-                      MenuId::RemoveAllEffectsFromAChannel})
+    for (MenuId id :
+         {MenuId::ManageSegmentChannels, MenuId::ManagePixelplaneChannels, MenuId::AutoConvertChannelsToRgb,
+          MenuId::ManageStickyChannels, MenuId::ShowStickyChannels, MenuId::CopyPasteWholeChannels,
+          MenuId::RemoveAllEffectsFromAChannel})
         m_host.action(id)->setEnabled(channels);
 }
 
@@ -110,7 +112,8 @@ void ChannelMenu::assignDisplayGroup() {
     std::string chosen;
     // With no group yet there is nothing to choose: straight to a new one.
     if (!chooser.entries().empty()) {
-        GroupChooserDialog dialog(chooser, m_parts.store, m_parts.grid, m_parts.progress, &m_host.mainWindow());
+        GroupChooserDialog dialog(chooser, m_parts.store, m_parts.grid, m_parts.progress,
+                                  &m_host.mainWindow());
         const bool accepted = dialog.exec() == QDialog::Accepted;
         m_host.gridChanged(); // a Delete in the chooser may have emptied or retired rows
         if (!accepted)
@@ -151,10 +154,9 @@ void ChannelMenu::editParents(GroupKind kind, std::string_view title) {
     m_host.gridChanged(); // a Delete in the chooser may have emptied or retired rows
     if (!accepted)
         return;
-    SelectChannelsModel members =
-        dialog.newRequested() || !chooser.chosen()
-            ? SelectChannelsModel(session, kind)
-            : SelectChannelsModel::forParent(session, kind, chooser.chosen()->key);
+    SelectChannelsModel members = dialog.newRequested() || !chooser.chosen()
+                                      ? SelectChannelsModel(session, kind)
+                                      : SelectChannelsModel::forParent(session, kind, chooser.chosen()->key);
     SelectChannelsDialog editor(members, &m_host.mainWindow());
     editor.exec();
     // A parent's members may have changed: build the rows again so it shows them.
@@ -170,9 +172,9 @@ void ChannelMenu::autoConvertToRgb() {
     RgbConversionDialog dialog(model, m_parts.store, m_parts.progress, &m_host.mainWindow());
     dialog.chooseFile = [this](bool save) {
         // Saving over a profile asks its own append-or-replace question.
-        const auto file = m_parts.files.choose({save ? FileRequest::Kind::Save : FileRequest::Kind::Open,
-                                                std::string(kRgbProfileFilter), m_parts.session.workingFolder(),
-                                                false});
+        const auto file =
+            m_parts.files.choose({save ? FileRequest::Kind::Save : FileRequest::Kind::Open,
+                                  std::string(kRgbProfileFilter), m_parts.session.workingFolder(), false});
         return file ? QString::fromStdString(file->string()) : QString();
     };
     dialog.exec();

@@ -81,15 +81,15 @@ CMainFrame::CMainFrame(Application* app, OwnApplication own, FileChooser* files,
 
 void CMainFrame::bindFeatureMenus() {
     m_editing = std::make_unique<EffectOperations>(m_session, m_store, m_grid.rows, m_files, this);
-    const MenuParts parts{m_session, m_store,  m_commands, m_progress,    m_files,     m_grid,
-                          *m_editing, *m_live,  *m_view,    *m_channelPane, *m_audioPane, *m_transport};
+    const MenuParts parts{m_session,  m_store, m_commands, m_progress,     m_files,      m_grid,
+                          *m_editing, *m_live, *m_view,    *m_channelPane, *m_audioPane, *m_transport};
     MenuHost& host = *this;
     m_audioMenu = std::make_unique<AudioMenu>(host, parts);
     connect(m_audioMenu.get(), &AudioMenu::playSpeedChanged, this, [this](int percent) {
         m_panel->setSpeedText(percent == 100  ? "Full Speed"
-                             : percent == 75 ? "3/4 Speed"
-                             : percent == 50 ? "1/2 Speed"
-                                             : "1/4 Speed");
+                              : percent == 75 ? "3/4 Speed"
+                              : percent == 50 ? "1/2 Speed"
+                                              : "1/4 Speed");
     });
     connect(m_audioMenu.get(), &AudioMenu::songLengthChanged, this, &CMainFrame::songLengthChanged);
     m_channelMenu = std::make_unique<ChannelMenu>(host, parts);

@@ -3,11 +3,11 @@
 #include "grid/EditingMenu.h"
 
 #include "audio/AudioPane.h"
+#include "editor/GridRows.h"
 #include "grid/EffectDialogs.h"
 #include "grid/EffectOperations.h"
 #include "grid/MyRightView.h"
 #include "output/LiveOutput.h"
-#include "editor/GridRows.h"
 #include "session/Session.h"
 
 #include <QAction>
@@ -50,7 +50,9 @@ public:
                                  const std::function<void()>& edit) {
             ops.record(description, channels, edit);
         };
-        ops.boxOnScreen = [this] { return target(std::nullopt).box; };
+        ops.boxOnScreen = [this] {
+            return target(std::nullopt).box;
+        };
     }
 
 protected:

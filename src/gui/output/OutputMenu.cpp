@@ -2,14 +2,14 @@
 // and the universe manager (from which the show is compiled); and the dimming curve designers.
 #include "output/OutputMenu.h"
 
+#include "desk/TransportRules.h"
 #include "output/AdapterDialogs.h"
 #include "output/ComPortDialogs.h"
 #include "output/CurveDialogs.h"
 #include "output/ExportRunner.h"
 #include "output/LiveOutput.h"
-#include "output/Universes.h"
-#include "desk/TransportRules.h"
 #include "output/OutputTrace.h"
+#include "output/Universes.h"
 #include "session/Session.h"
 
 #include <QAction>

@@ -23,7 +23,9 @@ public:
     void refresh();
     // What "Export Illumination Data - Compiled Data for Show" runs once the universe records
     // are built (the flag: "Disable Dimming Curves in Export"); the button is greyed without it.
-    void setShowExport(std::function<void(bool disableDimmingCurves)> compile) { m_showExport = std::move(compile); }
+    void setShowExport(std::function<void(bool disableDimmingCurves)> compile) {
+        m_showExport = std::move(compile);
+    }
     // The adapter lists the output dialogs show (the system's by default).
     void setOutputAdapters(std::unique_ptr<FtdiDeviceList> ftdi, std::unique_ptr<NetworkAdapterList> nics) {
         m_ftdiDevices = std::move(ftdi);
