@@ -1,10 +1,13 @@
 #include "frame/CMainFrame.h"
 #include "MainMenu.h"
+#include "Modal.h"
+#include "grid/MyRightView.h"
 #include "session/Session.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMenuBar>
 #include <QSettings>
@@ -105,6 +108,28 @@ TEST_F(MainFrameTest, SettingsChangesMarkTheSequenceModifiedAndClosingAsks) {
     EXPECT_TRUE(frame.close());
     ASSERT_FALSE(prompts.entries().empty());
     EXPECT_EQ(prompts.entries().back().text, "Do You Want to SAVE Your Work before Exiting?");
+}
+
+// The cross hairs follow the entry and the grid's own toggle alike, and the document keeps the
+// last state; the left pane's grey is asked for and kept with the sequence.
+TEST_F(MainFrameTest, CrossHairsAndLeftPaneGreyEntries) {
+    CMainFrame frame(session);
+    QAction* cross = frame.action("CrossHairs ON/Off");
+    cross->trigger();
+    EXPECT_TRUE(frame.gridView()->crosshair());
+    EXPECT_EQ(session.document().CursorIsCrossHair, 1);
+    frame.gridView()->setCrosshair(false); // as the T key on the grid does
+    EXPECT_FALSE(cross->isChecked());
+    EXPECT_EQ(session.document().CursorIsCrossHair, 0);
+
+    session.flags().modified = false;
+    test::whenModal<QInputDialog>([](QInputDialog& d) {
+        d.setIntValue(100);
+        d.accept();
+    });
+    frame.action("Adjust Background Gray Scale of Left Pane")->trigger();
+    EXPECT_EQ(session.document().h_GrayScaleLeftPane, 100);
+    EXPECT_TRUE(session.flags().modified);
 }
 
 } // namespace

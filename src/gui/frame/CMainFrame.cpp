@@ -1,14 +1,15 @@
 #include "frame/CMainFrame.h"
 
-#include "audio/AudioDialogs.h"
+#include "audio/AudioMenu.h"
 #include "audio/AudioPane.h"
+#include "channels/ChannelMenu.h"
 #include "channels/ChannelPane.h"
-#include "grid/EffectDialogs.h"
+#include "grid/EditingMenu.h"
 #include "grid/EffectOperations.h"
 #include "output/LiveOutput.h"
+#include "output/OutputMenu.h"
 #include "MainMenu.h"
 #include "frame/ManageSavedFiles.h"
-#include "channels/ManagerChannels.h"
 #include "grid/MyRightView.h"
 #include "qt/QtFileChooser.h"
 #include "qt/QtSettings.h"
@@ -31,7 +32,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -73,14 +73,40 @@ CMainFrame::CMainFrame(Application* app, OwnApplication own, FileChooser* files,
     buildStatusBar();
     connectCommands();
     connectFileCommands();
-    connectAudioCommands();
-    connectChannelCommands();
-    connectEditingCommands();
-    connectOutputCommands();
+    bindFeatureMenus();
     connectEditorCommands();
     m_showMenu = std::make_unique<ShowMenu>(m_app, this, [this](MenuId id) { return action(id); });
-    connectCurveCommands();
     afterCommand();
+}
+
+void CMainFrame::bindFeatureMenus() {
+    m_editing = std::make_unique<EffectOperations>(m_session, m_store, m_grid.rows, m_files, this);
+    const MenuParts parts{m_session,  m_store, m_commands, m_progress,     m_files,      m_grid,
+                          *m_editing, *m_live, *m_view,    *m_channelPane, *m_audioPane, *m_transport};
+    MenuHost& host = *this;
+    m_audioMenu = std::make_unique<AudioMenu>(host, parts);
+    connect(m_audioMenu.get(), &AudioMenu::playSpeedChanged, this, [this](int percent) {
+        m_panel->setSpeedText(percent == 100  ? "Full Speed"
+                              : percent == 75 ? "3/4 Speed"
+                              : percent == 50 ? "1/2 Speed"
+                                              : "1/4 Speed");
+    });
+    connect(m_audioMenu.get(), &AudioMenu::songLengthChanged, this, &CMainFrame::songLengthChanged);
+    m_channelMenu = std::make_unique<ChannelMenu>(host, parts);
+    m_editingMenu = std::make_unique<EditingMenu>(host, parts);
+    m_outputMenu = std::make_unique<OutputMenu>(host, parts);
+}
+
+int CMainFrame::playSpeed() const {
+    return m_audioMenu->playSpeed();
+}
+
+void CMainFrame::setShowExport(std::function<void(bool disableDimmingCurves)> compile) {
+    m_outputMenu->setShowExport(std::move(compile));
+}
+
+void CMainFrame::setOutputAdapters(std::unique_ptr<FtdiDeviceList> ftdi, std::unique_ptr<NetworkAdapterList> nics) {
+    m_outputMenu->setOutputAdapters(std::move(ftdi), std::move(nics));
 }
 
 CMainFrame::~CMainFrame() {
@@ -171,14 +197,6 @@ void CMainFrame::connectCommands() {
         a->setEnabled(true);
         connect(a, &QAction::triggered, this, [this, cell = cell, row = row] { setGridZoom(cell, row); });
     }
-    const std::pair<MenuId, std::uint16_t> defaults[] = {
-        {MenuId::RampUp, kRampUp}, {MenuId::RampDown, kRampDown}, {MenuId::Level, kLevel}};
-    for (const auto& [id, kind] : defaults) {
-        QAction* a = action(id);
-        a->setEnabled(true);
-        connect(a, &QAction::triggered, this, [this, kind = kind] { editDefaults(kind); });
-    }
-
     QAction* about = action(MenuId::AboutVxo);
     about->setEnabled(true);
     connect(about, &QAction::triggered, this, &CMainFrame::showAbout);
@@ -203,17 +221,6 @@ void CMainFrame::setGridZoom(int cellPixels, int rowPixels) {
     showCurrentSong();
     m_channelPane->update();
     m_ruler->update();
-}
-
-void CMainFrame::editDefaults(std::uint16_t kind) {
-    if (m_session.flags().showMode)
-        return;
-    EffectEditorModel model = EffectEditorModel::forDefaults(kind, m_session.document());
-    ModifyEffectDialog dialog(model, m_session.prompts(), this);
-    if (dialog.exec() == QDialog::Accepted) {
-        model.storeDefaults(m_session.document());
-        m_session.flags().modified = true;
-    }
 }
 
 void CMainFrame::showAbout() {
@@ -275,38 +282,12 @@ void CMainFrame::connectFileCommands() {
     command(MenuId::ManageSavedFiles, &CMainFrame::manageSavedFiles);
     command(MenuId::RemoveDeletedEffects, &CMainFrame::purgeEffects);
     command(MenuId::NewSequence, &CMainFrame::newSequence);
-    command(MenuId::ManageRawChannels, &CMainFrame::manageRawChannels);
-}
-
-void CMainFrame::connectAudioCommands() {
-    command(MenuId::AddSong, &CMainFrame::addSong);
-    command(MenuId::NoAudio, &CMainFrame::noAudio);
-    const std::pair<MenuId, int> speeds[] = {
-        {MenuId::PlayFullSpeed, 100}, {MenuId::Play34Speed, 75}, {MenuId::Play12Speed, 50}, {MenuId::Play14Speed, 25}};
-    for (const auto& [id, percent] : speeds) {
-        QAction* a = action(id);
-        a->setEnabled(true);
-        connect(a, &QAction::triggered, this, [this, percent = percent] { setPlaySpeed(percent); });
-    }
-    command(MenuId::ApplyFilter, &CMainFrame::applyFilter);
-    command(MenuId::RemoveFilter, &CMainFrame::removeFilterCommand);
-    command(MenuId::LengthenAudio, &CMainFrame::lengthenAudio);
-    command(MenuId::ShortenAudio, &CMainFrame::shortenAudio);
-    command(MenuId::SelectABeatTrackChannel, &CMainFrame::selectBeatTrack);
 }
 
 void CMainFrame::afterCommand() {
-    // The song entries are greyed once the sequence has a song.
-    const bool song = m_session.document().songPresent;
-    action(MenuId::AddSong)->setEnabled(!song);
-    action(MenuId::NoAudio)->setEnabled(!song);
-    // Greyed rather than silent while there is nothing for them to work on.
-    const bool channels = !m_session.channels().empty();
-    for (MenuId id :
-         {MenuId::ManageSegmentChannels, MenuId::ManagePixelplaneChannels, MenuId::AutoConvertChannelsToRgb,
-          MenuId::ManageStickyChannels, MenuId::ShowStickyChannels, MenuId::SelectSpecificNicCard,
-          MenuId::CopyPasteWholeChannels, MenuId::RemoveAllEffectsFromAChannel})
-        action(id)->setEnabled(channels);
+    m_audioMenu->refresh();
+    m_channelMenu->refresh();
+    m_outputMenu->refresh();
     refreshStatus();
 }
 
@@ -378,30 +359,12 @@ void CMainFrame::openEffectsFromFile() {
         afterOpen();
 }
 
-void CMainFrame::shortenAudio() {
-    const bool done = m_commands.shortenSong();
-    songLengthChanged();
-    if (done)
-        close();
-}
-
 void CMainFrame::songLengthChanged() {
     // The cells were cut or grown: no undo step may write the old span back.
     if (m_session.document().numberOfTimeCells() == m_view->view().cellCount())
         return;
     m_editing->history().clear();
     gridChanged();
-}
-
-void CMainFrame::manageRawChannels() {
-    if (!m_commands.beforeChannelManager())
-        return;
-    ManagerChannels dialog(m_session, this);
-    dialog.exec();
-    if (m_session.flags().channelsRemoved)
-        m_editing->history().clear(); // there is no undo past a channel deletion
-    if (m_commands.afterChannelManager())
-        close(); // restructured: the sequence is reopened in a new run
 }
 
 void CMainFrame::saveExisting() {
@@ -432,79 +395,6 @@ void CMainFrame::manageSavedFiles() {
     dialog.exec();
     if (restored)
         close(); // the model cleared the modified flag: nothing is saved over the restored file
-}
-
-void CMainFrame::addSong() {
-    if (m_session.flags().showMode || m_session.document().songPresent || !m_commands.ensureSequence())
-        return;
-    MP3_Convert dialog(m_session, this);
-    connect(&dialog, &MP3_Convert::songLoaded, this, &CMainFrame::showCurrentSong);
-    dialog.exec();
-    if (m_session.document().songPresent)
-        m_commands.save();
-}
-
-void CMainFrame::noAudio() {
-    if (m_session.flags().showMode || m_session.document().songPresent || !m_commands.ensureSequence())
-        return;
-    NoAudioDialog dialog(this);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    if (m_commands.attachSilentTrack(static_cast<std::uint32_t>(dialog.minutes->value()),
-                                     static_cast<std::uint32_t>(dialog.seconds->value()),
-                                     static_cast<std::uint32_t>(dialog.milliseconds->value())))
-        showCurrentSong();
-}
-
-void CMainFrame::applyFilter() {
-    const MyDocument& doc = m_session.document();
-    if (m_session.flags().showMode || !doc.songPresent || doc.NoAudioUsed != 0 || m_filterOpen)
-        return;
-    m_filterOpen = true;
-    DSPFilter dialog(m_session, this);
-    dialog.exec();
-    m_filterOpen = false;
-    showCurrentSong();
-}
-
-void CMainFrame::removeFilterCommand() {
-    const MyDocument& doc = m_session.document();
-    if (m_session.flags().showMode || !doc.songPresent || doc.NoAudioUsed != 0)
-        return;
-    if (removeFilter(m_session))
-        showCurrentSong();
-}
-
-void CMainFrame::lengthenAudio() {
-    const bool done = m_commands.lengthenSong([this]() -> std::optional<std::uint32_t> {
-        NoAudioDialog dialog(this);
-        dialog.setWindowTitle("Lengthen Audio with Silence");
-        if (dialog.exec() != QDialog::Accepted)
-            return std::nullopt;
-        return static_cast<std::uint32_t>((dialog.minutes->value() * 60 + dialog.seconds->value()) * 1000 +
-                                          dialog.milliseconds->value());
-    });
-    songLengthChanged();
-    if (done)
-        close();
-}
-
-void CMainFrame::selectBeatTrack() {
-    if (m_session.flags().showMode)
-        return;
-    SelectBeatTrack dialog(m_session, this);
-    dialog.exec();
-}
-
-void CMainFrame::setPlaySpeed(int percent) {
-    if (m_session.flags().showMode)
-        return;
-    m_playSpeed = percent;
-    m_transport->setSpeed(percent);
-    m_panel->setSpeedText(percent == 100  ? "Full Speed"
-                         : percent == 75 ? "3/4 Speed"
-                         : percent == 50 ? "1/2 Speed"
-                                         : "1/4 Speed");
 }
 
 } // namespace vxo

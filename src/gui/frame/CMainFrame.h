@@ -1,11 +1,10 @@
 #pragma once
 
 #include "MainMenu.h"
+#include "MenuHost.h"
 #include "qt/QtProgress.h"
 #include "channels/DisplayGroups.h"
 #include "desk/DeskCommands.h"
-#include "output/FtdiDevices.h"
-#include "output/NetworkAdapters.h"
 #include "store/EffectStore.h"
 
 #include <QMainWindow>
@@ -28,11 +27,17 @@ namespace vxo {
 
 class Application;
 class Audio;
+class AudioMenu;
+class ChannelMenu;
+class EditingMenu;
 class EffectOperations;
 class ChannelPane;
 class FileChooser;
+class FtdiDeviceList;
 class LiveOutput;
 class MyRightView;
+class NetworkAdapterList;
+class OutputMenu;
 class TimeRulerPane;
 class Transport;
 class WorkPanel;
@@ -41,8 +46,9 @@ class Session;
 class Settings;
 class ShowMenu;
 
-// The one top-level window: the main menu, the status bar and the pane layout.
-class CMainFrame : public QMainWindow {
+// The one top-level window: the main menu, the status bar and the pane layout. Each feature's
+// menu binds its own entries and reaches the window as its menu host.
+class CMainFrame : public QMainWindow, private MenuHost {
     Q_OBJECT
 public:
     // The window over the program's application object; files are chosen through `files`
@@ -53,7 +59,7 @@ public:
     ~CMainFrame() override;
 
     // The action of a command (menu entries and the commands bound to keys only).
-    QAction* action(MenuId id) const;
+    QAction* action(MenuId id) const override;
     // The menu entry with this text (nullptr if none), as a user finds it: for tests.
     QAction* action(const QString& text) const;
     int rowHeight() const;
@@ -62,7 +68,7 @@ public:
     Application& application() { return m_app; }
     Audio* audioPane() const { return m_audioPane; }
     // 100, 75, 50 or 25: the speed the next play uses.
-    int playSpeed() const { return m_playSpeed; }
+    int playSpeed() const;
     // The rows the active display group gives, and the first one shown.
     const GridRows& gridRows() const { return m_grid; }
     // The grid's editing commands and their undo history.
@@ -89,14 +95,9 @@ public:
     void closeAfterSignal();
     // What "Export Illumination Data - Compiled Data for Show" runs once the universe records
     // are built (the flag: "Disable Dimming Curves in Export"); the button is greyed without it.
-    void setShowExport(std::function<void(bool disableDimmingCurves)> compile) {
-        m_showExport = std::move(compile);
-    }
+    void setShowExport(std::function<void(bool disableDimmingCurves)> compile);
     // The adapter lists the output dialogs show (the system's by default).
-    void setOutputAdapters(std::unique_ptr<FtdiDeviceList> ftdi, std::unique_ptr<NetworkAdapterList> nics) {
-        m_ftdiDevices = std::move(ftdi);
-        m_networkAdapters = std::move(nics);
-    }
+    void setOutputAdapters(std::unique_ptr<FtdiDeviceList> ftdi, std::unique_ptr<NetworkAdapterList> nics);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -110,13 +111,15 @@ private:
     void setResolution(int units25ms);
     void setGridZoom(int cellPixels, int rowPixels);
     void showAbout();
-    void editDefaults(std::uint16_t kind);
     void connectFileCommands();
-    void connectAudioCommands();
     // Binds a menu entry (or the hidden New Sequence action) to a command and enables it.
     void command(MenuId id, void (CMainFrame::*run)());
-    void afterCommand();
-    void showCurrentSong();
+    QWidget& mainWindow() override { return *this; }
+    void afterCommand() override;
+    void gridChanged() override;
+    void showCurrentSong() override;
+    // The feature menus, over the panes and the editing commands.
+    void bindFeatureMenus();
 
     // The opened sequence's song and its active display group's rows.
     void afterOpen();
@@ -125,23 +128,13 @@ private:
     void openRebuild();
     void openEffectsFromFile();
     void saveExisting();
-    void manageRawChannels();
-    void shortenAudio();
     void saveAs();
     void manageSavedFiles();
     void purgeEffects();
     void newSequence();
-    void addSong();
-    void noAudio();
-    void applyFilter();
-    void removeFilterCommand();
-    void lengthenAudio();
     // After Shorten or Lengthen: a grid whose cell count changed drops its undo history.
     void songLengthChanged();
-    void selectBeatTrack();
-    void setPlaySpeed(int percent);
 
-    void connectChannelCommands();
     // The grid, its panes and the transport panel (EditorPanes.cpp).
     void connectEditorCommands();
     void transportKey(int key);
@@ -150,30 +143,7 @@ private:
     void customFromPanel();
     void viewMoved();
     void marksChanged();
-    void adjustGrayScale();
     void saveWindowState();
-    bool haveChannels() const;
-    void assignDisplayGroup();
-    void chooseDisplayGroup();
-    void manageSegments();
-    void managePixelPlanes();
-    void editParents(GroupKind kind, std::string_view title);
-    void autoConvertToRgb();
-    void manageMasterLighting();
-    void manageStickyChannels();
-    void gridChanged();
-
-    void connectEditingCommands();
-    void undoLastEffect();
-    void connectOutputCommands();
-    void manageComPorts();
-    void selectNic();
-    void manageUniverses();
-    void lightsAtStop();
-
-    void connectCurveCommands();
-    void designDimmingCurve();
-    void designRgbDimmingCurve();
 
     // A window made over a session alone owns its application and that one's settings.
     struct OwnApplication {
@@ -201,9 +171,7 @@ private:
     QSplitter* m_bodySplit = nullptr;
     QSplitter* m_rightSplit = nullptr;
     bool m_rememberWindow = false;
-    int m_playSpeed = 100;
     GridRows m_grid;
-    bool m_filterOpen = false;
     std::map<QString, QAction*> m_actions;
     std::array<QAction*, static_cast<std::size_t>(MenuId::Count)> m_byId{};
     QActionGroup* m_resolutionGroup = nullptr;
@@ -212,10 +180,12 @@ private:
     QLabel* m_groupPane = nullptr;
     QLabel* m_beatPane = nullptr;
     QLabel* m_cursorPane = nullptr;
-    std::unique_ptr<FtdiDeviceList> m_ftdiDevices = std::make_unique<LibFtdiDevices>();
-    std::unique_ptr<NetworkAdapterList> m_networkAdapters = std::make_unique<SystemNetworkAdapters>();
-    std::function<void(bool disableDimmingCurves)> m_showExport;
     std::unique_ptr<EffectOperations> m_editing;
+    // After the panes and the editing commands they work on, which they go before.
+    std::unique_ptr<AudioMenu> m_audioMenu;
+    std::unique_ptr<ChannelMenu> m_channelMenu;
+    std::unique_ptr<EditingMenu> m_editingMenu;
+    std::unique_ptr<OutputMenu> m_outputMenu;
     std::unique_ptr<ShowMenu> m_showMenu; // last: its show goes before the output it plays through
 };
 

@@ -17,7 +17,6 @@
 
 #include <QAction>
 #include <QGuiApplication>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
@@ -54,9 +53,6 @@ TransportCommand transportCommandOf(int key) {
         return TransportCommand::None;
     }
 }
-
-inline constexpr const char* kGrayScaleTitle = "Set Gray Scale of Left Pane";
-inline constexpr const char* kGrayScaleText = "Enter Gray Scale Value\r\n\r\n255 is white - 75 is Black";
 
 } // namespace
 
@@ -119,7 +115,7 @@ void CMainFrame::connectEditorCommands() {
     connect(m_panel, &WorkPanel::playFromMark, this, [this] { transportKey(Qt::Key_4); });
     connect(m_panel, &WorkPanel::place, this, &CMainFrame::placeFromPanel);
     connect(m_panel, &WorkPanel::custom, this, &CMainFrame::customFromPanel);
-    new BeatMarkPlacer(*m_view, *m_transport, *m_editing, m_session, m_store);
+    new BeatMarkPlacer(*m_view, *m_transport, *m_editing, m_session);
     // Long work on the window's thread shows the progress window.
     m_editing->setProgress(&m_progress);
     m_transport->setProgress(&m_progress);
@@ -144,18 +140,6 @@ void CMainFrame::connectEditorCommands() {
     connect(m_transport.get(), &Transport::playingChanged, this, [this](bool playing) {
         m_panel->setStatus(playing ? "Playing" : "");
     });
-
-    QAction* crossHairs = action(MenuId::CrosshairsOnOff);
-    crossHairs->setCheckable(true);
-    crossHairs->setEnabled(true);
-    connect(crossHairs, &QAction::triggered, m_view, [this](bool on) { m_view->setCrosshair(on); });
-    connect(m_view, &MyRightView::crosshairToggled, this, [this, crossHairs](bool on) {
-        crossHairs->setChecked(on);
-        m_session.document().CursorIsCrossHair = on ? 1 : 0;
-        if (!on)
-            m_audioPane->update();
-    });
-    command(MenuId::AdjustGrayScale, &CMainFrame::adjustGrayScale);
 }
 
 int CMainFrame::rowHeight() const {
@@ -170,6 +154,11 @@ void CMainFrame::viewMoved() {
     const GridGeometry& v = m_view->view();
     m_audioPane->setFirstVisibleCell(v.firstCell(), v.cellWidth());
     m_ruler->update();
+    m_channelPane->update();
+}
+
+void CMainFrame::gridChanged() {
+    m_view->contentChanged();
     m_channelPane->update();
 }
 
@@ -247,20 +236,6 @@ void CMainFrame::customFromPanel() {
         m_editing->executeGroup(EffectOperations::ExecuteMode::Repeat, target);
     }
     m_view->setFocus();
-}
-
-void CMainFrame::adjustGrayScale() {
-    if (m_session.flags().showMode)
-        return;
-    bool ok = false;
-    const int grey = QInputDialog::getInt(this, kGrayScaleTitle, kGrayScaleText,
-                                          std::clamp<int>(m_session.document().h_GrayScaleLeftPane, 75, 255), 75,
-                                          255, 1, &ok);
-    if (!ok)
-        return;
-    m_session.document().h_GrayScaleLeftPane = static_cast<std::int16_t>(grey);
-    m_session.flags().modified = true;
-    m_channelPane->update();
 }
 
 void CMainFrame::restoreWindowState() {

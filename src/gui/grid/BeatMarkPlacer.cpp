@@ -12,9 +12,9 @@
 namespace vxo {
 
 BeatMarkPlacer::BeatMarkPlacer(MyRightView& view, Transport& transport, EffectOperations& ops,
-                               Session& session, EffectStore& store)
+                               Session& session)
     : QObject(&view), m_view(view), m_viewport(view.viewport()), m_transport(&transport), m_ops(&ops),
-      m_session(session), m_store(store) {
+      m_session(session) {
     // Installed last, so it sees the events before the editing commands do.
     view.installEventFilter(this);
     view.viewport()->installEventFilter(this);

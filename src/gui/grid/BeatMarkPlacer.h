@@ -6,7 +6,6 @@
 namespace vxo {
 
 class EffectOperations;
-class EffectStore;
 class MyRightView;
 class Session;
 class Transport;
@@ -17,8 +16,7 @@ class Transport;
 class BeatMarkPlacer : public QObject {
     Q_OBJECT
 public:
-    BeatMarkPlacer(MyRightView& view, Transport& transport, EffectOperations& ops, Session& session,
-                   EffectStore& store);
+    BeatMarkPlacer(MyRightView& view, Transport& transport, EffectOperations& ops, Session& session);
 
     // Places a mark now, as the key or the click does; false when none was placed.
     bool place();
@@ -33,7 +31,6 @@ private:
     QPointer<Transport> m_transport;
     QPointer<EffectOperations> m_ops;
     Session& m_session;
-    EffectStore& m_store;
 };
 
 } // namespace vxo

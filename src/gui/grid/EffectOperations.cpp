@@ -28,7 +28,7 @@ QString qs(std::string_view s) {
 
 EffectOperations::EffectOperations(Session& session, EffectStore& store, const std::vector<GuidKey>& rows,
                                    FileChooser& files, QWidget* window)
-    : QObject(window), m_session(session), m_store(store), m_rows(rows), m_files(files), m_window(window),
+    : QObject(window), m_session(session), m_rows(rows), m_files(files), m_window(window),
       m_editor(session, store, rows), m_commands(m_editor.commands()) {
     seedFromClock(m_random, session.clock());
 }

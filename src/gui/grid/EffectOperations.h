@@ -160,7 +160,6 @@ private:
     std::optional<std::string> chooseNutCracker(bool save);
 
     Session& m_session;
-    EffectStore& m_store;
     const std::vector<GuidKey>& m_rows;
     FileChooser& m_files;
     QWidget* m_window;

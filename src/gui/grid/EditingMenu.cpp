@@ -1,10 +1,13 @@
-// The main frame's editing commands: the Effects and Pixel Plane menus, the fast-delete
-// caution, undo and redo.
-#include "frame/CMainFrame.h"
-#include "channels/ChannelPane.h"
+// The grid's editing commands: the Effects and Pixel Plane menus, the effect defaults, the
+// fast-delete caution, undo and redo and the cross hairs, and the grid's own editing gestures.
+#include "grid/EditingMenu.h"
+
+#include "audio/AudioPane.h"
+#include "editor/GridRows.h"
+#include "grid/EffectDialogs.h"
 #include "grid/EffectOperations.h"
-#include "output/LiveOutput.h"
 #include "grid/MyRightView.h"
+#include "output/LiveOutput.h"
 #include "session/Session.h"
 
 #include <QAction>
@@ -12,6 +15,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QWidget>
 
 namespace vxo {
 
@@ -46,7 +50,9 @@ public:
                                  const std::function<void()>& edit) {
             ops.record(description, channels, edit);
         };
-        ops.boxOnScreen = [this] { return target(std::nullopt).box; };
+        ops.boxOnScreen = [this] {
+            return target(std::nullopt).box;
+        };
     }
 
 protected:
@@ -213,13 +219,14 @@ private:
 
 } // namespace
 
-void CMainFrame::connectEditingCommands() {
-    m_editing = std::make_unique<EffectOperations>(m_session, m_store, m_grid.rows, m_files, this);
-    connect(m_editing.get(), &EffectOperations::changed, this, [this] {
-        update();
+EditingMenu::EditingMenu(MenuHost& host, const MenuParts& parts)
+    : m_host(host), m_session(parts.session), m_editing(parts.editing) {
+    QWidget& window = host.mainWindow();
+    LiveOutput& live = parts.live;
+    connect(&m_editing, &EffectOperations::changed, this, [this, &window, &live] {
+        window.update();
         // While output is active the lights take what the edit changed at their next cell.
-        if (m_live)
-            m_live->republish(m_editing->takeTouched());
+        live.republish(m_editing.takeTouched());
     });
 
     const std::pair<MenuId, void (EffectOperations::*)()> menu[] = {
@@ -229,77 +236,79 @@ void CMainFrame::connectEditingCommands() {
         {MenuId::MakePixelPlaneEffectFromRgbChannels, &EffectOperations::makePixelPlane},
     };
     for (const auto& [id, run] : menu) {
-        QAction* a = action(id);
+        QAction* a = m_host.action(id);
         a->setEnabled(true);
         connect(a, &QAction::triggered, this, [this, run = run] {
             if (m_session.flags().showMode)
                 return;
-            (m_editing.get()->*run)();
-            afterCommand();
+            (m_editing.*run)();
+            m_host.afterCommand();
         });
     }
 
-    QAction* caution = action(MenuId::FastDeleteCaution);
+    const std::pair<MenuId, std::uint16_t> defaults[] = {
+        {MenuId::RampUp, kRampUp}, {MenuId::RampDown, kRampDown}, {MenuId::Level, kLevel}};
+    for (const auto& [id, kind] : defaults) {
+        QAction* a = m_host.action(id);
+        a->setEnabled(true);
+        connect(a, &QAction::triggered, this, [this, kind = kind] { editDefaults(kind); });
+    }
+
+    QAction* caution = m_host.action(MenuId::FastDeleteCaution);
     caution->setCheckable(true);
-    caution->setChecked(m_editing->fastDeleteCaution());
+    caution->setChecked(m_editing.fastDeleteCaution());
     caution->setEnabled(true);
-    connect(caution, &QAction::toggled, this, [this](bool on) { m_editing->setFastDeleteCaution(on); });
+    connect(caution, &QAction::toggled, this, [this](bool on) { m_editing.setFastDeleteCaution(on); });
 
     // Undo and redo of every grid edit, until the sequence closes.
-    QAction* undo = action(MenuId::Undo);
+    QAction* undo = m_host.action(MenuId::Undo);
     undo->setEnabled(true);
     undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     undo->setShortcutContext(Qt::WindowShortcut);
-    QAction* redo = action(MenuId::Redo);
+    QAction* redo = m_host.action(MenuId::Redo);
     redo->setEnabled(true);
     redo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
     redo->setShortcutContext(Qt::WindowShortcut);
-    connect(undo, &QAction::triggered, this, &CMainFrame::undoLastEffect);
+    connect(undo, &QAction::triggered, this, &EditingMenu::undoLastEffect);
     connect(redo, &QAction::triggered, this, [this] {
         if (!m_session.flags().showMode)
-            m_editing->redo();
-        afterCommand();
+            m_editing.redo();
+        m_host.afterCommand();
     });
     // The transport panel's button also gives the focus back to the grid.
-    if (auto* button = findChild<QPushButton*>("UnDo"))
-        connect(button, &QPushButton::clicked, this, &CMainFrame::undoLastEffect);
-    if (MyRightView* grid = gridView())
-        new GridEditFilter(*grid, *m_editing, m_grid);
+    if (auto* button = window.findChild<QPushButton*>("UnDo"))
+        connect(button, &QPushButton::clicked, this, &EditingMenu::undoLastEffect);
+    MyRightView& view = parts.view;
+    new GridEditFilter(view, m_editing, parts.grid);
 
-    // The whole-channel commands, completed by clicks in the channel pane; its right click
-    // offers them too.
-    if (m_channelPane) {
-        QAction* paste = action(MenuId::CopyPasteWholeChannels);
-        QAction* remove = action(MenuId::RemoveAllEffectsFromAChannel);
-        connect(paste, &QAction::triggered, this, [this] {
-            if (!m_session.flags().showMode)
-                m_channelPane->beginPaste();
-        });
-        connect(remove, &QAction::triggered, this, [this] {
-            if (!m_session.flags().showMode)
-                m_channelPane->beginRemove();
-        });
-        m_channelPane->addAction(paste);
-        m_channelPane->addAction(remove);
-        m_channelPane->setContextMenuPolicy(Qt::ActionsContextMenu);
-        connect(m_channelPane, &ChannelPane::pasteRequested, this,
-                [this](std::size_t first, std::size_t last, std::size_t target) {
-                    m_editing->pasteWholeChannels(static_cast<std::uint32_t>(first),
-                                                  static_cast<std::uint32_t>(last),
-                                                  static_cast<std::uint32_t>(target));
-                    afterCommand();
-                });
-        connect(m_channelPane, &ChannelPane::removeRequested, this, [this](std::size_t row) {
-            m_editing->removeAllEffects(static_cast<std::uint32_t>(row));
-            afterCommand();
-        });
+    QAction* crossHairs = m_host.action(MenuId::CrosshairsOnOff);
+    crossHairs->setCheckable(true);
+    crossHairs->setEnabled(true);
+    connect(crossHairs, &QAction::triggered, &view, [&view](bool on) { view.setCrosshair(on); });
+    Audio& audioPane = parts.audioPane;
+    connect(&view, &MyRightView::crosshairToggled, this, [this, crossHairs, &audioPane](bool on) {
+        crossHairs->setChecked(on);
+        m_session.document().CursorIsCrossHair = on ? 1 : 0;
+        if (!on)
+            audioPane.update();
+    });
+}
+
+void EditingMenu::editDefaults(std::uint16_t kind) {
+    if (m_session.flags().showMode)
+        return;
+    EffectEditorModel model = EffectEditorModel::forDefaults(kind, m_session.document());
+    ModifyEffectDialog dialog(model, m_session.prompts(), &m_host.mainWindow());
+    if (dialog.exec() == QDialog::Accepted) {
+        model.storeDefaults(m_session.document());
+        m_session.flags().modified = true;
     }
 }
 
-void CMainFrame::undoLastEffect() {
+void EditingMenu::undoLastEffect() {
     if (!m_session.flags().showMode)
-        m_editing->undo();
-    afterCommand();
+        m_editing.undo();
+    m_host.afterCommand();
 }
 
 } // namespace vxo
