@@ -40,6 +40,7 @@ class QtFileChooser;
 class Session;
 class Settings;
 class ShowMenu;
+class LibraryMenu;
 
 // The one top-level window: the main menu, the status bar and the pane layout.
 class CMainFrame : public QMainWindow {
@@ -216,6 +217,7 @@ private:
     std::unique_ptr<NetworkAdapterList> m_networkAdapters = std::make_unique<SystemNetworkAdapters>();
     std::function<void(bool disableDimmingCurves)> m_showExport;
     std::unique_ptr<EffectOperations> m_editing;
+    std::unique_ptr<LibraryMenu> m_libraryMenu;
     std::unique_ptr<ShowMenu> m_showMenu; // last: its show goes before the output it plays through
 };
 
