@@ -70,7 +70,8 @@ inline bool feedLibrary(std::span<const std::uint8_t> input, const std::filesyst
     for (const LibraryRow& r : listing.rows) {
         if (r.kind != LibraryRow::Kind::EffectGroup)
             continue;
-        const InsertOutcome out = insertEffectGroup(session, store, renderer, grid, {file, r.key, r.channels}, 0, 30);
+        const InsertOutcome out =
+            insertEffectGroup(session, store, renderer, grid, {file, r.key, r.channels}, 0, 30);
         std::size_t placed = 0;
         for (std::size_t i = 0; i < table.size(); ++i)
             placed += table[i].ChanEffects.count();

@@ -51,7 +51,8 @@ std::optional<std::uint64_t> whole(const std::optional<std::string>& text) {
 
 std::optional<std::uint32_t> whole32(const std::optional<std::string>& text) {
     const auto v = whole(text);
-    return v && *v <= UINT32_MAX ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(*v)) : std::nullopt;
+    return v && *v <= UINT32_MAX ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(*v))
+                                 : std::nullopt;
 }
 
 // "A-B" or "A".
@@ -88,8 +89,10 @@ std::string kindName(LibraryRow::Kind k) {
 void writeRows(JsonWriter& j, const std::vector<LibraryRow>& rows) {
     j.beginArray();
     for (const LibraryRow& r : rows) {
-        j.beginObject().member("kind", kindName(r.kind)).member("library", r.fileName).member("description",
-                                                                                             r.description);
+        j.beginObject()
+            .member("kind", kindName(r.kind))
+            .member("library", r.fileName)
+            .member("description", r.description);
         if (r.kind != LibraryRow::Kind::Library)
             j.key("key").guid(r.key);
         if (r.kind == LibraryRow::Kind::EffectGroup)
@@ -182,7 +185,12 @@ int added(Context& ctx, bool ok, const std::filesystem::path& lib, GuidKey key, 
     if (!ok)
         return 1;
     JsonWriter j;
-    j.beginObject().member("library", lib.filename().string()).member("kind", kind).key("key").guid(key).endObject();
+    j.beginObject()
+        .member("library", lib.filename().string())
+        .member("kind", kind)
+        .key("key")
+        .guid(key)
+        .endObject();
     ctx.out << j.str() << '\n';
     return 0;
 }
@@ -219,7 +227,8 @@ int addGroup(Context& ctx, const Args& args) {
         return 1;
     EffectStore& store = ctx.app.store();
     const auto grid = commandGridRows(ctx, store, args.option("display-group"));
-    if (!grid || rows->second >= grid->size() || cells->second >= ctx.session.document().numberOfTimeCells()) {
+    if (!grid || rows->second >= grid->size() ||
+        cells->second >= ctx.session.document().numberOfTimeCells()) {
         ctx.err << "vxo-cli library: the box reaches past the grid's rows or the sequence's cells\n";
         store.close();
         return 1;
@@ -242,7 +251,8 @@ int addGroup(Context& ctx, const Args& args) {
 }
 
 int insert(Context& ctx, const Args& args) {
-    if (args.positionals().size() != 2 || !args.unknown({"sequence", "key", "row", "cell", "display-group"}).empty())
+    if (args.positionals().size() != 2 ||
+        !args.unknown({"sequence", "key", "row", "cell", "display-group"}).empty())
         return usage(ctx);
     const auto key = whole(args.option("key"));
     const auto row = whole32(args.option("row"));

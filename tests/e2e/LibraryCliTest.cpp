@@ -59,8 +59,8 @@ TEST(LibraryCli, MakeAddListInsertAndLoadALayout) {
 
     const auto layout = cli({"library", "add-layout", "Lights", "--sequence", seq, "--description", "Yard"});
     ASSERT_EQ(layout.exitCode, 0) << layout.err;
-    const auto group = cli({"library", "add-group", "Lights.vxoLIB", "--sequence", seq, "--description", "Pair",
-                            "--rows", "0-1", "--cells", "0-9", "--display-group", "Yard"});
+    const auto group = cli({"library", "add-group", "Lights.vxoLIB", "--sequence", seq, "--description",
+                            "Pair", "--rows", "0-1", "--cells", "0-9", "--display-group", "Yard"});
     ASSERT_EQ(group.exitCode, 0) << group.err;
     const std::string layoutKey = keyOf(layout.out);
     const std::string groupKey = keyOf(group.out);
@@ -72,22 +72,26 @@ TEST(LibraryCli, MakeAddListInsertAndLoadALayout) {
     EXPECT_NE(listed.out.find("\"description\":\"Layout Yard\\nChannel Count = 4 of which 0 RGB"),
               std::string::npos)
         << listed.out;
-    EXPECT_NE(listed.out.find("\"key\":\"" + groupKey + "\",\"resolution\":2,\"resolutionText\":\"50 "
-                              "msec\",\"channels\":2,\"length\":5,\"lengthText\":\"5 Tics or 0.250 Seconds\""),
-              std::string::npos)
+    EXPECT_NE(
+        listed.out.find("\"key\":\"" + groupKey +
+                        "\",\"resolution\":2,\"resolutionText\":\"50 "
+                        "msec\",\"channels\":2,\"length\":5,\"lengthText\":\"5 Tics or 0.250 Seconds\""),
+        std::string::npos)
         << listed.out;
 
     // Too few rows below the click: refused, the sequence unchanged.
     const std::string before = slurp(seq);
-    const auto sameFile = [&] { return slurp(seq) == before; }; // a byte dump would drown the report
-    const auto refused = cli({"library", "insert", "Lights", "--sequence", seq, "--key", groupKey, "--row", "3",
-                              "--cell", "20", "--display-group", "Yard"});
+    const auto sameFile = [&] {
+        return slurp(seq) == before;
+    }; // a byte dump would drown the report
+    const auto refused = cli({"library", "insert", "Lights", "--sequence", seq, "--key", groupKey, "--row",
+                              "3", "--cell", "20", "--display-group", "Yard"});
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_NE(refused.err.find("not enough Channels - Height Wise"), std::string::npos);
     EXPECT_TRUE(sameFile());
 
-    const auto inserted = cli({"library", "insert", "Lights", "--sequence", seq, "--key", groupKey, "--row", "2",
-                               "--cell", "20", "--display-group", "Yard"});
+    const auto inserted = cli({"library", "insert", "Lights", "--sequence", seq, "--key", groupKey, "--row",
+                               "2", "--cell", "20", "--display-group", "Yard"});
     ASSERT_EQ(inserted.exitCode, 0) << inserted.err;
     EXPECT_EQ(inserted.out, "{\"inserted\":2,\"clipped\":0,\"saved\":true}\n");
     {
@@ -102,8 +106,8 @@ TEST(LibraryCli, MakeAddListInsertAndLoadALayout) {
     }
 
     const std::string yard = (dir / "Yard.vxo").string();
-    const auto loaded = cli({"library", "load-layout", "Lights", "--layout", layoutKey, "--out", yard,
-                             "--silence", "5000"});
+    const auto loaded =
+        cli({"library", "load-layout", "Lights", "--layout", layoutKey, "--out", yard, "--silence", "5000"});
     ASSERT_EQ(loaded.exitCode, 0) << loaded.err;
     EXPECT_NE(loaded.out.find("\"channelsAdded\":4,\"groupsAdded\":1"), std::string::npos) << loaded.out;
     {

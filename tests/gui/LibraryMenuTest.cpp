@@ -1,9 +1,9 @@
+#include "library/LibraryMenu.h"
 #include "FrameFixture.h"
 #include "Modal.h"
 #include "grid/EffectOperations.h"
 #include "library/LibraryDialogs.h"
 #include "library/LibraryFile.h"
-#include "library/LibraryMenu.h"
 
 #include <QApplication>
 #include <QInputDialog>

@@ -9,9 +9,9 @@
 
 namespace vxo {
 
-bool addLayoutToLibrary(const Session& session, const std::filesystem::path& library, std::string_view description,
-                        GuidKey key, const std::filesystem::path& workingFolder, Progress& progress,
-                        UserPrompts& prompts) {
+bool addLayoutToLibrary(const Session& session, const std::filesystem::path& library,
+                        std::string_view description, GuidKey key, const std::filesystem::path& workingFolder,
+                        Progress& progress, UserPrompts& prompts) {
     return addLayoutThroughWorkingFile(
         library, workingFolder,
         [&](LibraryWriter& w) { writeLayoutElement(w, session, description, key, progress); }, prompts);
@@ -28,7 +28,8 @@ bool addEffectGroupToLibrary(const Session& session, EffectStore& store, const s
         return false;
     }
     return mergeIntoLibrary(
-        library, kEffectGroupsSection, [&](LibraryWriter& w) { writeEffectGroupElement(w, *group); }, prompts);
+        library, kEffectGroupsSection, [&](LibraryWriter& w) { writeEffectGroupElement(w, *group); },
+        prompts);
 }
 
 LibraryAddModel::LibraryAddModel(const std::filesystem::path& folder, std::optional<EffectGroupBox> box,

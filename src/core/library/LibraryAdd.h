@@ -22,9 +22,9 @@ inline constexpr std::string_view kDescriptionMissing = "Description Missing";
 inline constexpr std::string_view kNoLibrarySelected = "No Library Selected";
 
 // Adds the session's channel layout first in the library's Layouts section.
-bool addLayoutToLibrary(const Session& session, const std::filesystem::path& library, std::string_view description,
-                        GuidKey key, const std::filesystem::path& workingFolder, Progress& progress,
-                        UserPrompts& prompts);
+bool addLayoutToLibrary(const Session& session, const std::filesystem::path& library,
+                        std::string_view description, GuidKey key, const std::filesystem::path& workingFolder,
+                        Progress& progress, UserPrompts& prompts);
 
 // Adds the box's effect group first in the library's EffectElements section.
 bool addEffectGroupToLibrary(const Session& session, EffectStore& store, const std::filesystem::path& library,
@@ -49,7 +49,8 @@ public:
     void chooseEffectGroup();
     void chooseLayout() { m_element = Element::Layout; }
     // OK: the refusal to show, or nothing when the window may close.
-    std::optional<std::string_view> check(std::string_view description, std::optional<std::size_t> library) const;
+    std::optional<std::string_view> check(std::string_view description,
+                                          std::optional<std::size_t> library) const;
 
     const std::optional<EffectGroupBox>& box() const { return m_box; }
 

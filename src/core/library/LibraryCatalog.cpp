@@ -110,7 +110,8 @@ std::vector<LibraryRow> browseLibraries(const std::filesystem::path& folder, Use
 
 LibraryBrowserModel::LibraryBrowserModel(const std::filesystem::path& folder, Mode mode,
                                          std::uint16_t sequenceResolution, UserPrompts& prompts)
-    : m_mode(mode), m_resolution(sequenceResolution), m_prompts(prompts), m_rows(browseLibraries(folder, prompts)) {}
+    : m_mode(mode), m_resolution(sequenceResolution), m_prompts(prompts),
+      m_rows(browseLibraries(folder, prompts)) {}
 
 bool LibraryBrowserModel::click(std::size_t row) {
     if (m_mode == Mode::View || row >= m_rows.size())

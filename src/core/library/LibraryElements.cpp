@@ -104,8 +104,8 @@ void writeFaces(LibraryWriter& w, const Session& session) {
     for (std::size_t f = 0; f < kFaces; ++f) {
         const auto& p = t.mouthPositions.cells[f];
         char s[96];
-        std::snprintf(s, sizeof s, "%zu, %u %u %u %u %u %u, %u %u %u %u", f, p[0], p[1], p[2], p[3], p[4], p[5],
-                      p[6], p[7], p[8], p[9]);
+        std::snprintf(s, sizeof s, "%zu, %u %u %u %u %u %u, %u %u %u %u", f, p[0], p[1], p[2], p[3], p[4],
+                      p[5], p[6], p[7], p[8], p[9]);
         w.text("Face", s);
     }
     w.close("MouthPositions");
@@ -163,8 +163,9 @@ void writeLayoutElement(LibraryWriter& w, const Session& session, std::string_vi
     progress.end();
     w.close("ChanData");
     char counts[160];
-    std::snprintf(counts, sizeof counts, "~Channel Count = %zu of which %zu RGB, %zu PixelPlane, %d PP Channels",
-                  channels.size(), rgb, pixelPlanes, 0);
+    std::snprintf(counts, sizeof counts,
+                  "~Channel Count = %zu of which %zu RGB, %zu PixelPlane, %d PP Channels", channels.size(),
+                  rgb, pixelPlanes, 0);
     w.text("Description", std::string(description) + counts);
     w.key("GUID", key);
     writeGroups(w, session);

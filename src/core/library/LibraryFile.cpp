@@ -101,7 +101,8 @@ std::string libraryFileName(std::string_view typed) {
     return std::string(name) + std::string(kLibraryExtension);
 }
 
-MakeLibraryResult makeLibrary(const std::filesystem::path& folder, std::string_view typed, UserPrompts& prompts) {
+MakeLibraryResult makeLibrary(const std::filesystem::path& folder, std::string_view typed,
+                              UserPrompts& prompts) {
     const std::string name = libraryFileName(typed);
     if (name.empty()) {
         prompts.message(kCreateLibraryFailed);
@@ -137,8 +138,8 @@ bool isTagLine(std::string_view line, std::string_view tag) {
 
 } // namespace
 
-bool mergeIntoLibrary(const std::filesystem::path& library, std::string_view section, const ElementWriter& element,
-                      UserPrompts& prompts) {
+bool mergeIntoLibrary(const std::filesystem::path& library, std::string_view section,
+                      const ElementWriter& element, UserPrompts& prompts) {
     std::ifstream in(library, std::ios::binary);
     if (!in) {
         prompts.message(kOpenReadFailed);
@@ -188,8 +189,9 @@ bool mergeIntoLibrary(const std::filesystem::path& library, std::string_view sec
     return true;
 }
 
-bool addLayoutThroughWorkingFile(const std::filesystem::path& library, const std::filesystem::path& workingFolder,
-                                 const ElementWriter& element, UserPrompts& prompts) {
+bool addLayoutThroughWorkingFile(const std::filesystem::path& library,
+                                 const std::filesystem::path& workingFolder, const ElementWriter& element,
+                                 UserPrompts& prompts) {
     const std::filesystem::path data = workingFolder / kLayoutDataFile;
     {
         AtomicFile temp(data);

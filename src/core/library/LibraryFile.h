@@ -76,7 +76,8 @@ std::string libraryFileName(std::string_view typed);
 enum class MakeLibraryResult { Made, Declined, Failed };
 // "Make New Library" after the name prompt: writes an empty library. An existing library is
 // emptied only after the user agrees.
-MakeLibraryResult makeLibrary(const std::filesystem::path& folder, std::string_view typed, UserPrompts& prompts);
+MakeLibraryResult makeLibrary(const std::filesystem::path& folder, std::string_view typed,
+                              UserPrompts& prompts);
 
 // Writes one element's lines through the writer.
 using ElementWriter = std::function<void(LibraryWriter&)>;
@@ -85,12 +86,13 @@ using ElementWriter = std::function<void(LibraryWriter&)>;
 // closing root line when there is none). The new content goes to a file beside the library
 // that replaces it by rename only when every write succeeded; on any failure the message is
 // shown and the library is left as it was.
-bool mergeIntoLibrary(const std::filesystem::path& library, std::string_view section, const ElementWriter& element,
-                      UserPrompts& prompts);
+bool mergeIntoLibrary(const std::filesystem::path& library, std::string_view section,
+                      const ElementWriter& element, UserPrompts& prompts);
 
 // A layout element is first written whole into the working file TempLibData.xml, then merged
 // from there; the working file is removed afterwards.
-bool addLayoutThroughWorkingFile(const std::filesystem::path& library, const std::filesystem::path& workingFolder,
-                                 const ElementWriter& element, UserPrompts& prompts);
+bool addLayoutThroughWorkingFile(const std::filesystem::path& library,
+                                 const std::filesystem::path& workingFolder, const ElementWriter& element,
+                                 UserPrompts& prompts);
 
 } // namespace vxo

@@ -55,8 +55,8 @@ EffectData recordOf(pugi::xml_node e) {
 } // namespace
 
 InsertOutcome insertEffectGroup(Session& session, EffectStore& store, Renderer& renderer,
-                                const std::vector<GuidKey>& grid, const PendingInsert& insert, std::uint32_t row,
-                                std::uint32_t cell) {
+                                const std::vector<GuidKey>& grid, const PendingInsert& insert,
+                                std::uint32_t row, std::uint32_t cell) {
     InsertOutcome out;
     UserPrompts& prompts = session.prompts();
     if (row >= grid.size() || grid.size() - row < insert.rows) {

@@ -51,7 +51,7 @@ struct InsertOutcome {
 // of the display rows. Effects that would start past a channel's last cell are not inserted
 // (and said so); rows past the grid's end are never reached.
 InsertOutcome insertEffectGroup(Session& session, EffectStore& store, Renderer& renderer,
-                                const std::vector<GuidKey>& grid, const PendingInsert& insert, std::uint32_t row,
-                                std::uint32_t cell);
+                                const std::vector<GuidKey>& grid, const PendingInsert& insert,
+                                std::uint32_t row, std::uint32_t cell);
 
 } // namespace vxo

@@ -49,8 +49,10 @@ std::optional<ExistingChannels> askExistingChannels(UserPrompts& prompts) {
 }
 
 std::string keyClashMessage(std::string_view channel, std::string_view owner) {
-    return "Channel \"" + std::string(channel) + "\" keeps a New Key: the Key it has in the Layout already belongs "
-           "to Channel \"" + std::string(owner) + "\"";
+    return "Channel \"" + std::string(channel) +
+           "\" keeps a New Key: the Key it has in the Layout already belongs "
+           "to Channel \"" +
+           std::string(owner) + "\"";
 }
 
 namespace {
@@ -194,7 +196,8 @@ void readFaceChannels(Session& session, pugi::xml_node section, const KeyMap& ke
                 break;
             MouthPositionChannels& pos = fc.positions[k++];
             pos.h_MouthVactive = clampedUnsigned<std::uint16_t>(v.child_value("h_MouthVactive"));
-            std::size_t n = clampedUnsigned<std::uint32_t>(v.child_value("h_MouthPositionHasChannelsAssigned"));
+            std::size_t n =
+                clampedUnsigned<std::uint32_t>(v.child_value("h_MouthPositionHasChannelsAssigned"));
             std::vector<GuidKey> found;
             if (pugi::xml_node all = v.child("h_MouthChannels")) {
                 found = keyList(all.child_value(), keys);
@@ -292,7 +295,8 @@ bool loadLayout(Session& session, const std::filesystem::path& library, GuidKey 
         const auto controllerChannel = clampedUnsigned<std::uint16_t>(raw.child_value("ControllerChannel"));
         const auto order = clampedUnsigned<std::uint16_t>(raw.child_value("DisplayOrder"));
         const pugi::xml_node bitmapNode = raw.child("h_WhichPreviewBitMapFile");
-        const std::uint8_t bitmap = bitmapNode ? clampedUnsigned<std::uint8_t>(bitmapNode.child_value()) : 100;
+        const std::uint8_t bitmap =
+            bitmapNode ? clampedUnsigned<std::uint8_t>(bitmapNode.child_value()) : 100;
         if (mode == ExistingChannels::Keep)
             continue;
         if (RawChan* c = table.findByName(name); c && c->active) {

@@ -17,7 +17,8 @@ inline constexpr std::string_view kLoadAudioFirst =
     "Please Load your Audio File First so we can acquire the proper array sizes\r\n\r\n"
     "Or State that No Audio is to be Used";
 inline constexpr std::string_view kExistingChannelsQuestion =
-    "You already have existing Channels.\r\n\r\nYou should NOT use this Process YET if you are still doing Vixen "
+    "You already have existing Channels.\r\n\r\nYou should NOT use this Process YET if you are still doing "
+    "Vixen "
     "RGB channel conversions\r\n\r\nContinue?";
 inline constexpr std::string_view kCompareByNameQuestion =
     "Channel comparison is done by Name\r\n\r\nYES is to ADD Channels in Library Layout NOT currently in "

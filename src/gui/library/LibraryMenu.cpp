@@ -51,9 +51,9 @@ void LibraryMenu::viewLibraries() {
 void LibraryMenu::makeLibrary() {
     Session& session = m_app.session();
     bool ok = false;
-    const QString name =
-        QInputDialog::getText(m_window, QString(), QString::fromUtf8(kNewLibraryPrompt.data(), kNewLibraryPrompt.size()),
-                              QLineEdit::Normal, QString(), &ok);
+    const QString name = QInputDialog::getText(
+        m_window, QString(), QString::fromUtf8(kNewLibraryPrompt.data(), kNewLibraryPrompt.size()),
+        QLineEdit::Normal, QString(), &ok);
     if (!ok)
         return;
     vxo::makeLibrary(libraryFolder(session.homeFolder()), name.toStdString(), session.prompts());
@@ -99,12 +99,13 @@ void LibraryMenu::addToLibrary() {
 void LibraryMenu::insertFromLibrary() {
     Session& session = m_app.session();
     const auto folder = libraryFolder(session.homeFolder());
-    LibraryBrowser browser(folder, LibraryBrowserModel::Mode::EffectGroup, session.document().h_Resolution25MsecUnits,
-                           session.prompts(), m_window);
+    LibraryBrowser browser(folder, LibraryBrowserModel::Mode::EffectGroup,
+                           session.document().h_Resolution25MsecUnits, session.prompts(), m_window);
     if (browser.exec() != QDialog::Accepted || !browser.model().choice())
         return;
     const auto& choice = *browser.model().choice();
-    if (auto pending = beginInsert(session.prompts(), {folder / choice.fileName, choice.key, choice.channels}))
+    if (auto pending =
+            beginInsert(session.prompts(), {folder / choice.fileName, choice.key, choice.channels}))
         wait(std::move(*pending));
 }
 
@@ -140,8 +141,8 @@ void LibraryMenu::loadChannelLayout() {
     if (!songReadyForLayout(session))
         return;
     const auto folder = libraryFolder(session.homeFolder());
-    LibraryBrowser browser(folder, LibraryBrowserModel::Mode::Layout, session.document().h_Resolution25MsecUnits,
-                           session.prompts(), m_window);
+    LibraryBrowser browser(folder, LibraryBrowserModel::Mode::Layout,
+                           session.document().h_Resolution25MsecUnits, session.prompts(), m_window);
     if (browser.exec() != QDialog::Accepted || !browser.model().choice())
         return;
     const auto choice = *browser.model().choice();

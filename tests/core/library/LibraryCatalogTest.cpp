@@ -64,7 +64,8 @@ TEST_F(CatalogTest, ANewLibraryShowsOnlyItsRowAndABrokenOneIsTold) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].description, "Library - Lights.vxoLIB");
     ASSERT_EQ(prompts.messages().size(), 1u);
-    EXPECT_EQ(prompts.messages()[0], "Error " + std::to_string(listLibrary(folder() / "Broken.vxoLIB").parseError) +
+    EXPECT_EQ(prompts.messages()[0], "Error " +
+                                         std::to_string(listLibrary(folder() / "Broken.vxoLIB").parseError) +
                                          " Parsing Library File Broken.vxoLIB");
     EXPECT_NE(listLibrary(folder() / "Broken.vxoLIB").parseError, 0);
 }
@@ -128,9 +129,9 @@ TEST_F(CatalogTest, AddWindowInformationAndChecks) {
     EXPECT_EQ(m.libraries(), std::vector<std::string>{"One.vxoLIB"});
     EXPECT_EQ(m.check("Long enough", 0), kChooseElementType);
     m.chooseEffectGroup();
-    EXPECT_EQ(m.information(), (std::vector<std::string>{
-                                   "Element Contains 2 Channels and is 10 units in length - 0.500 secs",
-                                   "Chan 1 RGB - 2 Basic Effects", "Chan 2  - 1 Basic Effects"}));
+    EXPECT_EQ(m.information(),
+              (std::vector<std::string>{"Element Contains 2 Channels and is 10 units in length - 0.500 secs",
+                                        "Chan 1 RGB - 2 Basic Effects", "Chan 2  - 1 Basic Effects"}));
     EXPECT_EQ(m.check("ab", 0), kDescriptionMissing);
     EXPECT_EQ(m.check("abc", std::nullopt), kNoLibrarySelected);
     EXPECT_EQ(m.check("abc", 0), std::nullopt);

@@ -89,7 +89,8 @@ TEST_F(MakeLibraryTest, NamesAndExistingLibraries) {
         {"Kept", true, Answer::No, MakeLibraryResult::Declined, nullptr, nullptr},
         {"Emptied", true, Answer::Yes, MakeLibraryResult::Made, "Emptied.vxoLIB", nullptr},
         {".hidden", false, Answer::Yes, MakeLibraryResult::Failed, nullptr, "Failed to Create New Library"},
-        {"../Outside", false, Answer::Yes, MakeLibraryResult::Failed, nullptr, "Failed to Create New Library"},
+        {"../Outside", false, Answer::Yes, MakeLibraryResult::Failed, nullptr,
+         "Failed to Create New Library"},
         {"a/b", false, Answer::Yes, MakeLibraryResult::Failed, nullptr, "Failed to Create New Library"},
     };
     const std::string full = "<VXOLIBdata>\n<Layouts>\n</Layouts>\n</VXOLIBdata>\n";
@@ -244,7 +245,8 @@ TEST_F(MergeTest, AFailedWriteLeavesTheLibraryUntouched) {
         {"a group merged into a small library", 0, groupSize / 2, false},
         {"a layout whose working file cannot be written", 0, layoutSize / 2, true},
         // The working file fits; the library with it does not.
-        {"a layout merged into a library larger than the disk allows", 2 * layoutSize, layoutSize + 100, true},
+        {"a layout merged into a library larger than the disk allows", 2 * layoutSize, layoutSize + 100,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -7,9 +7,10 @@ namespace vxo::test {
 namespace {
 
 TEST(LibraryFuzzRegressionTest, KeptInputsHoldTheInvariants) {
-    replayFuzzRegressions("library", [](const std::vector<std::uint8_t>& bytes, const std::filesystem::path& scratch) {
-        EXPECT_TRUE(fuzz::feedLibrary(bytes, scratch));
-    });
+    replayFuzzRegressions("library",
+                          [](const std::vector<std::uint8_t>& bytes, const std::filesystem::path& scratch) {
+                              EXPECT_TRUE(fuzz::feedLibrary(bytes, scratch));
+                          });
 }
 
 TEST(LibraryFuzzRegressionTest, TheSeedsHoldTheInvariants) {

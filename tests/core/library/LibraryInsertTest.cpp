@@ -12,7 +12,8 @@ protected:
 
     std::vector<std::pair<std::uint32_t, EffectData>> effectsOf(const RawChan& c) {
         std::vector<std::pair<std::uint32_t, EffectData>> out;
-        c.ChanEffects.forEach([&](std::uint32_t cell, GuidKey k) { out.emplace_back(cell, *store.readEffect(k)); });
+        c.ChanEffects.forEach(
+            [&](std::uint32_t cell, GuidKey k) { out.emplace_back(cell, *store.readEffect(k)); });
         return out;
     }
     InsertOutcome insertAt(const std::vector<GuidKey>& grid, const std::filesystem::path& lib, GuidKey key,
@@ -91,7 +92,11 @@ TEST_F(InsertTest, RefusalsAndWhatTheyLeave) {
     const Case cases[] = {
         {"three rows at the second-to-last row", lib, 900, 1, {std::string(kNotEnoughRows)}},
         {"a row past the grid", lib, 900, 7, {std::string(kNotEnoughRows)}},
-        {"a file that does not parse", folder() / "Broken.vxoLIB", 900, 0, {std::string(kUnableToOpenLibrary)}},
+        {"a file that does not parse",
+         folder() / "Broken.vxoLIB",
+         900,
+         0,
+         {std::string(kUnableToOpenLibrary)}},
         {"a file of another kind", folder() / "Other.vxoLIB", 900, 0, {std::string(kNotALibrary)}},
         {"a group without rows", folder() / "NoRows.vxoLIB", 5, 0, {std::string(kEffectChannelsPathError)}},
         {"a key the library does not hold", lib, 901, 0, {}},

@@ -142,7 +142,8 @@ TEST_F(LoadTest, MergingUpdatesChannelsOfTheSameName) {
     EXPECT_TRUE(roof.hasMemberList);
     EXPECT_EQ(o.session.channels().size(), 3u); // Star added
     // Arch's layout key names no channel here: the slot is emptied; Star's resolves.
-    EXPECT_EQ(roof.members.slots(), (std::vector<GuidKey>{0, 0, 0, o.session.channels().findByName("Star")->key}));
+    EXPECT_EQ(roof.members.slots(),
+              (std::vector<GuidKey>{0, 0, 0, o.session.channels().findByName("Star")->key}));
 }
 
 TEST_F(LoadTest, AKeyThatBelongsToAnotherChannelIsNotTakenOver) {
@@ -184,15 +185,17 @@ TEST_F(LoadTest, AKeyThatBelongsToAnotherChannelIsNotTakenOver) {
         if (std::string(c.clashed) == "Arch") {
             EXPECT_TRUE(roof.members.contains(clashed->key));
             EXPECT_EQ(o.session.tables().mouthChannels[2].h_WordG, clashed->key);
-            EXPECT_EQ(o.session.tables().groups[0].channels(),
-                      (std::vector<GuidKey>{roof.key, clashed->key, o.session.channels().findByName("Star")->key}));
+            EXPECT_EQ(
+                o.session.tables().groups[0].channels(),
+                (std::vector<GuidKey>{roof.key, clashed->key, o.session.channels().findByName("Star")->key}));
         }
     }
 }
 
 TEST_F(LoadTest, IndicesFromTheFileAreBounded) {
     const std::string raw =
-        "<RawChan>\n<Name>Seg</Name>\n<ChannelGuid>900</ChannelGuid>\n<h_SegmentChannel>1</h_SegmentChannel>\n"
+        "<RawChan>\n<Name>Seg</Name>\n<ChannelGuid>900</ChannelGuid>\n<h_SegmentChannel>1</"
+        "h_SegmentChannel>\n"
         "<ChanSegArray>\n<SegArray_GUID>39,800</SegArray_GUID>\n<SegArray_GUID>40,800</SegArray_GUID>\n"
         "<SegArray_GUID>10000,800</SegArray_GUID>\n<SegArray_GUID>18446744073709551615,800</SegArray_GUID>\n"
         "<SegArray_GUID>garbage</SegArray_GUID>\n</ChanSegArray>\n</RawChan>\n"
@@ -201,17 +204,18 @@ TEST_F(LoadTest, IndicesFromTheFileAreBounded) {
         "<h_MoveTo>0-1,2|23-5,6|24-9,9|99999999999-1,1|-1-3,3|x|</h_MoveTo>\n"
         "<h_PenWidth>23-70000|24-1|</h_PenWidth>\n</RawChan>\n";
     const auto lib = folder() / "Bounds.vxoLIB";
-    writeText(lib, "<VXOLIBdata>\n<Layouts>\n<LayoutElement>\n<ChanData>\n" + raw +
-                       "</ChanData>\n<GUID>5</GUID>\n<MouthPositions>\n<Face>20, 1 1 1 1 1 1, 1 1 1 1</Face>\n"
-                       "<Face>4, 11 2 99999999999 4 5 6, 7 8 9 10 12 13</Face>\n</MouthPositions>\n"
-                       "</LayoutElement>\n</Layouts>\n</VXOLIBdata>\n");
+    writeText(lib,
+              "<VXOLIBdata>\n<Layouts>\n<LayoutElement>\n<ChanData>\n" + raw +
+                  "</ChanData>\n<GUID>5</GUID>\n<MouthPositions>\n<Face>20, 1 1 1 1 1 1, 1 1 1 1</Face>\n"
+                  "<Face>4, 11 2 99999999999 4 5 6, 7 8 9 10 12 13</Face>\n</MouthPositions>\n"
+                  "</LayoutElement>\n</Layouts>\n</VXOLIBdata>\n");
     ASSERT_TRUE(loadLayout(session, lib, 5, ExistingChannels::Merge, progress));
     const RawChan& seg = *session.channels().findByKey(900);
     EXPECT_EQ(seg.members.slots().size(), 40u);
     EXPECT_EQ(seg.members.slots()[39], 800u);
     EXPECT_EQ(seg.members.memberCount(), 1u);
-    EXPECT_EQ(prompts.messages(), (std::vector<std::string>{std::string(kMissingSegArray),
-                                                            membersLostMessage("Seg", 4, 40)}));
+    EXPECT_EQ(prompts.messages(),
+              (std::vector<std::string>{std::string(kMissingSegArray), membersLostMessage("Seg", 4, 40)}));
     const RawChan& lamp = *session.channels().findByKey(800);
     EXPECT_EQ(lamp.h_NumPreviewPoints, PreviewStrokes::kMaxPoints);
     EXPECT_EQ(lamp.preview->h_MoveTo[0], (PreviewPoint{1, 2}));
@@ -243,7 +247,12 @@ TEST_F(LoadTest, RefusalsAndMissingParts) {
         {"no Layouts", folder() / "Effects.vxoLIB", 500, false, {std::string(kNotALibrary)}, 0},
         {"no such layout", lib, 501, false, {std::string(kLayoutNotFound)}, 0},
         {"no ChanData", folder() / "NoData.vxoLIB", 5, false, {std::string(kChannelDataPathError)}, 0},
-        {"a group without names", folder() / "Groups.vxoLIB", 5, true, {std::string(kGroupNamesPathError)}, 1},
+        {"a group without names",
+         folder() / "Groups.vxoLIB",
+         5,
+         true,
+         {std::string(kGroupNamesPathError)},
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
