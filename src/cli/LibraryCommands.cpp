@@ -205,7 +205,7 @@ int addLayout(Context& ctx, const Args& args) {
     if (!openSequenceOption(ctx, args))
         return 1;
     NoProgress progress;
-    const GuidKey key = ctx.session.newKey();
+    const GuidKey key = ctx.session.keys().next();
     const bool ok =
         addLayoutToLibrary(ctx.session, lib, *desc, key, ctx.session.workingFolder(), progress, ctx.prompts);
     return added(ctx, ok, lib, key, "layout");
@@ -245,7 +245,7 @@ int addGroup(Context& ctx, const Args& args) {
     }
     box.firstCell = cells->first;
     box.lastCell = cells->second;
-    const GuidKey key = ctx.session.newKey();
+    const GuidKey key = ctx.session.keys().next();
     const bool ok = addEffectGroupToLibrary(ctx.session, store, lib, box, *desc, key, ctx.prompts);
     return added(ctx, ok, lib, key, "group");
 }

@@ -143,9 +143,11 @@ TEST_F(LibraryMenuTest, AddWindowRefusalsKeepItOpen) {
         d.libraries()->setCurrentRow(0);
         d.accept();
     });
+    session.flags().modified = false;
     frame.action("Add Effect group or Layout to a Library")->trigger();
     EXPECT_NE(text(folder() / "Yard.vxoLIB").find("<Description>Front yard~Channel Count = 1 of which"),
               std::string::npos);
+    EXPECT_FALSE(session.flags().modified); // adding to a library changes nothing of the sequence
 }
 
 TEST_F(LibraryMenuTest, LoadALayoutIntoANewSequence) {

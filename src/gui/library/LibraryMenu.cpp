@@ -85,7 +85,8 @@ void LibraryMenu::addToLibrary() {
     if (dialog.exec() != QDialog::Accepted)
         return;
     const auto library = folder / dialog.chosenLibrary();
-    const GuidKey key = session.newKey();
+    // The element's key leaves the sequence unmodified: nothing of it changes.
+    const GuidKey key = session.keys().next();
     if (model.element() == LibraryAddModel::Element::Layout) {
         QtProgress progress(m_window);
         addLayoutToLibrary(session, library, dialog.descriptionText(), key, session.workingFolder(), progress,
