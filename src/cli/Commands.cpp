@@ -45,6 +45,10 @@ const std::vector<Command>& commands() {
          "play the song and drive the sequence's universes live (--com N=PATH before it maps a COM port)",
          &runPlay, "", "--speed 100|75|50|25"},
         {"send-test", "SEQ.vxo --all-on", "send one frame with every channel on to each universe", &runSendTest},
+        {"library", "make|list|add-layout|add-group|insert|load-layout [LIB] [options]",
+         "effect and layout libraries (.vxoLIB in the Library folder): make, list, add a layout or an effect "
+         "group from a sequence, insert a group into a sequence, load a layout into a sequence",
+         &runLibrary},
         {"show", "--playlist NAME.vxoPL [--loops N] | --schedule [--remote] [--debug]",
          "run a show unattended: a play list from ExportIFiles or the weekly schedule, on the controllers and the "
          "sound device, until SIGINT/SIGTERM (or N plays of the list); the runner's list on standard error",

@@ -4,6 +4,7 @@
 #include "seqfile/SequenceFile.h"
 #include "session/Session.h"
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -64,5 +65,10 @@ int runCompletion(const std::vector<std::string>& words, std::ostream& out, std:
 bool loadForCommand(Context& ctx, EffectStore& store, const std::string& path,
                     OpenVariant variant = OpenVariant::Plain);
 bool attachSilentTrack(Context& ctx, const std::string& milliseconds);
+// The grid rows a command works on: the display group's (the named one, else the active one),
+// else every active channel in table order; nullopt when the group is unknown or empty.
+std::optional<std::vector<GuidKey>> commandGridRows(Context& ctx, EffectStore& store,
+                                                    std::optional<std::string> displayGroup);
+int runLibrary(Context& ctx, const std::vector<std::string>& words);
 
 } // namespace vxo::cli

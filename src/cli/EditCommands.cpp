@@ -190,6 +190,25 @@ void writeChanges(JsonWriter& j, Session& session, const UndoStep* step) {
 
 } // namespace
 
+std::optional<std::vector<GuidKey>> commandGridRows(Context& ctx, EffectStore& store,
+                                                    std::optional<std::string> displayGroup) {
+    Session& session = ctx.session;
+    if (!displayGroup && !session.document().h_WhichViewableWorkGroupIsActive.empty())
+        displayGroup = session.document().h_WhichViewableWorkGroupIsActive;
+    std::vector<GuidKey> grid;
+    if (displayGroup) {
+        GridRows view;
+        // Activation may add mismatch records; they are saved with the command's changes.
+        if (!activateGroup(session, store, view, *displayGroup) || view.rows.empty())
+            return std::nullopt;
+        return view.rows;
+    }
+    for (std::size_t i = 0; i < session.channels().size(); ++i)
+        if (session.channels()[i].active)
+            grid.push_back(session.channels()[i].key);
+    return grid;
+}
+
 int runEdit(Context& ctx, const std::vector<std::string>& words) {
     const Args args(words, {"ramp-up", "ramp-down", "vertical"});
     if (args.positionals().size() != 2) {
@@ -311,25 +330,13 @@ int runEdit(Context& ctx, const std::vector<std::string>& words) {
     if (!loadForCommand(ctx, store, args.positionals()[0]))
         return 1;
     Session& session = ctx.session;
-    std::vector<GuidKey> grid;
-    std::optional<std::string> groupName = args.option("display-group");
-    if (!groupName && !session.document().h_WhichViewableWorkGroupIsActive.empty())
-        groupName = session.document().h_WhichViewableWorkGroupIsActive;
-    if (auto name = groupName) {
-        GridRows view;
-        // Activation may add mismatch records; they are saved with the edit.
-        const bool ok = activateGroup(session, store, view, *name);
-        if (!ok || view.rows.empty()) {
-            ctx.err << "vxo-cli edit: no such display group, or it has no rows\n";
-            store.close();
-            return 1;
-        }
-        grid = view.rows;
-    } else {
-        for (std::size_t i = 0; i < session.channels().size(); ++i)
-            if (session.channels()[i].active)
-                grid.push_back(session.channels()[i].key);
+    const auto gridRows = commandGridRows(ctx, store, args.option("display-group"));
+    if (!gridRows) {
+        ctx.err << "vxo-cli edit: no such display group, or it has no rows\n";
+        store.close();
+        return 1;
     }
+    const std::vector<GuidKey>& grid = *gridRows;
     // The window's own editing calls, with one step of history: the step says what changed.
     GridEditor editor(session, store, grid, 1);
     Renderer& renderer = editor.renderer();

@@ -13,6 +13,7 @@
 #include "grid/MyRightView.h"
 #include "qt/QtFileChooser.h"
 #include "qt/QtSettings.h"
+#include "library/LibraryMenu.h"
 #include "show/ShowMenu.h"
 #include "grid/TimeRulerPane.h"
 #include "audio/Transport.h"
@@ -76,6 +77,18 @@ CMainFrame::CMainFrame(Application* app, OwnApplication own, FileChooser* files,
     bindFeatureMenus();
     connectEditorCommands();
     m_showMenu = std::make_unique<ShowMenu>(m_app, this, [this](MenuId id) { return action(id); });
+    m_libraryMenu = std::make_unique<LibraryMenu>(
+        m_app, this, [this](MenuId id) { return action(id); },
+        LibraryMenu::Frame{m_view, [this]() -> const GridRows& { return m_grid; },
+                           [this] {
+                               newSequence();
+                               return !m_session.baseName().empty();
+                           },
+                           [this] {
+                               gridChanged();
+                               afterCommand();
+                           },
+                           [this] { m_editing->history().clear(); }});
     afterCommand();
 }
 

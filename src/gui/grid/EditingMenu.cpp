@@ -158,7 +158,9 @@ private:
             return false;
         // A drag may start here: its row is recorded until the view lets go of it (a later
         // click ends the drag; the check runs once the view has taken the click).
-        if (point && !m_closed && !m_view.busy() && !m_ops.dragRecording() && point->row < m_rows.rows.size())
+        // A click a waiting library insert takes is no drag.
+        if (point && !m_closed && !m_view.busy() && !m_view.waitingClick && !m_ops.dragRecording() &&
+            point->row < m_rows.rows.size())
             m_ops.beginDrag(static_cast<std::uint32_t>(point->row));
         QMetaObject::invokeMethod(
             this, [this] { finishDrag(); }, Qt::QueuedConnection);

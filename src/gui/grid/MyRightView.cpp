@@ -187,6 +187,11 @@ void MyRightView::mousePressEvent(QMouseEvent* event) {
         return QAbstractScrollArea::mousePressEvent(event);
     const QPoint pos = event->position().toPoint();
     const auto point = m_view.pointToCell(pos.x(), pos.y());
+    if (waitingClick) {
+        const auto call = waitingClick; // the call may unset it
+        call(point && point->row < m_rows.rows.size() ? point : std::nullopt);
+        return;
+    }
     switch (m_state) {
     case State::Dragging:
         endDrag();
@@ -438,6 +443,7 @@ void MyRightView::keyPressEvent(QKeyEvent* event) {
     }
     switch (key) {
     case Qt::Key_Escape:
+        waitingClick = nullptr;
         cancel();
         if (m_copyMark) {
             setCopyMark(std::nullopt);

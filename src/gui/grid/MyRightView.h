@@ -63,6 +63,10 @@ public:
     // Shows a box as the active one (a group move carries the box along).
     void showBox(const GridBox& box);
 
+    // While set, a left click does nothing but call this, with the cell under it (none off the
+    // cells); Esc unsets it in any state of the view.
+    std::function<void(std::optional<GridPoint>)> waitingClick;
+
     // Every edit this view makes runs inside this, named and with the channels it may change,
     // so that the undo history records it. Unset, the edit simply runs.
     std::function<void(std::string_view description, const std::vector<RawChan*>& channels,
