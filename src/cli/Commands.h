@@ -57,5 +57,8 @@ int runShowCommand(Context& ctx, const std::vector<std::string>& words);
 bool loadForCommand(Context& ctx, EffectStore& store, const std::string& path,
                     OpenVariant variant = OpenVariant::Plain);
 bool attachSilentTrack(Context& ctx, const std::string& milliseconds);
+// Converts a WAV or MP3 file into the new sequence's song, its conversion log written to log.
+bool attachSongFile(Context& ctx, const std::string& song, std::ostream& log);
+int runImport(Context& ctx, const std::vector<std::string>& words);
 
 } // namespace vxo::cli
