@@ -79,28 +79,29 @@ ImportCommands::Outcome ImportCommands::importLorFile(Ranmar& rng, const AskLorR
     return out;
 }
 
-std::optional<ImportReport> ImportCommands::addLabelTrack(RawChan* channel) {
-    if (!m_session.storeOpen() || !channel)
+std::optional<ImportReport> addLabelTrack(Session& session, EffectStore& store, FileChooser& files,
+                                          RawChan* channel) {
+    if (!session.storeOpen() || !channel || session.flags().showMode)
         return std::nullopt;
     if (channel->h_SpecialChannel != 2) {
-        m_session.prompts().message(kNotWordChannel);
+        session.prompts().message(kNotWordChannel);
         return std::nullopt;
     }
     FileRequest request;
     request.filter = std::string(kLabelFileFilter);
-    request.startFolder = m_session.workingFolder();
-    const auto chosen = m_files.choose(request);
+    request.startFolder = session.workingFolder();
+    const auto chosen = files.choose(request);
     if (!chosen)
         return std::nullopt;
     if (!splitSequencePath(chosen->string())) {
-        m_session.prompts().message(kFileNameError);
+        session.prompts().message(kFileNameError);
         return std::nullopt;
     }
     if (upperExtension(*chosen) != "TXT") {
-        m_session.prompts().message(kNotTxtFile);
+        session.prompts().message(kNotTxtFile);
         return std::nullopt;
     }
-    return importLabels(m_session, m_store, *channel, *chosen);
+    return importLabels(session, store, *channel, *chosen);
 }
 
 } // namespace vxo

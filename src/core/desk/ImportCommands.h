@@ -30,8 +30,6 @@ public:
 
     Outcome importVixenFile();
     Outcome importLorFile(Ranmar& rng, const AskLorResolution& askResolution);
-    // On the channel of the row the context menu was opened on (nullptr: no channel there).
-    std::optional<ImportReport> addLabelTrack(RawChan* channel);
 
 private:
     // Steps shared by both imports up to the chosen file; nullopt when refused.
@@ -44,5 +42,10 @@ private:
     Progress& m_progress;
     FileChooser& m_files;
 };
+
+// "Add Audacity Label Track File" on the channel of the row the grid's context menu was opened
+// on (nullptr: no channel there): needs the store open and a Word channel, then a label file.
+std::optional<ImportReport> addLabelTrack(Session& session, EffectStore& store, FileChooser& files,
+                                          RawChan* channel);
 
 } // namespace vxo

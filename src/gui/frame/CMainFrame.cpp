@@ -5,6 +5,7 @@
 #include "channels/ChannelPane.h"
 #include "grid/EffectDialogs.h"
 #include "grid/EffectOperations.h"
+#include "import/ImportDialogs.h"
 #include "output/LiveOutput.h"
 #include "MainMenu.h"
 #include "frame/ManageSavedFiles.h"
@@ -79,6 +80,15 @@ CMainFrame::CMainFrame(Application* app, OwnApplication own, FileChooser* files,
     connectOutputCommands();
     connectEditorCommands();
     m_showMenu = std::make_unique<ShowMenu>(m_app, this, [this](MenuId id) { return action(id); });
+    m_importMenu = std::make_unique<ImportMenu>(
+        m_session, m_store, m_files, this, [this](MenuId id) { return action(id); },
+        [this]() -> Ranmar& { return m_editing->random(); },
+        [this](bool mustClose) {
+            afterOpen();
+            afterCommand();
+            if (mustClose)
+                close(); // merged RGB channels are laid out afresh in a new run
+        });
     connectCurveCommands();
     afterCommand();
 }

@@ -31,6 +31,7 @@ class Audio;
 class EffectOperations;
 class ChannelPane;
 class FileChooser;
+class ImportMenu;
 class LiveOutput;
 class MyRightView;
 class TimeRulerPane;
@@ -190,6 +191,7 @@ private:
     std::unique_ptr<QtFileChooser> m_ownFiles;
     FileChooser& m_files;
     DeskCommands m_commands;
+    std::unique_ptr<ImportMenu> m_importMenu; // File menu: Vixen and LOR imports
     Audio* m_audioPane = nullptr;
     MyRightView* m_view = nullptr;
     ChannelPane* m_channelPane = nullptr;
