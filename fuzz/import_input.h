@@ -61,8 +61,9 @@ inline void feedImport(std::string_view input, const std::filesystem::path& fold
         importVixen(session, store, progress, files, write("a.vix", body));
     } else if (pick % 3 == 1) {
         Ranmar rng;
-        importLor(session, store, progress, rng, [pick] { return std::optional<std::uint16_t>(1 << (pick / 3 % 3)); },
-                  write("a.lms", body));
+        importLor(
+            session, store, progress, rng,
+            [pick] { return std::optional<std::uint16_t>(1 << (pick / 3 % 3)); }, write("a.lms", body));
     } else {
         ChannelSpec spec;
         spec.key = session.newKey();

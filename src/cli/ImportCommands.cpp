@@ -79,7 +79,8 @@ bool startSequence(Context& ctx, const Args& args) {
         return false;
     // As the window's New Sequence leaves it: the master lighting channel made, so the import
     // lays its channels after it.
-    ctx.session.channels().ensureMasterLighting(ctx.session.keys(), ctx.session.document().numberOfTimeCells());
+    ctx.session.channels().ensureMasterLighting(ctx.session.keys(),
+                                                ctx.session.document().numberOfTimeCells());
     return true;
 }
 
@@ -135,7 +136,8 @@ int importLorFile(Context& ctx, const Args& args, const fs::path& file) {
             ctx.err << "vxo-cli: --seed takes a whole number\n";
             return 2;
         }
-        rng.seed(static_cast<std::int32_t>(*seed % 31328), static_cast<std::int32_t>((*seed / 31328) % 30082));
+        rng.seed(static_cast<std::int32_t>(*seed % 31328),
+                 static_cast<std::int32_t>((*seed / 31328) % 30082));
     } else {
         seedFromClock(rng, ctx.session.clock());
     }
@@ -144,8 +146,9 @@ int importLorFile(Context& ctx, const Args& args, const fs::path& file) {
         return 1;
     }
     ChannelProgress progress(ctx.err);
-    const ImportReport report = importLor(ctx.session, ctx.app.store(), progress, rng,
-                                          [units] { return std::optional<std::uint16_t>(units); }, file);
+    const ImportReport report = importLor(
+        ctx.session, ctx.app.store(), progress, rng, [units] { return std::optional<std::uint16_t>(units); },
+        file);
     return endImport(ctx, args, report);
 }
 

@@ -1,5 +1,6 @@
 #include "desk/ImportCommands.h"
 
+#include "audio/SongImport.h"
 #include "desk/DeskCommands.h"
 #include "import/ImportMessages.h"
 #include "import/LabelImport.h"
@@ -7,7 +8,6 @@
 #include "model/RawChan.h"
 #include "session/Session.h"
 #include "support/FileChooser.h"
-#include "audio/SongImport.h"
 
 namespace vxo {
 

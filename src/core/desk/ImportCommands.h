@@ -34,7 +34,8 @@ public:
 private:
     // Steps shared by both imports up to the chosen file; nullopt when refused.
     std::optional<std::filesystem::path> beforeImport(std::string_view notNewMessage, std::string_view filter,
-                                                      std::string_view extension, std::string_view wrongExtension);
+                                                      std::string_view extension,
+                                                      std::string_view wrongExtension);
 
     DeskCommands& m_desk;
     Session& m_session;

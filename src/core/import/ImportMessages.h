@@ -6,9 +6,11 @@ namespace vxo {
 
 // What the Vixen, LOR and label imports tell the user, character for character.
 inline constexpr std::string_view kVixenNeedsNewSequence =
-    "I'm Sorry - Importing a Vixen File can only occur with a New Sequence - you don't want to wipe out this one";
+    "I'm Sorry - Importing a Vixen File can only occur with a New Sequence - you don't want to wipe out this "
+    "one";
 inline constexpr std::string_view kLorNeedsNewSequence =
-    "I'm Sorry - Importing a LOR File can only occur with a New Sequence - you don't want to wipe out this one";
+    "I'm Sorry - Importing a LOR File can only occur with a New Sequence - you don't want to wipe out this "
+    "one";
 inline constexpr std::string_view kVixenFileFilter = "Vixen Sequence Files (*.vix)";
 inline constexpr std::string_view kLorFileFilter = "LOR Sequence Files (*.lms)";
 inline constexpr std::string_view kVixenProfileFilter = "Vixen Profile Files (*.pro)";

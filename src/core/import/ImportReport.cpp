@@ -61,7 +61,9 @@ std::string ImportReport::json() const {
 
 std::string ImportReport::summary() const {
     std::string s;
-    auto line = [&](const std::string& text) { s += text + "\n"; };
+    auto line = [&](const std::string& text) {
+        s += text + "\n";
+    };
     if (cancelled)
         line("The import was cancelled: nothing was kept");
     else if (!completed)
@@ -83,8 +85,8 @@ std::string ImportReport::summary() const {
             line("    " + k + ": " + std::to_string(v));
     }
     if (cellsClipped || effectsDropped)
-        line("Cells clipped at the end of the grid: " + std::to_string(cellsClipped) + " (effects dropped: " +
-             std::to_string(effectsDropped) + ")");
+        line("Cells clipped at the end of the grid: " + std::to_string(cellsClipped) +
+             " (effects dropped: " + std::to_string(effectsDropped) + ")");
     if (effectsReplaced)
         line("Effects replaced by a later one in the same cell: " + std::to_string(effectsReplaced));
     if (linesSkipped)

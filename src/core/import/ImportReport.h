@@ -23,8 +23,8 @@ struct ImportReport {
     std::map<std::string, std::uint64_t> skippedTypes;
     // Values carried over only approximately, by reason, counted in cells or values.
     std::map<std::string, std::uint64_t> approximated;
-    std::uint64_t cellsClipped = 0;   // cells cut off effects at the end of the grid
-    std::uint64_t effectsDropped = 0; // effects that lay wholly past the grid or had no length
+    std::uint64_t cellsClipped = 0;    // cells cut off effects at the end of the grid
+    std::uint64_t effectsDropped = 0;  // effects that lay wholly past the grid or had no length
     std::uint64_t effectsReplaced = 0; // an effect met another starting in the same cell
     std::uint64_t linesSkipped = 0;    // label lines without start, end and text, or out of range
     std::vector<std::string> messages; // what the import told the user, in order

@@ -85,7 +85,8 @@ bool ImportWork::place(RawChan& channel, const PlannedEffect& planned) {
         return true;
     constexpr std::int64_t kLongest = std::numeric_limits<std::uint16_t>::max();
     if (planned.length > kLongest)
-        m_report.approximated["effect length cut to 65535 cells"] += static_cast<std::uint64_t>(planned.length - kLongest);
+        m_report.approximated["effect length cut to 65535 cells"] +=
+            static_cast<std::uint64_t>(planned.length - kLongest);
     EffectData e = m_session.newEffect();
     e.E_Active = 1;
     e.E_Cmd = planned.cmd;
@@ -148,7 +149,8 @@ void ImportWork::cancel() {
     // The batch's destructor takes the records back; the channels and the cell length go here.
     m_session.channels().truncate(m_channelsBefore);
     MyDocument& doc = m_session.document();
-    if (doc.h_Resolution25MsecUnits != m_resolutionBefore || doc.h_SizeOfDataArrayForAudioAndOutput != m_cellsBefore) {
+    if (doc.h_Resolution25MsecUnits != m_resolutionBefore ||
+        doc.h_SizeOfDataArrayForAudioAndOutput != m_cellsBefore) {
         doc.h_Resolution25MsecUnits = m_resolutionBefore;
         doc.h_SizeOfDataArrayForAudioAndOutput = m_cellsBefore;
         resizeEmptyChannels(m_session, m_session.channels().size());

@@ -76,6 +76,7 @@ private:
     std::vector<RawChan*> m_made;
 };
 
-inline constexpr std::string_view kImportStoreError = "Unable to Write the Imported Effects to the Effects DataBase";
+inline constexpr std::string_view kImportStoreError =
+    "Unable to Write the Imported Effects to the Effects DataBase";
 
 } // namespace vxo

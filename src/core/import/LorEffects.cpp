@@ -69,8 +69,10 @@ LorPlan planLorEffect(const LorEffect& in, const LorCells& cells, Ranmar& rng, s
     // Centiseconds past what a 32-bit count holds are no show length: they only guard the
     // products below against overflow.
     constexpr std::int64_t kMaxCs = 0x7FFFFFFF;
-    const std::int64_t s = std::clamp<std::int64_t>(in.startCentisecond, -kMaxCs, kMaxCs) * cells.perSecond / 100;
-    const std::int64_t e = std::clamp<std::int64_t>(in.endCentisecond, -kMaxCs, kMaxCs) * cells.perSecond / 100;
+    const std::int64_t s =
+        std::clamp<std::int64_t>(in.startCentisecond, -kMaxCs, kMaxCs) * cells.perSecond / 100;
+    const std::int64_t e =
+        std::clamp<std::int64_t>(in.endCentisecond, -kMaxCs, kMaxCs) * cells.perSecond / 100;
     if (in.endCentisecond == 0 || e <= s || s < 0) {
         plan.skipped = true;
         return plan;
@@ -85,7 +87,9 @@ LorPlan planLorEffect(const LorEffect& in, const LorCells& cells, Ranmar& rng, s
         single = true;
         value = std::max(from, to);
     }
-    auto f = [](std::int64_t v) { return static_cast<float>(v); };
+    auto f = [](std::int64_t v) {
+        return static_cast<float>(v);
+    };
 
     if (intensity) {
         plan.effects.push_back(single ? plannedLevel(s, len, f(value)) : plannedRamp(s, len, f(from), f(to)));

@@ -36,8 +36,8 @@ struct LorEffect {
 // What became of the effects of one LOR effect element.
 struct LorPlan {
     std::vector<PlannedEffect> effects;
-    bool used = false;          // an intensity, shimmer or twinkle effect
-    bool skipped = false;       // no length: ends at 0, at or before its start
+    bool used = false;               // an intensity, shimmer or twinkle effect
+    bool skipped = false;            // no length: ends at 0, at or before its start
     std::uint64_t valuesClamped = 0; // intensities outside 0-100
 };
 

@@ -51,7 +51,9 @@ std::uint32_t component(float level) {
 bool mergeRgb(ImportWork& work, RawChan& red, const RawChan& green, const RawChan& blue, std::string name) {
     const std::uint32_t cells = red.cellCount;
     std::vector<std::uint32_t> colors(cells, 0);
-    auto levelAt = [](const RawChan& c, std::uint32_t i) { return i < c.levels.size() ? c.levels[i] : 0.0f; };
+    auto levelAt = [](const RawChan& c, std::uint32_t i) {
+        return i < c.levels.size() ? c.levels[i] : 0.0f;
+    };
     for (std::uint32_t i = 0; i < cells; ++i)
         colors[i] = component(levelAt(red, i)) | component(levelAt(green, i)) << 8 |
                     component(levelAt(blue, i)) << 16;
@@ -88,7 +90,8 @@ void runLor(ImportWork& work, Ranmar& rng, const AskLorResolution& askResolution
     std::optional<std::uint16_t> resolution;
     if (xml.select("/sequence/timingGrids") && xml.childCount() > 0 &&
         xml.select("/sequence/timingGrids/timingGrid[1]"))
-        resolution = lorGridResolution(xml.attribute("type").value_or(""), xml.attribute("name").value_or(""));
+        resolution =
+            lorGridResolution(xml.attribute("type").value_or(""), xml.attribute("name").value_or(""));
     if (!resolution)
         resolution = askResolution ? askResolution() : std::optional<std::uint16_t>(2);
     if (!resolution)

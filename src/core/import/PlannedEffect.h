@@ -12,11 +12,11 @@ namespace vxo {
 struct PlannedEffect {
     std::int64_t cell = 0;
     std::int64_t length = 0;
-    std::uint16_t cmd = 0;  // E_Cmd: 1 Ramp_Up, 2 Ramp_Down, 3 Level
-    float start = 0;        // ramps, percent
-    float end = 0;          // ramps, percent
-    float level = 0;        // levels, percent
-    std::uint32_t rgb = 0;  // E_RGBcolor (merged RGB channels)
+    std::uint16_t cmd = 0;    // E_Cmd: 1 Ramp_Up, 2 Ramp_Down, 3 Level
+    float start = 0;          // ramps, percent
+    float end = 0;            // ramps, percent
+    float level = 0;          // levels, percent
+    std::uint32_t rgb = 0;    // E_RGBcolor (merged RGB channels)
     std::uint8_t special = 0; // E_SpecialEffect: 1 for a label's word
     std::string word;         // E_AnimationWord
     bool operator==(const PlannedEffect&) const = default;

@@ -67,7 +67,8 @@ bool makeChannels(ImportWork& work, XmlReader& xml, const std::string& base, std
 
 enum class ProfileResult { Made, Empty, Ended };
 
-ProfileResult channelsFromProfile(ImportWork& work, FileChooser& files, const std::filesystem::path& vixFile) {
+ProfileResult channelsFromProfile(ImportWork& work, FileChooser& files,
+                                  const std::filesystem::path& vixFile) {
     work.say(kSelectProfile);
     FileRequest request;
     request.filter = std::string(kVixenProfileFilter);
@@ -88,9 +89,8 @@ ProfileResult channelsFromProfile(ImportWork& work, FileChooser& files, const st
         return ProfileResult::Empty;
     }
     return makeChannels(work, profile, "/Profile/ChannelObjects", count) ? ProfileResult::Made
-                                                                        : ProfileResult::Ended;
+                                                                         : ProfileResult::Ended;
 }
-
 
 void runVixen(ImportWork& work, FileChooser& profiles, const std::filesystem::path& vixFile) {
     Session& session = work.session();
@@ -104,7 +104,8 @@ void runVixen(ImportWork& work, FileChooser& profiles, const std::filesystem::pa
     const auto length = lengthMs(xml);
     if (!length)
         return (void)work.fail(kTotalTimeMissing);
-    const std::int64_t tick = wholeNumber(xml.textAt("/Program/EventPeriodInMilliseconds").value_or("")).value_or(0);
+    const std::int64_t tick =
+        wholeNumber(xml.textAt("/Program/EventPeriodInMilliseconds").value_or("")).value_or(0);
     if (tick != 25 && tick != 50 && tick != 100)
         return (void)work.fail(kVixResolution);
     if (!work.setResolution(static_cast<std::uint16_t>(tick / 25)))
@@ -165,8 +166,9 @@ void runVixen(ImportWork& work, FileChooser& profiles, const std::filesystem::pa
     std::vector<float> wanted;
     for (std::size_t r = 0; r < made.size(); ++r) {
         const std::span<const std::uint8_t> block(data.bytes.data() + r * perChannel, perChannel);
-        report.cellsClipped += static_cast<std::uint64_t>(
-            std::count_if(block.begin() + static_cast<std::ptrdiff_t>(used), block.end(), [](std::uint8_t v) { return v != 0; }));
+        report.cellsClipped +=
+            static_cast<std::uint64_t>(std::count_if(block.begin() + static_cast<std::ptrdiff_t>(used),
+                                                     block.end(), [](std::uint8_t v) { return v != 0; }));
         const auto ticksUsed = block.first(used);
         for (const PlannedEffect& e : vixenTicksToEffects(ticksUsed)) {
             if (e.cmd != kLevel) {

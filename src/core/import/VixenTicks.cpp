@@ -20,8 +20,8 @@ std::vector<PlannedEffect> vixenTicksToEffects(std::span<const std::uint8_t> v) 
                                    vixenPercent(value)));
     };
     auto ramp = [&](std::size_t first, std::size_t last, float from, std::uint8_t to) {
-        out.push_back(plannedRamp(static_cast<std::int64_t>(first), static_cast<std::int64_t>(last - first + 1),
-                                  from, vixenPercent(to)));
+        out.push_back(plannedRamp(static_cast<std::int64_t>(first),
+                                  static_cast<std::int64_t>(last - first + 1), from, vixenPercent(to)));
     };
     // The last index of the strictly rising (or falling) run from i, no further than a record
     // reaches from first.

@@ -103,7 +103,8 @@ ImportMenu::ImportMenu(Session& session, EffectStore& store, FileChooser& files,
       m_commands(m_desk, session, store, m_progress, files), m_random(std::move(random)),
       m_afterImport(std::move(afterImport)) {
     const std::pair<MenuId, void (ImportMenu::*)()> entries[] = {
-        {MenuId::ImportVixenFile, &ImportMenu::importVixen}, {MenuId::ImportLorSequence, &ImportMenu::importLor}};
+        {MenuId::ImportVixenFile, &ImportMenu::importVixen},
+        {MenuId::ImportLorSequence, &ImportMenu::importLor}};
     for (const auto& [id, run] : entries) {
         QAction* a = action(id);
         a->setEnabled(true);

@@ -55,8 +55,9 @@ class ImportMenu final : public QObject {
     Q_OBJECT
 public:
     using ActionOf = std::function<QAction*(MenuId)>;
-    ImportMenu(Session& session, EffectStore& store, FileChooser& files, QWidget* window, const ActionOf& action,
-               std::function<Ranmar&()> random, std::function<void(bool mustClose)> afterImport);
+    ImportMenu(Session& session, EffectStore& store, FileChooser& files, QWidget* window,
+               const ActionOf& action, std::function<Ranmar&()> random,
+               std::function<void(bool mustClose)> afterImport);
     ~ImportMenu() override;
 
     void importVixen();

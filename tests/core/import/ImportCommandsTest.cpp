@@ -36,8 +36,9 @@ TEST(ImportCommands, TheMenuRefusesWhatIsNoNewSequenceOrNoFileOfItsKind) {
         }
         app.session.document().songPresent = c.song;
         ScriptedFileChooser files;
-        files.queue(std::string(c.name) == std::string("a name without a folder") ? std::filesystem::path(c.file)
-                                                                                 : app.dir / c.file);
+        files.queue(std::string(c.name) == std::string("a name without a folder")
+                        ? std::filesystem::path(c.file)
+                        : app.dir / c.file);
         DeskCommands desk(app.session, app.store, app.progress, files);
         ImportCommands commands(desk, app.session, app.store, app.progress, files);
         EXPECT_FALSE(commands.importVixenFile().report.has_value());
@@ -48,7 +49,8 @@ TEST(ImportCommands, TheMenuRefusesWhatIsNoNewSequenceOrNoFileOfItsKind) {
 TEST(ImportCommands, ALorImportThatMergedRgbSavesAndAsksToClose) {
     ImportApp app(1000);
     const auto file = app.write(
-        "a.lms", "<sequence><channels><channel savedIndex=\"0\"/><channel savedIndex=\"1\"/><channel savedIndex=\"2\"/>"
+        "a.lms", "<sequence><channels><channel savedIndex=\"0\"/><channel savedIndex=\"1\"/><channel "
+                 "savedIndex=\"2\"/>"
                  "<rgbChannel name=\"Star\"><channels><channel savedIndex=\"0\"/><channel savedIndex=\"1\"/>"
                  "<channel savedIndex=\"2\"/></channels></rgbChannel></channels></sequence>");
     ScriptedFileChooser files;

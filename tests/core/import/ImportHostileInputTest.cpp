@@ -22,19 +22,25 @@ TEST(ImportHostileInput, GarbageHugeCountsAndMissingAttributesEndCleanly) {
               "</EventValues>"), // channels from data: 500 of them
         vixen("<Time>1</Time>" + period + "<Channels/><EventValues>" + std::string(200000, '/') +
               "</EventValues>"), // one tick: more channels than the table holds
-        vixen("<Time>99999999999999</Time>" + period + "<Channels><Channel/></Channels><EventValues>@@@!!\x01"
+        vixen("<Time>99999999999999</Time>" + period +
+              "<Channels><Channel/></Channels><EventValues>@@@!!\x01"
               "</EventValues>"),
-        vixen("<Time>-5</Time><TimeInSeconds>1e308</TimeInSeconds>" + period + "<Channels><Channel/></Channels>"),
-        vixen("<Time>1000</Time>" + period + "<Channels><Channel output=\"99999999999\" color=\"x\"/></Channels>"
+        vixen("<Time>-5</Time><TimeInSeconds>1e308</TimeInSeconds>" + period +
+              "<Channels><Channel/></Channels>"),
+        vixen("<Time>1000</Time>" + period +
+              "<Channels><Channel output=\"99999999999\" color=\"x\"/></Channels>"
               "<EventValues>////</EventValues>"),
         lor("<channel><effect type=\"twinkle\" startCentisecond=\"0\" endCentisecond=\"9223372036854775807\" "
             "intensity=\"-9223372036854775808\"/></channel>"),
-        lor("<channel><effect type=\"shimmer\" startCentisecond=\"-9223372036854775807\" endCentisecond=\"1\"/>"
+        lor("<channel><effect type=\"shimmer\" startCentisecond=\"-9223372036854775807\" "
+            "endCentisecond=\"1\"/>"
             "<effect type=\"twinkle\" startCentisecond=\"0\" endCentisecond=\"100\" startIntensity=\"0\" "
             "endIntensity=\"0\"/><effect/></channel>"),
-        lor("<channel savedIndex=\"0\"/><rgbChannel><channels><channel savedIndex=\"0\"/><channel savedIndex=\"0\"/>"
+        lor("<channel savedIndex=\"0\"/><rgbChannel><channels><channel savedIndex=\"0\"/><channel "
+            "savedIndex=\"0\"/>"
             "<channel savedIndex=\"0\"/></channels></rgbChannel><rgbChannel/>"),
-        std::string(1, '\2') + "1e400\t2\tx\n\t\t\n" + std::string(5000, 'z') + "\t\t\n-0\t99999999999999999999\tend",
+        std::string(1, '\2') + "1e400\t2\tx\n\t\t\n" + std::string(5000, 'z') +
+            "\t\t\n-0\t99999999999999999999\tend",
     };
     for (const std::string& input : cases) {
         SCOPED_TRACE(input.substr(0, 80));

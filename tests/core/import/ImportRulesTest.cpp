@@ -47,7 +47,9 @@ TEST(VixenTicks, RunsRampsAndLoneValuesBecomeTheDocumentedEffects) {
         {"three rising ticks are too short for a ramp",
          {10, 20, 30},
          {level(0, 1, pc(10)), level(1, 1, pc(20)), level(2, 1, pc(30))}},
-        {"a rise from dark needs two ticks after it", {0, 10, 20}, {level(1, 1, pc(10)), level(2, 1, pc(20))}},
+        {"a rise from dark needs two ticks after it",
+         {0, 10, 20},
+         {level(1, 1, pc(10)), level(2, 1, pc(20))}},
         {"all dark", {0, 0, 0, 0}, {}},
     };
     for (const auto& c : cases) {
@@ -70,14 +72,8 @@ TEST(Base64, DecodesTheStandardAlphabetAndPassesOverWhatIsNoBase64) {
         std::vector<std::uint8_t> bytes;
         std::uint64_t ignored;
     } cases[] = {
-        {"AAEC", {0, 1, 2}, 0},
-        {"AQ==", {1}, 0},
-        {"AAE=", {0, 1}, 0},
-        {"AA\r\nEC", {0, 1, 2}, 0},
-        {"A*A!EC", {0, 1, 2}, 2},
-        {"//8=", {255, 255}, 0},
-        {"A", {}, 0},
-        {"", {}, 0},
+        {"AAEC", {0, 1, 2}, 0},   {"AQ==", {1}, 0},        {"AAE=", {0, 1}, 0}, {"AA\r\nEC", {0, 1, 2}, 0},
+        {"A*A!EC", {0, 1, 2}, 2}, {"//8=", {255, 255}, 0}, {"A", {}, 0},        {"", {}, 0},
         {"AQ==AAAA", {1}, 0},
     };
     for (const auto& c : cases) {
@@ -113,8 +109,8 @@ TEST(LorTiming, TheGridNameGivesTheCellLengthOnlyWhenItIsWhole) {
     }
 }
 
-LorEffect lorEffect(const char* type, std::int64_t from, std::int64_t to, std::optional<std::int64_t> intensity,
-                    std::int64_t start = 0, std::int64_t end = 100) {
+LorEffect lorEffect(const char* type, std::int64_t from, std::int64_t to,
+                    std::optional<std::int64_t> intensity, std::int64_t start = 0, std::int64_t end = 100) {
     LorEffect e;
     e.type = type;
     e.startCentisecond = from;
@@ -134,20 +130,32 @@ TEST(LorEffects, IntensityAndShimmerBecomeTheDocumentedEffects) {
         std::vector<PlannedEffect> expected;
         bool skipped;
     } cases[] = {
-        {"a rise over 10 cells", lorEffect("intensity", 0, 50, std::nullopt, 0, 100), {ramp(0, 10, 0, 100)}, false},
-        {"a fall over 10 cells", lorEffect("intensity", 0, 50, std::nullopt, 100, 0), {ramp(0, 10, 100, 0)}, false},
+        {"a rise over 10 cells",
+         lorEffect("intensity", 0, 50, std::nullopt, 0, 100),
+         {ramp(0, 10, 0, 100)},
+         false},
+        {"a fall over 10 cells",
+         lorEffect("intensity", 0, 50, std::nullopt, 100, 0),
+         {ramp(0, 10, 100, 0)},
+         false},
         {"a steady intensity", lorEffect("intensity", 100, 200, 60), {level(20, 20, 60)}, false},
         {"defaults: 0 to 100", lorEffect("intensity", 0, 25, std::nullopt), {ramp(0, 5, 0, 100)}, false},
-        {"a one-cell ramp is a Level of the larger", lorEffect("intensity", 0, 5, std::nullopt, 30, 80),
-         {level(0, 1, 80)}, false},
+        {"a one-cell ramp is a Level of the larger",
+         lorEffect("intensity", 0, 5, std::nullopt, 30, 80),
+         {level(0, 1, 80)},
+         false},
         {"ending at 0", lorEffect("intensity", 100, 0, 60), {}, true},
         {"ending before its start", lorEffect("intensity", 200, 100, 60), {}, true},
         {"shorter than a cell", lorEffect("intensity", 100, 102, 60), {}, true},
         {"starting before the song", lorEffect("intensity", -100, 100, 60), {}, true},
-        {"a shimmer lights every other chunk", lorEffect("shimmer", 0, 50, 50),
-         {level(0, 4, 50), level(8, 2, 50)}, false},
-        {"a ramped shimmer alternates its two values", lorEffect("shimmer", 0, 50, std::nullopt, 20, 90),
-         {level(0, 4, 20), level(4, 4, 90), level(8, 2, 20)}, false},
+        {"a shimmer lights every other chunk",
+         lorEffect("shimmer", 0, 50, 50),
+         {level(0, 4, 50), level(8, 2, 50)},
+         false},
+        {"a ramped shimmer alternates its two values",
+         lorEffect("shimmer", 0, 50, std::nullopt, 20, 90),
+         {level(0, 4, 20), level(4, 4, 90), level(8, 2, 20)},
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -174,8 +182,8 @@ TEST(LorEffects, TwinklesFlashInAThirdOfTheChunksWithinTheEffect) {
         int lowest;
         int highest;
     } cases[] = {
-        {2, lorEffect("twinkle", 100, 400, 80), 10, 80},                    // 60 cells, 4-cell chunks
-        {1, lorEffect("twinkle", 0, 300, std::nullopt, 0, 40), 10, 40},     // a 0 start counts as 10
+        {2, lorEffect("twinkle", 100, 400, 80), 10, 80},                // 60 cells, 4-cell chunks
+        {1, lorEffect("twinkle", 0, 300, std::nullopt, 0, 40), 10, 40}, // a 0 start counts as 10
         {4, lorEffect("twinkle", 0, 1000, std::nullopt, 70, 30), 30, 70},
     };
     for (const auto& c : cases) {
@@ -219,14 +227,10 @@ TEST(LorEffects, EffectsReachingTheGridsEndStopTwoCellsBeforeTheLastCell) {
         bool kept;
         std::int64_t lengthAfter;
     } cases[] = {
-        {0, 10, 100, true, 10},
-        {0, 99, 100, true, 99},
-        {0, 100, 100, true, 98},
-        {95, 10, 100, true, 3},
-        {97, 10, 100, true, 1},
-        {98, 10, 100, false, 0},
-        {150, 10, 100, false, -52},
-        {10, 4000000000LL, 100, true, 88}, // wide: no 16-bit wrap before the clip
+        {0, 10, 100, true, 10},     {0, 99, 100, true, 99},
+        {0, 100, 100, true, 98},    {95, 10, 100, true, 3},
+        {97, 10, 100, true, 1},     {98, 10, 100, false, 0},
+        {150, 10, 100, false, -52}, {10, 4000000000LL, 100, true, 88}, // wide: no 16-bit wrap before the clip
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cell);

@@ -27,20 +27,22 @@ struct LorRun {
     int asked = 0;
     std::optional<std::uint16_t> answer = 2;
     ImportReport run(const std::string& text) {
-        return importLor(app.session, app.store, app.progress, rng,
-                         [&] {
-                             ++asked;
-                             return answer;
-                         },
-                         app.write("a.lms", text));
+        return importLor(
+            app.session, app.store, app.progress, rng,
+            [&] {
+                ++asked;
+                return answer;
+            },
+            app.write("a.lms", text));
     }
 };
 
 TEST(LorImport, AddressesNamesAndColoursFollowTheDeviceType) {
     LorRun t;
-    const ImportReport r = t.run(lms(kGrid50, channel("deviceType=\"lor\" unit=\"3\" circuit=\"7\" name=\"Arch\" color=\"255\"") +
-                                              channel("deviceType=\"DMX Universe\" network=\"2\" circuit=\"9\" color=\"-1\"") +
-                                              channel("name=\"Loose\"") + channel("")));
+    const ImportReport r = t.run(
+        lms(kGrid50, channel("deviceType=\"lor\" unit=\"3\" circuit=\"7\" name=\"Arch\" color=\"255\"") +
+                         channel("deviceType=\"DMX Universe\" network=\"2\" circuit=\"9\" color=\"-1\"") +
+                         channel("name=\"Loose\"") + channel("")));
     ASSERT_TRUE(r.completed);
     EXPECT_EQ(t.asked, 0) << "the grid names its cell";
     EXPECT_EQ(t.app.session.document().h_Resolution25MsecUnits, 2);
@@ -89,8 +91,10 @@ TEST(LorImport, TheCellLengthIsAskedWhenTheGridDoesNotNameIt) {
 TEST(LorImport, EffectsAreConvertedClippedAndCounted) {
     LorRun t; // 2000 ms at 50 ms cells
     const std::string effects =
-        "<effect type=\"intensity\" startCentisecond=\"0\" endCentisecond=\"50\" startIntensity=\"0\" endIntensity=\"100\"/>"
-        "<effect type=\"intensity\" startCentisecond=\"100\" endCentisecond=\"150\" intensity=\"\" startIntensity=\"100\" endIntensity=\"0\"/>"
+        "<effect type=\"intensity\" startCentisecond=\"0\" endCentisecond=\"50\" startIntensity=\"0\" "
+        "endIntensity=\"100\"/>"
+        "<effect type=\"intensity\" startCentisecond=\"100\" endCentisecond=\"150\" intensity=\"\" "
+        "startIntensity=\"100\" endIntensity=\"0\"/>"
         "<effect type=\"intensity\" startCentisecond=\"300\" endCentisecond=\"200\" intensity=\"40\"/>"
         "<effect type=\"fade\" startCentisecond=\"300\" endCentisecond=\"400\" intensity=\"40\"/>"
         "<effect type=\"fade\" startCentisecond=\"500\" endCentisecond=\"600\" intensity=\"40\"/>"
@@ -117,9 +121,10 @@ TEST(LorImport, EffectsAreConvertedClippedAndCounted) {
 TEST(LorImport, RgbChannelsMergeThreeDistinctUnmergedMembers) {
     LorRun t;
     auto member = [](int saved, const char* name, int level) {
-        return channel("name=\"" + std::string(name) + "\" savedIndex=\"" + std::to_string(saved) + "\"",
-                       "<effect type=\"intensity\" startCentisecond=\"0\" endCentisecond=\"100\" intensity=\"" +
-                           std::to_string(level) + "\"/>");
+        return channel(
+            "name=\"" + std::string(name) + "\" savedIndex=\"" + std::to_string(saved) + "\"",
+            "<effect type=\"intensity\" startCentisecond=\"0\" endCentisecond=\"100\" intensity=\"" +
+                std::to_string(level) + "\"/>");
     };
     auto rgb = [](const char* name, int r, int g, int b) {
         std::string x = "<rgbChannel name=\"" + std::string(name) + "\"><channels>";
@@ -127,12 +132,12 @@ TEST(LorImport, RgbChannelsMergeThreeDistinctUnmergedMembers) {
             x += "<channel savedIndex=\"" + std::to_string(s) + "\"/>";
         return x + "</channels></rgbChannel>";
     };
-    const std::string text = lms(kGrid50, member(0, "R", 100) + member(1, "G", 50) + member(2, "B", 0) +
-                                               member(3, "X", 10) + member(4, "Y", 10) +
-                                               rgb("Star", 0, 1, 2) +  // merged
-                                               rgb("Again", 0, 3, 4) + // R already merged
-                                               rgb("Twice", 3, 3, 4) + // a repeated member
-                                               rgb("Unknown", 3, 4, 99));
+    const std::string text =
+        lms(kGrid50, member(0, "R", 100) + member(1, "G", 50) + member(2, "B", 0) + member(3, "X", 10) +
+                         member(4, "Y", 10) + rgb("Star", 0, 1, 2) + // merged
+                         rgb("Again", 0, 3, 4) +                     // R already merged
+                         rgb("Twice", 3, 3, 4) +                     // a repeated member
+                         rgb("Unknown", 3, 4, 99));
     const ImportReport r = t.run(text);
     ASSERT_TRUE(r.completed);
     EXPECT_EQ(r.rgbChannelsMade, 1u);
@@ -182,9 +187,11 @@ TEST(LorImport, ACancelTakesBackEveryChannelAndEffect) {
     test::CancelAt cancel(2);
     std::string channels;
     for (int i = 0; i < 5; ++i)
-        channels += channel("name=\"C" + std::to_string(i) + "\"",
-                            "<effect type=\"intensity\" startCentisecond=\"0\" endCentisecond=\"100\" intensity=\"50\"/>");
-    const ImportReport r = importLor(t.app.session, t.app.store, cancel, t.rng, {}, t.app.write("a.lms", lms(kGrid50, channels)));
+        channels += channel(
+            "name=\"C" + std::to_string(i) + "\"",
+            "<effect type=\"intensity\" startCentisecond=\"0\" endCentisecond=\"100\" intensity=\"50\"/>");
+    const ImportReport r = importLor(t.app.session, t.app.store, cancel, t.rng, {},
+                                     t.app.write("a.lms", lms(kGrid50, channels)));
     EXPECT_TRUE(r.cancelled);
     EXPECT_TRUE(t.app.session.channels().empty());
     EXPECT_EQ(t.app.store.effectCount(), 0u);

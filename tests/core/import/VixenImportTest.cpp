@@ -28,7 +28,7 @@ TEST(VixenImport, ChannelsColoursAndEffectsComeFromTheFile) {
     // 40 ticks of 50 ms per channel.
     std::vector<std::uint8_t> data(80, 0);
     for (int i = 0; i < 40; ++i)
-        data[i] = 255;                              // the red tree on throughout
+        data[i] = 255;                                         // the red tree on throughout
     data[40 + 1] = 50, data[40 + 2] = 100, data[40 + 3] = 150; // the bush rises
     const auto file = app.write("a.vix", vix("<Time>2000</Time>", "50", kTwoChannels, base64(data)));
     ScriptedFileChooser none;
@@ -63,7 +63,9 @@ TEST(VixenImport, ChannelsColoursAndEffectsComeFromTheFile) {
 TEST(VixenImport, TheGridIsSizedFromTheSongAtTheFilesTickLength) {
     ImportApp app(2000); // 50 ms cells: 41
     const std::vector<std::uint8_t> data(80, 200);
-    const auto file = app.write("a.vix", vix("<Time>2000</Time>", "25", "<Channels><Channel output=\"0\" name=\"A\"/></Channels>", base64(data)));
+    const auto file =
+        app.write("a.vix", vix("<Time>2000</Time>", "25",
+                               "<Channels><Channel output=\"0\" name=\"A\"/></Channels>", base64(data)));
     ScriptedFileChooser none;
     ASSERT_TRUE(importVixen(app.session, app.store, app.progress, none, file).completed);
     EXPECT_EQ(app.session.document().h_Resolution25MsecUnits, 1);
@@ -79,14 +81,20 @@ TEST(VixenImport, TheGridIsSizedFromTheSongAtTheFilesTickLength) {
 
 TEST(VixenImport, BlocksGoToTheChannelsTheImportMadeNotTheMasterChannel) {
     ImportApp app(2000);
-    app.session.channels().ensureMasterLighting(app.session.keys(), app.session.document().numberOfTimeCells());
+    app.session.channels().ensureMasterLighting(app.session.keys(),
+                                                app.session.document().numberOfTimeCells());
     std::vector<std::uint8_t> data(40, 0);
     data[3] = 255;
-    const auto file = app.write("a.vix", vix("<Time>2000</Time>", "100", "<Channels><Channel output=\"0\" name=\"A\"/><Channel output=\"1\" name=\"B\"/></Channels>", base64(data)));
+    const auto file = app.write(
+        "a.vix",
+        vix("<Time>2000</Time>", "100",
+            "<Channels><Channel output=\"0\" name=\"A\"/><Channel output=\"1\" name=\"B\"/></Channels>",
+            base64(data)));
     ScriptedFileChooser none;
     const ImportReport r = importVixen(app.session, app.store, app.progress, none, file);
     ASSERT_TRUE(r.completed);
-    EXPECT_EQ(app.session.document().h_Resolution25MsecUnits, 4) << "a lone empty master channel does not lock the timing";
+    EXPECT_EQ(app.session.document().h_Resolution25MsecUnits, 4)
+        << "a lone empty master channel does not lock the timing";
     const RawChan* a = app.session.channels().findByName("A");
     ASSERT_TRUE(a);
     EXPECT_EQ(app.startsOf(*a), std::vector<std::uint32_t>{3});
@@ -109,16 +117,20 @@ TEST(VixenImport, EachFailureEndsTheImportWithItsMessage) {
         {"seconds of 0", vix("<Time>0</Time><TimeInSeconds>0</TimeInSeconds>", "50", one, values),
          std::string(kTotalTimeMissing), 0},
         {"a tick of 40 ms", vix("<Time>1000</Time>", "40", one, values), std::string(kVixResolution), 0},
-        {"no channel list", vix("<Time>1000</Time>", "50", "", values), std::string(kErrorSettingChannels), 0},
-        {"another element among the channels", vix("<Time>1000</Time>", "50", "<Channels><Chan/></Channels>", values),
+        {"no channel list", vix("<Time>1000</Time>", "50", "", values), std::string(kErrorSettingChannels),
+         0},
+        {"another element among the channels",
+         vix("<Time>1000</Time>", "50", "<Channels><Chan/></Channels>", values),
          std::string(kChannelIndexPath), 0},
-        {"no event values", vix("<Time>1000</Time>", "50", one, std::nullopt), std::string(kEventValuesPath), 1},
+        {"no event values", vix("<Time>1000</Time>", "50", one, std::nullopt), std::string(kEventValuesPath),
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ImportApp app(1000);
         ScriptedFileChooser none;
-        const ImportReport r = importVixen(app.session, app.store, app.progress, none, app.write("a.vix", c.text));
+        const ImportReport r =
+            importVixen(app.session, app.store, app.progress, none, app.write("a.vix", c.text));
         EXPECT_FALSE(r.completed);
         EXPECT_FALSE(r.cancelled);
         ASSERT_FALSE(app.prompts.messages().empty());
@@ -134,9 +146,11 @@ TEST(VixenImport, TimesAndTicksFollowTheFallbacks) {
         std::string time;
         std::vector<std::string> messages;
     } cases[] = {
-        {"seconds when Time is 0", "<Time>0</Time><TimeInSeconds>1</TimeInSeconds>",
+        {"seconds when Time is 0",
+         "<Time>0</Time><TimeInSeconds>1</TimeInSeconds>",
          {"Converted 1 channels to VXO Format"}},
-        {"a length that is no whole number of ticks", "<Time>1010</Time>",
+        {"a length that is no whole number of ticks",
+         "<Time>1010</Time>",
          {std::string(kVixTicNotExact), "Converted 1 channels to VXO Format"}},
     };
     for (const auto& c : cases) {
@@ -162,7 +176,8 @@ TEST(VixenImport, WithoutChannelsTheProfileOrElseTheDataSizeGivesThem) {
                                                 "</ChannelObjects></Profile>");
         ScriptedFileChooser files;
         files.queue(profile);
-        const ImportReport r = importVixen(app.session, app.store, app.progress, files, app.write("a.vix", empty));
+        const ImportReport r =
+            importVixen(app.session, app.store, app.progress, files, app.write("a.vix", empty));
         EXPECT_TRUE(r.completed);
         ASSERT_EQ(files.requests().size(), 1u);
         EXPECT_EQ(files.requests()[0].filter, kVixenProfileFilter);
@@ -183,7 +198,8 @@ TEST(VixenImport, WithoutChannelsTheProfileOrElseTheDataSizeGivesThem) {
         std::vector<std::string> messages;
     } cases[] = {
         {"no profile chosen", std::nullopt, {std::string(kSelectProfile), std::string(kChannelsFromCount)}},
-        {"a profile without channels", "<Profile><ChannelObjects/></Profile>",
+        {"a profile without channels",
+         "<Profile><ChannelObjects/></Profile>",
          {std::string(kSelectProfile), std::string(kNoChannelsInProfile), std::string(kChannelsFromCount)}},
     };
     for (const auto& c : cases) {
@@ -192,7 +208,8 @@ TEST(VixenImport, WithoutChannelsTheProfileOrElseTheDataSizeGivesThem) {
         ScriptedFileChooser files;
         if (c.profile)
             files.queue(app.write("p.pro", *c.profile));
-        const ImportReport r = importVixen(app.session, app.store, app.progress, files, app.write("a.vix", empty));
+        const ImportReport r =
+            importVixen(app.session, app.store, app.progress, files, app.write("a.vix", empty));
         EXPECT_TRUE(r.completed);
         auto messages = app.prompts.messages();
         messages.pop_back(); // "Converted ..."
@@ -216,7 +233,8 @@ TEST(VixenImport, WithoutChannelsTheProfileOrElseTheDataSizeGivesThem) {
         ImportApp app(1000);
         ScriptedFileChooser files;
         files.queue(app.write("p.pro", f.profile));
-        EXPECT_FALSE(importVixen(app.session, app.store, app.progress, files, app.write("a.vix", empty)).completed);
+        EXPECT_FALSE(
+            importVixen(app.session, app.store, app.progress, files, app.write("a.vix", empty)).completed);
         EXPECT_EQ(app.prompts.messages().back(), f.message);
         EXPECT_TRUE(app.session.channels().empty());
     }
@@ -227,8 +245,8 @@ TEST(VixenImport, ACancelledImportLeavesTheSequenceAsItWas) {
     const std::uint16_t resolution = app.session.document().h_Resolution25MsecUnits;
     const std::uint32_t cells = app.session.document().numberOfTimeCells();
     app.session.flags().modified = false;
-    const auto file = app.write("a.vix", vix("<Time>2000</Time>", "25", kTwoChannels,
-                                             base64(std::vector<std::uint8_t>(160, 90))));
+    const auto file = app.write(
+        "a.vix", vix("<Time>2000</Time>", "25", kTwoChannels, base64(std::vector<std::uint8_t>(160, 90))));
     test::CancelAt cancel(2);
     ScriptedFileChooser none;
     const ImportReport r = importVixen(app.session, app.store, cancel, none, file);
