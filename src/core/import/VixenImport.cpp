@@ -172,6 +172,8 @@ void runVixen(ImportWork& work, FileChooser& profiles, const std::filesystem::pa
         const auto ticksUsed = block.first(used);
         for (const PlannedEffect& e : vixenTicksToEffects(ticksUsed)) {
             if (e.cmd != kLevel) {
+                ++report.approximated[e.cmd == kRampUp ? "rising runs turned into a Ramp_Up"
+                                                       : "falling runs turned into a Ramp_Down"];
                 wanted.clear();
                 for (std::int64_t c = e.cell; c < e.cell + e.length; ++c)
                     wanted.push_back(vixenPercent(ticksUsed[static_cast<std::size_t>(c)]));

@@ -57,6 +57,8 @@ TEST(VixenImport, ChannelsColoursAndEffectsComeFromTheFile) {
     EXPECT_EQ(r.channelsMade, 2u);
     EXPECT_EQ(r.effectsMade.at("Level"), 1u);
     EXPECT_EQ(r.effectsMade.at("Ramp_Up"), 1u);
+    EXPECT_EQ(r.approximated.at("rising runs turned into a Ramp_Up"), 1u);
+    EXPECT_EQ(r.approximated.count("falling runs turned into a Ramp_Down"), 0u);
     EXPECT_TRUE(app.session.flags().modified);
 }
 
