@@ -12,6 +12,13 @@ const std::vector<Command>& commands() {
         {"folders", "", "make the home folder and its subfolders; print them as JSON", &runFolders},
         {"new", "SEQ.vxo (--silence MS | --song FILE.wav|mp3)",
          "create a sequence with a silent track or a song (conversion log on standard output)", &runNew},
+        {"import",
+         "vixen FILE.vix [--profile FILE.pro] --out SEQ.vxo (--song FILE | --silence MS) [--report] | lor FILE.lms "
+         "--out SEQ.vxo (--song FILE | --silence MS) [--resolution 25|50|100] [--report] | labels FILE.txt "
+         "--sequence SEQ.vxo --channel NAME [--report]",
+         "make a new sequence from a Vixen or Light-O-Rama sequence, or lay an Audacity label track onto a Word "
+         "channel; --report prints what came over as JSON",
+         &runImport},
         {"info", "SEQ.vxo [--rebuild | --effects-from-file] [--yes]", "print a sequence as JSON", &runInfo},
         {"save-as", "SEQ.vxo NEW.vxo", "write a copy of a sequence under a new name", &runSaveAs},
         {"levels", "SEQ.vxo (--channel NAME | --key KEY) [--from C] [--to C] [--for output|preview]",

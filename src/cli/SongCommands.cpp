@@ -233,6 +233,18 @@ int songLength(Context& ctx, const Args& args, const std::string& seq, bool leng
 
 } // namespace
 
+bool attachSongFile(Context& ctx, const std::string& song, std::ostream& log) {
+    StdoutPrompts out(log);
+    ImportLog lines{[&](std::string_view l) { log << l << '\n'; },
+                    [&](std::string_view s) {
+                        if (!s.empty())
+                            log << s << '\n';
+                    }};
+    const auto converted =
+        convertSongFile(song, ctx.session.sequenceFolder(), ctx.session.document().h_MaxWavAudio, lines, out);
+    return converted && attachConvertedSong(ctx.session, *converted);
+}
+
 int runNew(Context& ctx, const std::vector<std::string>& words) {
     const Args args(words, {});
     const auto song = args.option("song");
@@ -259,15 +271,7 @@ int runNew(Context& ctx, const std::vector<std::string>& words) {
         store.close();
         return saved ? 0 : 1;
     }
-    StdoutPrompts out(ctx.out);
-    ImportLog log{[&](std::string_view l) { ctx.out << l << '\n'; },
-                  [&](std::string_view s) {
-                      if (!s.empty())
-                          ctx.out << s << '\n';
-                  }};
-    const auto converted =
-        convertSongFile(*song, ctx.session.sequenceFolder(), ctx.session.document().h_MaxWavAudio, log, out);
-    int rc = converted && attachConvertedSong(ctx.session, *converted) ? 0 : 1;
+    int rc = attachSongFile(ctx, *song, ctx.out) ? 0 : 1;
     if (rc == 0 && saveSequence(ctx.session, store, progress) != SaveResult::Saved) {
         ctx.err << "Unable to Save Sequence\n";
         rc = 1;

@@ -145,7 +145,7 @@ TEST_F(EditingFrameTest, MenuItemsFollowTheClickAndUndoRestoresThePaste) {
     EXPECT_TRUE(enabled(kMenuModify));
     EXPECT_TRUE(enabled(kMenuDeleteOne));
     EXPECT_FALSE(enabled(kMenuCopy));
-    EXPECT_FALSE(enabled(kMenuLabels));
+    EXPECT_TRUE(enabled(kMenuLabels)) << "offered on every row";
 
     RawChan& b = *session.channels().findByName("B");
     const CellKeys before = b.ChanEffects;

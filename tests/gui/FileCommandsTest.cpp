@@ -57,11 +57,12 @@ TEST_F(FileCommandsTest, EntriesAreEnabledExactlyWhereACommandWorks) {
                              "Remove Filter - Normal Audio",
                              "Lengthen Audio with Silence",
                              "Shorten Audio - Cut Tail OFF",
-                             "Select A Beat Track Channel"};
+                             "Select A Beat Track Channel",
+                             "Import a Vixen File",
+                             "Import a LOR Sequence File"};
     for (const char* text : working)
         EXPECT_TRUE(frame.action(text)->isEnabled()) << text;
-    const char* notYet[] = {"Is There a VXO Update Available", "Import a Vixen File",
-                            "Import a LOR Sequence File", "Test OutPut Arrays for Sync"};
+    const char* notYet[] = {"Is There a VXO Update Available", "Test OutPut Arrays for Sync"};
     for (const char* text : notYet)
         EXPECT_FALSE(frame.action(text)->isEnabled()) << text;
     EXPECT_EQ(frame.action("Save Existing Sequence")->shortcut(), QKeySequence("Ctrl+S"));

@@ -24,7 +24,7 @@ std::vector<EffectMenuItem> effectMenuItems(const EffectMenuContext& c) {
         {kMenuHome, true},
         {kMenuEnd, true},
         {kMenuTrigger, c.triggerRowAtClick},
-        {kMenuLabels, false},
+        {kMenuLabels, !c.dragOrPreviewEditing},
         {kMenuFastDelete, box},
     };
 }

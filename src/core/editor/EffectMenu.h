@@ -45,8 +45,8 @@ inline constexpr std::string_view kMenuTrigger = "Add/Modify Trigger Event";
 inline constexpr std::string_view kMenuLabels = "Add Audacity Label Track File";
 inline constexpr std::string_view kMenuFastDelete = "Delete Selection - CAUTION - NO CHECKS MADE";
 
-// The menu's items in order, each enabled when what it needs is there. The label import
-// belongs to another window and stays greyed until that is built.
+// The menu's items in order, each enabled when what it needs is there. The label import is
+// offered on every row: it says itself when the row's channel is no Word channel.
 std::vector<EffectMenuItem> effectMenuItems(const EffectMenuContext& context);
 
 // "Select the Group Action to Execute".

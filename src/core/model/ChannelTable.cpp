@@ -119,6 +119,15 @@ void ChannelTable::clear() {
     m_byKey.clear();
 }
 
+void ChannelTable::truncate(std::size_t first) {
+    while (m_channels.size() > first) {
+        const auto it = m_byKey.find(m_channels.back()->key);
+        if (it != m_byKey.end() && it->second == m_channels.size() - 1)
+            m_byKey.erase(it);
+        m_channels.pop_back();
+    }
+}
+
 std::size_t ChannelTable::memoryBytes() const {
     std::size_t total =
         m_channels.capacity() * sizeof(void*) + m_byKey.size() * (sizeof(GuidKey) + 3 * sizeof(void*));

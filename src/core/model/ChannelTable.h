@@ -79,6 +79,8 @@ public:
     void rekey(RawChan& channel, GuidKey newKey);
 
     void clear();
+    // Removes the channels from index first on (those an interrupted import added).
+    void truncate(std::size_t first);
     std::size_t memoryBytes() const;
 
 private:

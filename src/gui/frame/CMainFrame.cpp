@@ -6,6 +6,7 @@
 #include "channels/ChannelPane.h"
 #include "grid/EditingMenu.h"
 #include "grid/EffectOperations.h"
+#include "import/ImportDialogs.h"
 #include "output/LiveOutput.h"
 #include "output/OutputMenu.h"
 #include "MainMenu.h"
@@ -89,6 +90,15 @@ CMainFrame::CMainFrame(Application* app, OwnApplication own, FileChooser* files,
                                afterCommand();
                            },
                            [this] { m_editing->history().clear(); }});
+    m_importMenu = std::make_unique<ImportMenu>(
+        m_session, m_store, m_files, this, [this](MenuId id) { return action(id); },
+        [this]() -> Ranmar& { return m_editing->random(); },
+        [this](bool mustClose) {
+            afterOpen();
+            afterCommand();
+            if (mustClose)
+                close(); // merged RGB channels are laid out afresh in a new run
+        });
     afterCommand();
 }
 

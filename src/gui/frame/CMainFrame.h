@@ -34,6 +34,7 @@ class EffectOperations;
 class ChannelPane;
 class FileChooser;
 class FtdiDeviceList;
+class ImportMenu;
 class LiveOutput;
 class MyRightView;
 class NetworkAdapterList;
@@ -161,6 +162,7 @@ private:
     std::unique_ptr<QtFileChooser> m_ownFiles;
     FileChooser& m_files;
     DeskCommands m_commands;
+    std::unique_ptr<ImportMenu> m_importMenu; // File menu: Vixen and LOR imports
     Audio* m_audioPane = nullptr;
     MyRightView* m_view = nullptr;
     ChannelPane* m_channelPane = nullptr;

@@ -1,5 +1,8 @@
 #include "grid/EffectOperations.h"
 
+#include "desk/ImportCommands.h"
+#include "import/ImportDialogs.h"
+
 #include "grid/EditingDialogs.h"
 #include "grid/EffectDialogs.h"
 #include "show/PlayerDialogs.h"
@@ -84,6 +87,16 @@ QMenu* EffectOperations::contextMenu(const GridTarget& t, QWidget* parent) {
     return menu;
 }
 
+void EffectOperations::labelTrack(const GridTarget& t) {
+    RawChan* channel = t.row ? m_commands.row(*t.row) : nullptr;
+    if (!channel || dragRecording())
+        return;
+    std::optional<ImportReport> report;
+    record(kMenuLabels, {channel}, [&] { report = addLabelTrack(m_session, m_store, m_files, channel); });
+    if (report)
+        showImportReport(*report, m_window);
+}
+
 void EffectOperations::run(std::string_view item, const GridTarget& t) {
     if (m_session.flags().showMode)
         return;
@@ -105,6 +118,8 @@ void EffectOperations::run(std::string_view item, const GridTarget& t) {
         return deleteOne(t);
     if (item == kMenuTrigger)
         return triggerEvent(t);
+    if (item == kMenuLabels)
+        return labelTrack(t);
     if (item == kMenuHome || item == kMenuEnd) {
         Q_EMIT scrollRequested(item == kMenuEnd);
         return;

@@ -155,6 +155,8 @@ private:
     void deleteOne(const GridTarget& t);
     // "Add/Modify Trigger Event" on a Trigger channel.
     void triggerEvent(const GridTarget& t);
+    // "Add Audacity Label Track File": one undo step, then the report.
+    void labelTrack(const GridTarget& t);
     void paste(const GridTarget& t);
     void pixelPanel(const GridTarget& t);
     std::optional<std::string> chooseNutCracker(bool save);

@@ -535,18 +535,19 @@ TEST(EffectMenu, ItemsNeedWhatTheyActOn) {
         return out;
     };
     using V = std::vector<std::string_view>;
-    EXPECT_EQ(enabled({}), (V{kMenuToolBar, kMenuHome, kMenuEnd}));
+    EXPECT_EQ(enabled({}), (V{kMenuToolBar, kMenuHome, kMenuEnd, kMenuLabels}));
     EffectMenuContext click;
     click.effectAtClick = true;
     click.rgbRowAtClick = true;
     EXPECT_EQ(enabled(click),
-              (V{kMenuToolBar, kMenuModify, kMenuChannelColor, kMenuDeleteOne, kMenuHome, kMenuEnd}));
+              (V{kMenuToolBar, kMenuModify, kMenuChannelColor, kMenuDeleteOne, kMenuHome, kMenuEnd, kMenuLabels}));
     EffectMenuContext twoRows = click;
     twoRows.box = SelectionBox{0, 1, 0, 5};
     const V boxItems{
         kMenuToolBar,        kMenuModify,           kMenuChannelColor, kMenuEffectColor, kMenuChaseHorizontal,
         kMenuRemoveChase,    kMenuGroupAction,      kMenuFill,         kMenuCopy,        kMenuPaste,
-        kMenuMirrorVertical, kMenuMirrorHorizontal, kMenuHome,         kMenuEnd,         kMenuFastDelete};
+        kMenuMirrorVertical, kMenuMirrorHorizontal, kMenuHome,         kMenuEnd,         kMenuLabels,
+        kMenuFastDelete};
     EXPECT_EQ(enabled(twoRows), boxItems); // no delete-one with a box; vertical chase needs 3 rows
     EffectMenuContext threeRows = twoRows;
     threeRows.box->lastRow = 2;
@@ -554,7 +555,10 @@ TEST(EffectMenu, ItemsNeedWhatTheyActOn) {
     EXPECT_EQ(effectMenuItems({}).size(), 20u);
     EffectMenuContext trigger;
     trigger.triggerRowAtClick = true;
-    EXPECT_EQ(enabled(trigger), (V{kMenuToolBar, kMenuHome, kMenuEnd, kMenuTrigger}));
+    EXPECT_EQ(enabled(trigger), (V{kMenuToolBar, kMenuHome, kMenuEnd, kMenuTrigger, kMenuLabels}));
+    EffectMenuContext dragging;
+    dragging.dragOrPreviewEditing = true;
+    EXPECT_EQ(enabled(dragging), (V{kMenuToolBar, kMenuHome, kMenuEnd})) << "no label import during a drag";
 }
 
 } // namespace
