@@ -57,6 +57,7 @@ public:
     GridEditor(const GridEditor&) = delete;
     GridEditor& operator=(const GridEditor&) = delete;
 
+    EffectStore& store() { return m_store; }
     UndoStack& history() { return m_history; }
     EffectCommands& commands() { return m_commands; }
     Renderer& renderer() { return m_renderer; }

@@ -92,7 +92,7 @@ void EffectOperations::labelTrack(const GridTarget& t) {
     if (!channel || dragRecording())
         return;
     std::optional<ImportReport> report;
-    record(kMenuLabels, {channel}, [&] { report = addLabelTrack(m_session, m_store, m_files, channel); });
+    record(kMenuLabels, {channel}, [&] { report = addLabelTrack(m_session, m_editor.store(), m_files, channel); });
     if (report)
         showImportReport(*report, m_window);
 }
