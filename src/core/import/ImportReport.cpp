@@ -51,7 +51,8 @@ std::string ImportReport::json() const {
     j.member("cellsClipped", cellsClipped)
         .member("effectsDropped", effectsDropped)
         .member("effectsReplaced", effectsReplaced)
-        .member("linesSkipped", linesSkipped);
+        .member("linesSkipped", linesSkipped)
+        .member("displayGroup", displayGroup);
     j.key("messages").beginArray();
     for (const auto& m : messages)
         j.value(m);
@@ -91,6 +92,8 @@ std::string ImportReport::summary() const {
         line("Effects replaced by a later one in the same cell: " + std::to_string(effectsReplaced));
     if (linesSkipped)
         line("Lines skipped: " + std::to_string(linesSkipped));
+    if (!displayGroup.empty())
+        line("Display group made of the imported channels: " + displayGroup);
     return s;
 }
 

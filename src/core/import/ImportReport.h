@@ -28,6 +28,7 @@ struct ImportReport {
     std::uint64_t effectsReplaced = 0; // an effect met another starting in the same cell
     std::uint64_t linesSkipped = 0;    // label lines without start, end and text, or out of range
     std::vector<std::string> messages; // what the import told the user, in order
+    std::string displayGroup;          // the group made of the imported channels; empty when none
 
     std::uint64_t totalEffects() const;
     std::string json() const;

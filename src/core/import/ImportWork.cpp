@@ -144,6 +144,22 @@ bool ImportWork::finish() {
     return true;
 }
 
+void ImportWork::groupChannelsMade(std::string_view name) {
+    auto& groups = m_session.tables().groups;
+    if (!groups.empty())
+        return;
+    ViewGroup group;
+    group.name = std::string(name);
+    for (const RawChan* c : m_made)
+        if (c->active)
+            group.add(c->key);
+    if (group.channels().empty())
+        return;
+    groups.push_back(std::move(group));
+    m_session.document().h_WhichViewableWorkGroupIsActive = std::string(name);
+    m_report.displayGroup = std::string(name);
+}
+
 void ImportWork::cancel() {
     m_done = true;
     // The batch's destructor takes the records back; the channels and the cell length go here.

@@ -58,6 +58,9 @@ public:
 
     // Commits everything made. False (after the message) when the store refused.
     bool finish();
+    // A sequence without display groups shows no rows: the active channels made become a
+    // group of that name, made the one to work on, so the imported show is there to see.
+    void groupChannelsMade(std::string_view name);
     // Takes back every channel and record made and the cell length set, as if never begun.
     void cancel();
 

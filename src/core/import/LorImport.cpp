@@ -214,6 +214,7 @@ void runLor(ImportWork& work, Ranmar& rng, const AskLorResolution& askResolution
         report.completed = false;
         return;
     }
+    work.groupChannelsMade("LOR Import");
     work.say(std::string(kConvertedBefore) + std::to_string(channelElements) + std::string(kConvertedAfter));
 }
 

@@ -195,6 +195,7 @@ void runVixen(ImportWork& work, FileChooser& profiles, const std::filesystem::pa
         report.completed = false;
         return;
     }
+    work.groupChannelsMade("Vixen Import");
     work.say(std::string(kConvertedBefore) + std::to_string(made.size()) + std::string(kConvertedAfter));
 }
 

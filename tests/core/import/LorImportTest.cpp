@@ -162,6 +162,10 @@ TEST(LorImport, RgbChannelsMergeThreeDistinctUnmergedMembers) {
         EXPECT_EQ(ch[i].h_RGB, 0);
     }
     EXPECT_TRUE(t.app.session.flags().modified);
+    // The group shown holds the channels left active: the switched-off members are not in it.
+    ASSERT_EQ(t.app.session.tables().groups.size(), 1u);
+    EXPECT_EQ(t.app.session.tables().groups[0].channels(), (std::vector<GuidKey>{ch[0].key, ch[3].key, ch[4].key}));
+    EXPECT_EQ(t.app.session.document().h_WhichViewableWorkGroupIsActive, "LOR Import");
 }
 
 TEST(LorImport, FailuresEndTheImportWithTheirMessage) {

@@ -60,6 +60,11 @@ TEST(VixenImport, ChannelsColoursAndEffectsComeFromTheFile) {
     EXPECT_EQ(r.approximated.at("rising runs turned into a Ramp_Up"), 1u);
     EXPECT_EQ(r.approximated.count("falling runs turned into a Ramp_Down"), 0u);
     EXPECT_TRUE(app.session.flags().modified);
+    // The new sequence had no display group: the imported channels become the one shown.
+    ASSERT_EQ(app.session.tables().groups.size(), 1u);
+    EXPECT_EQ(app.session.tables().groups[0].channels(), (std::vector<GuidKey>{red->key, bush->key}));
+    EXPECT_EQ(app.session.document().h_WhichViewableWorkGroupIsActive, "Vixen Import");
+    EXPECT_EQ(r.displayGroup, "Vixen Import");
 }
 
 TEST(VixenImport, TheGridIsSizedFromTheSongAtTheFilesTickLength) {
