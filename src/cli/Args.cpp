@@ -1,6 +1,7 @@
 #include "Args.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace vxo::cli {
 
@@ -42,6 +43,34 @@ std::vector<std::string> Args::unknown(std::initializer_list<std::string> allowe
         if (std::find(allowed.begin(), allowed.end(), name) == allowed.end())
             out.push_back("--" + name);
     return out;
+}
+
+std::optional<std::uint64_t> wholeNumber(std::string_view text) {
+    std::uint64_t v = 0;
+    const auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (text.empty() || ec != std::errc() || p != text.data() + text.size())
+        return std::nullopt;
+    return v;
+}
+
+std::optional<std::uint64_t> wholeNumber(const std::optional<std::string>& text) {
+    return text ? wholeNumber(std::string_view(*text)) : std::nullopt;
+}
+
+std::optional<std::uint32_t> wholeNumber32(const std::optional<std::string>& text) {
+    const auto v = wholeNumber(text);
+    return v && *v <= UINT32_MAX ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(*v)) : std::nullopt;
+}
+
+std::optional<std::pair<std::uint32_t, std::uint32_t>> wholeRange(const std::optional<std::string>& text) {
+    if (!text)
+        return std::nullopt;
+    const auto dash = text->find('-');
+    const auto a = wholeNumber32(text->substr(0, dash));
+    const auto b = dash == std::string::npos ? a : wholeNumber32(text->substr(dash + 1));
+    if (!a || !b || *b < *a)
+        return std::nullopt;
+    return std::pair{*a, *b};
 }
 
 } // namespace vxo::cli

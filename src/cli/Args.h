@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vxo::cli {
@@ -26,5 +29,14 @@ private:
     std::vector<std::pair<std::string, std::optional<std::string>>> m_options;
     std::string m_error;
 };
+
+// A whole number written out in full ("12": no sign, blank or other character); nullopt otherwise
+// or when none was given.
+std::optional<std::uint64_t> wholeNumber(std::string_view text);
+inline std::optional<std::uint64_t> wholeNumber(const std::string& text) { return wholeNumber(std::string_view(text)); }
+std::optional<std::uint64_t> wholeNumber(const std::optional<std::string>& text);
+std::optional<std::uint32_t> wholeNumber32(const std::optional<std::string>& text);
+// "A-B" or "A" (A to A), whole numbers with A <= B.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> wholeRange(const std::optional<std::string>& text);
 
 } // namespace vxo::cli

@@ -40,33 +40,6 @@ constexpr const char* kEditUsage =
     "every active channel in order), and\n"
     "rows and cells count from 0.\n";
 
-std::optional<std::uint64_t> whole(std::string_view text) {
-    std::uint64_t v = 0;
-    const auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (text.empty() || ec != std::errc() || p != text.data() + text.size())
-        return std::nullopt;
-    return v;
-}
-
-std::optional<std::uint32_t> whole32(const std::optional<std::string>& text) {
-    if (!text)
-        return std::nullopt;
-    const auto v = whole(*text);
-    return v && *v <= UINT32_MAX ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(*v))
-                                 : std::nullopt;
-}
-
-// "A-B" or "A".
-std::optional<std::pair<std::uint32_t, std::uint32_t>> range(const std::optional<std::string>& text) {
-    if (!text)
-        return std::nullopt;
-    const auto dash = text->find('-');
-    const auto a = whole32(text->substr(0, dash));
-    const auto b = dash == std::string::npos ? a : whole32(text->substr(dash + 1));
-    if (!a || !b || *b < *a)
-        return std::nullopt;
-    return std::pair{*a, *b};
-}
 
 // RRGGBB as typed, to the channels' 0x00BBGGRR.
 std::optional<std::uint32_t> rgb(std::string_view text) {
@@ -111,7 +84,7 @@ bool parseElements(const std::string& text, std::vector<TemplateEditorModel::Row
             return false;
         TemplateEditorModel::Row r;
         r.type = parts[0];
-        const auto length = whole(parts[1]);
+        const auto length = wholeNumber(parts[1]);
         if (!length || *length > 65535)
             return false;
         r.length = static_cast<std::int64_t>(*length);
@@ -132,7 +105,7 @@ bool parseElements(const std::string& text, std::vector<TemplateEditorModel::Row
                 return false;
             r.level = values[0];
         } else if (r.type == "Specific") {
-            const auto v = parts.size() == 3 ? whole(parts[2]) : std::nullopt;
+            const auto v = parts.size() == 3 ? wholeNumber(parts[2]) : std::nullopt;
             if (!v)
                 return false;
             r.specific = static_cast<std::int64_t>(std::min<std::uint64_t>(*v, 100000));
@@ -224,8 +197,8 @@ int runEdit(Context& ctx, const std::vector<std::string>& words) {
         ctx.err << "vxo-cli edit: unknown option --" << bad.front() << '\n' << kEditUsage;
         return 2;
     }
-    const auto rows = range(args.option("rows"));
-    const auto cells = range(args.option("cells"));
+    const auto rows = wholeRange(args.option("rows"));
+    const auto cells = wholeRange(args.option("cells"));
     auto usage = [&](std::string_view why) {
         ctx.err << "vxo-cli edit " << what << ": " << why << '\n' << kEditUsage;
         return 2;
@@ -250,8 +223,8 @@ int runEdit(Context& ctx, const std::vector<std::string>& words) {
     std::vector<TemplateEditorModel::Row> elements;
     std::uint16_t kind = 0;
     if (what == "place") {
-        cell = whole32(args.option("cell"));
-        length = whole32(args.option("length"));
+        cell = wholeNumber32(args.option("cell"));
+        length = wholeNumber32(args.option("length"));
         const int kinds = args.has("ramp-up") + args.has("ramp-down") + args.has("level");
         if (!args.option("channel") || !cell || !length || *length == 0 || *length > kMaxEffectLength ||
             kinds != 1)
@@ -267,12 +240,12 @@ int runEdit(Context& ctx, const std::vector<std::string>& words) {
             color = *c;
         }
     } else if (what == "copy") {
-        toRow = whole32(args.option("to-row"));
-        toCell = whole32(args.option("to-cell"));
+        toRow = wholeNumber32(args.option("to-row"));
+        toCell = wholeNumber32(args.option("to-cell"));
         if (!toRow || !toCell)
             return usage("--to-row and --to-cell are needed");
     } else if (what == "copy-channels") {
-        if (!(toRow = whole32(args.option("to-row"))))
+        if (!(toRow = wholeNumber32(args.option("to-row"))))
             return usage("--to-row is needed");
     } else if (what == "chase") {
         const std::string list = args.option("colors").value_or("");
@@ -302,10 +275,10 @@ int runEdit(Context& ctx, const std::vector<std::string>& words) {
         else
             return usage("--mode is butted, period, random or chase");
         settings.chase = mode == "chase";
-        if (args.has("seed") && (!(seed = whole32(args.option("seed"))) || *seed == 0))
+        if (args.has("seed") && (!(seed = wholeNumber32(args.option("seed"))) || *seed == 0))
             return usage("--seed takes a whole number from 1 on");
         if (args.has("period")) {
-            period = whole32(args.option("period"));
+            period = wholeNumber32(args.option("period"));
             if (!period)
                 return usage("--period takes a whole number of cells");
             settings.period = *period;
@@ -317,7 +290,7 @@ int runEdit(Context& ctx, const std::vector<std::string>& words) {
             settings.coverage = *coverage;
         }
         if (args.has("intensity")) {
-            intensity = range(args.option("intensity"));
+            intensity = wholeRange(args.option("intensity"));
             if (!intensity || intensity->second > 100)
                 return usage("--intensity takes MIN-MAX, 0..100");
             settings.randomIntensity = true;

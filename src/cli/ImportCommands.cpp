@@ -52,13 +52,6 @@ private:
     std::uint64_t m_total = 0;
 };
 
-std::optional<std::uint64_t> unsignedNumber(const std::string& text) {
-    std::uint64_t v = 0;
-    const auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (text.empty() || ec != std::errc() || p != text.data() + text.size())
-        return std::nullopt;
-    return v;
-}
 
 // A new sequence at --out with its song or silence; false (after saying why) when refused.
 bool startSequence(Context& ctx, const Args& args) {
@@ -122,7 +115,7 @@ int importLorFile(Context& ctx, const Args& args, const fs::path& file) {
         return usage(ctx);
     std::uint16_t units = 2;
     if (const auto r = args.option("resolution")) {
-        const auto ms = unsignedNumber(*r);
+        const auto ms = wholeNumber(*r);
         if (!ms || (*ms != 25 && *ms != 50 && *ms != 100)) {
             ctx.err << "vxo-cli: --resolution takes 25, 50 or 100\n";
             return 2;
@@ -131,7 +124,7 @@ int importLorFile(Context& ctx, const Args& args, const fs::path& file) {
     }
     Ranmar rng;
     if (const auto s = args.option("seed")) {
-        const auto seed = unsignedNumber(*s);
+        const auto seed = wholeNumber(*s);
         if (!seed) {
             ctx.err << "vxo-cli: --seed takes a whole number\n";
             return 2;

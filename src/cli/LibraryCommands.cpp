@@ -39,33 +39,6 @@ int usage(Context& ctx, std::string_view why = {}) {
     return 2;
 }
 
-std::optional<std::uint64_t> whole(const std::optional<std::string>& text) {
-    if (!text || text->empty())
-        return std::nullopt;
-    std::uint64_t v = 0;
-    const auto [p, ec] = std::from_chars(text->data(), text->data() + text->size(), v);
-    if (ec != std::errc() || p != text->data() + text->size())
-        return std::nullopt;
-    return v;
-}
-
-std::optional<std::uint32_t> whole32(const std::optional<std::string>& text) {
-    const auto v = whole(text);
-    return v && *v <= UINT32_MAX ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(*v))
-                                 : std::nullopt;
-}
-
-// "A-B" or "A".
-std::optional<std::pair<std::uint32_t, std::uint32_t>> range(const std::optional<std::string>& text) {
-    if (!text)
-        return std::nullopt;
-    const auto dash = text->find('-');
-    const auto a = whole32(text->substr(0, dash));
-    const auto b = dash == std::string::npos ? a : whole32(text->substr(dash + 1));
-    if (!a || !b || *b < *a)
-        return std::nullopt;
-    return std::pair{*a, *b};
-}
 
 std::filesystem::path libraryPath(Context& ctx, const std::string& name) {
     std::string file = name;
@@ -215,8 +188,8 @@ int addGroup(Context& ctx, const Args& args) {
     if (args.positionals().size() != 2 ||
         !args.unknown({"sequence", "description", "rows", "cells", "display-group"}).empty())
         return usage(ctx);
-    const auto rows = range(args.option("rows"));
-    const auto cells = range(args.option("cells"));
+    const auto rows = wholeRange(args.option("rows"));
+    const auto cells = wholeRange(args.option("cells"));
     if (!rows || !cells)
         return usage(ctx, "--rows A-B and --cells C-D are needed (whole numbers, A <= B)");
     const auto desc = description(ctx, args);
@@ -254,9 +227,9 @@ int insert(Context& ctx, const Args& args) {
     if (args.positionals().size() != 2 ||
         !args.unknown({"sequence", "key", "row", "cell", "display-group"}).empty())
         return usage(ctx);
-    const auto key = whole(args.option("key"));
-    const auto row = whole32(args.option("row"));
-    const auto cell = whole32(args.option("cell"));
+    const auto key = wholeNumber(args.option("key"));
+    const auto row = wholeNumber32(args.option("row"));
+    const auto cell = wholeNumber32(args.option("cell"));
     if (!key || !row || !cell)
         return usage(ctx, "--key, --row and --cell take whole numbers");
     const auto lib = libraryPath(ctx, args.positionals()[1]);
@@ -301,7 +274,7 @@ int loadLayoutCommand(Context& ctx, const Args& args) {
     if (args.positionals().size() != 2 ||
         !args.unknown({"layout", "out", "song", "silence", "existing"}).empty())
         return usage(ctx);
-    const auto layout = whole(args.option("layout"));
+    const auto layout = wholeNumber(args.option("layout"));
     const auto out = args.option("out");
     const auto existing = args.option("existing");
     if (!layout || !out || out->empty())
