@@ -93,6 +93,12 @@ public:
         group.imr_multiaddr.s_addr = inet_addr("239.255.0.1");
         group.imr_interface.s_addr = htonl(INADDR_LOOPBACK);
         timeval wait{0, 100000};
+        // A listener starved on a busy machine must not drop packets: a song's worth of frames
+        // fits the buffer (forced past the system's cap where allowed, as in the test's own
+        // network namespace).
+        const int bytes = 8 << 20;
+        if (::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes) != 0)
+            ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
         m_ok = m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0 &&
                ::setsockopt(m_fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &group, sizeof group) == 0 &&
                ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait) == 0;
