@@ -188,3 +188,17 @@ std::optional<std::uint32_t> wholePercentScale(std::uint32_t view, std::uint32_t
 }
 
 } // namespace vxo
+
+namespace vxo {
+
+std::optional<std::string_view> multiChannelProblem(std::optional<std::size_t> start, std::optional<std::size_t> end) {
+    if (!start || !end)
+        return kStartEndNotSelected;
+    if (*start == *end)
+        return kStartEndSame;
+    if (*start > *end)
+        return kStartAfterEnd;
+    return std::nullopt;
+}
+
+} // namespace vxo

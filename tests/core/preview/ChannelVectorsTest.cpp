@@ -1,4 +1,5 @@
 #include "preview/ChannelVectors.h"
+#include "preview/PreviewLevels.h"
 
 #include <gtest/gtest.h>
 
@@ -140,6 +141,61 @@ TEST(ChannelVectors, ImageScaleInWholePercent) {
     EXPECT_EQ(brightened(250, 10), 255);
     EXPECT_EQ(brightened(5, -300), 0);
     EXPECT_EQ(brightened(100, -20), 80);
+}
+
+} // namespace
+} // namespace vxo
+
+namespace vxo {
+namespace {
+
+TEST(ChannelVectors, MultipleChannelDialogRefusals) {
+    EXPECT_EQ(multiChannelProblem(std::nullopt, 3), kStartEndNotSelected);
+    EXPECT_EQ(multiChannelProblem(2, 2), kStartEndSame);
+    EXPECT_EQ(multiChannelProblem(4, 2), kStartAfterEnd);
+    EXPECT_EQ(multiChannelProblem(2, 4), std::nullopt);
+}
+
+TEST(PreviewLevelsSnapshot, ChannelsOnTheImageInDisplayOrderWithOwnedLevels) {
+    ChannelTable table;
+    auto add = [&](std::string name, std::uint32_t order, bool rgb) -> RawChan& {
+        ChannelSpec s;
+        s.key = table.size() + 1;
+        s.name = std::move(name);
+        s.rgb = rgb ? 1 : 0;
+        s.color = 0x0064C8;
+        RawChan& c = **table.add(s, 4);
+        c.displayOrder = order;
+        return c;
+    };
+    RawChan& late = add("Late", 5, false);
+    RawChan& early = add("Early", 1, true);
+    RawChan& other = add("Other", 0, false);
+    add("Bare", 2, false);
+    addStroke(late, {{0, 0}, {5, 0}, 3}, 1);
+    addStroke(early, {{0, 0}, {5, 0}, 3}, 1);
+    addStroke(other, {{0, 0}, {5, 0}, 3}, 2);
+    late.levels = {0, 50, 100, 0.5f};
+    early.levels = {100, 100, 25, 0};
+    early.colors = {0x0000FF, 0x00FF00, 0xFF0000, 0};
+
+    const auto snap = buildPreviewLevels(table, 1);
+    ASSERT_EQ(snap->channels.size(), 2u);
+    EXPECT_EQ(snap->channels[0].key, early.key);
+    EXPECT_EQ(snap->channels[0].colourAt(1), 0x00FF00u);
+    EXPECT_EQ(snap->channels[0].colourAt(2), 0x3F0000u);
+    EXPECT_EQ(snap->channels[1].colourAt(1), 0x003264u);
+    EXPECT_EQ(snap->channels[1].colourAt(3), 0u);
+    EXPECT_EQ(snap->channels[1].colourAt(99), 0u);
+    EXPECT_EQ(buildPreviewLevels(table, -1)->strokeCount(), 3u);
+
+    // Rendering again changes nothing published until the channel is published again.
+    late.levels[2] = 0;
+    EXPECT_EQ(snap->channels[1].colourAt(2), 0x0064C8u);
+    const GuidKey key = late.key;
+    const auto again = withPreviewChannels(*snap, table, std::span(&key, 1));
+    EXPECT_EQ(again->channels[1].colourAt(2), 0u);
+    EXPECT_EQ(again->channels[0].levels, snap->channels[0].levels) << "the others are shared";
 }
 
 } // namespace
