@@ -28,10 +28,6 @@ namespace vxo {
 
 namespace {
 
-QString qs(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
 constexpr std::string_view kDeleteKeyReminder =
     "In Edit Preview, select the channel and press the DELETE key to remove its last vector or all of them";
 
