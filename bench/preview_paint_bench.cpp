@@ -1,6 +1,7 @@
 // Painting the channel preview for one playback cell: 5,000 strokes of 250 channels over a
 // full-HD photograph, each stroke in its channel's colour at the cell, against plain QPainter
-// line drawing of the same 5,000 lines with one pen over the same photograph, in the same run.
+// line drawing of the same 5,000 lines with one pen (flat ends, width 7) over the same
+// photograph, in the same run.
 #include "preview/PreviewLevels.h"
 #include "preview/PreviewPainting.h"
 
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <random>
 
 namespace {
@@ -76,17 +78,17 @@ int main(int argc, char** argv) {
     }
     QImage target(kWidth, kHeight, QImage::Format_RGB32);
 
+    // As the preview window does: the photograph copied into the frame, the strokes filled in.
     const double preview = millisecondsPerCell([&](std::uint32_t cell) {
-        QPainter p(&target);
-        p.drawImage(0, 0, photo);
-        vxo::paintStrokesAtCell(p, *levels, cell);
+        std::memcpy(target.bits(), photo.constBits(), static_cast<std::size_t>(photo.sizeInBytes()));
+        vxo::paintStrokesAtCell(target, *levels, cell);
     });
     const double baseline = millisecondsPerCell([&](std::uint32_t) {
         QPainter p(&target);
         p.drawImage(0, 0, photo);
         QPen pen(QColor(200, 120, 40));
         pen.setWidth(7);
-        pen.setCapStyle(Qt::RoundCap);
+        pen.setCapStyle(Qt::FlatCap);
         p.setPen(pen);
         p.drawLines(plain.data(), static_cast<int>(plain.size()));
     });

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstring>
 
 namespace vxo {
 
@@ -132,6 +133,18 @@ void ChannelPreviewCanvas::fitToView() {
 void ChannelPreviewCanvas::paintInto(QPainter& p) {
     p.fillRect(rect(), Qt::black);
     const QImage& bg = background();
+    if (!m_edit && m_cell) {
+        // Playback: the photograph and the strokes at the cell, made as one frame.
+        if (m_frame.size() != size())
+            m_frame = QImage(size(), QImage::Format_RGB32);
+        if (!bg.isNull() && bg.size() == m_frame.size() && bg.format() == m_frame.format())
+            std::memcpy(m_frame.bits(), bg.constBits(), static_cast<std::size_t>(bg.sizeInBytes()));
+        else
+            m_frame.fill(Qt::black);
+        paintStrokesAtCell(m_frame, *m_levels, *m_cell);
+        p.drawImage(0, 0, m_frame);
+        return;
+    }
     if (!bg.isNull())
         p.drawImage(0, 0, bg);
     if (m_edit) {
@@ -142,8 +155,6 @@ void ChannelPreviewCanvas::paintInto(QPainter& p) {
             p.setPen(pen);
             p.drawLine(m_drawing->from.x, m_drawing->from.y, m_drawing->to.x, m_drawing->to.y);
         }
-    } else if (m_cell) {
-        paintStrokesAtCell(p, *m_levels, *m_cell);
     }
 }
 

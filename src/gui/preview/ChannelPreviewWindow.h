@@ -85,6 +85,7 @@ private:
     Align m_align = Align::None;
     ScreenPoint m_tip;
     QImage m_background;
+    QImage m_frame; // the playback picture of the cell shown
     bool m_backgroundValid = false;
 };
 

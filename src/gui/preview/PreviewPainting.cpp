@@ -1,6 +1,7 @@
 #include "preview/PreviewPainting.h"
 
 #include "preview/ChannelVectors.h"
+#include "preview/StrokeRaster.h"
 
 #include <QImageReader>
 #include <QPainter>
@@ -44,23 +45,17 @@ QImage previewBackground(const QString& file, QSize view, int brightness) {
     return scaledBackground(reader.read(), view, brightness);
 }
 
-void paintStrokesAtCell(QPainter& p, const PreviewLevels& levels, std::uint32_t cell) {
-    std::uint32_t lastColour = 0xFFFFFFFF;
-    std::uint16_t lastWidth = 0;
-    QPen pen;
-    pen.setCapStyle(Qt::RoundCap);
+void paintStrokesAtCell(QImage& frame, const PreviewLevels& levels, std::uint32_t cell) {
+    if (frame.isNull())
+        return;
+    if (frame.format() != QImage::Format_RGB32 && frame.format() != QImage::Format_ARGB32)
+        frame = frame.convertToFormat(QImage::Format_RGB32);
+    PixelRows rows{reinterpret_cast<std::uint32_t*>(frame.bits()), frame.width(), frame.height(),
+                   frame.bytesPerLine() / 4};
     for (const PreviewChannel& c : levels.channels) {
-        const std::uint32_t colour = c.colourAt(cell);
-        for (const Stroke& s : c.strokes) {
-            if (colour != lastColour || s.width != lastWidth) {
-                pen.setColor(colourOf(colour));
-                pen.setWidth(s.width);
-                p.setPen(pen);
-                lastColour = colour;
-                lastWidth = s.width;
-            }
-            p.drawLine(s.from.x, s.from.y, s.to.x, s.to.y);
-        }
+        const std::uint32_t pixel = pixelOf(c.colourAt(cell));
+        for (const Stroke& s : c.strokes)
+            fillStroke(rows, s, pixel);
     }
 }
 

@@ -19,9 +19,9 @@ QImage previewBackground(const QString& file, QSize view, int brightness);
 // The same for an image already read.
 QImage scaledBackground(const QImage& image, QSize view, int brightness);
 
-// Playback: the strokes of every channel in its colour at the cell, pens made again only when
-// colour or width change.
-void paintStrokesAtCell(QPainter& p, const PreviewLevels& levels, std::uint32_t cell);
+// Playback: the strokes of every channel in its colour at the cell, filled straight into the
+// frame's pixels (an RGB32 or ARGB32 image; other formats are converted first).
+void paintStrokesAtCell(QImage& frame, const PreviewLevels& levels, std::uint32_t cell);
 
 // Edit mode: strokes in grey, the selected channel's in white.
 void paintEditStrokes(QPainter& p, const PreviewLevels& levels, GuidKey selected);

@@ -200,3 +200,33 @@ TEST(PreviewLevelsSnapshot, ChannelsOnTheImageInDisplayOrderWithOwnedLevels) {
 
 } // namespace
 } // namespace vxo
+
+#include "preview/StrokeRaster.h"
+
+namespace vxo {
+namespace {
+
+TEST(StrokeRaster, BandsOfTheStrokesWidthClippedToTheRows) {
+    constexpr int W = 20, H = 12;
+    std::vector<std::uint32_t> px(W * H, 0);
+    PixelRows rows{px.data(), W, H, W};
+    auto at = [&](int x, int y) { return px[static_cast<std::size_t>(y * W + x)]; };
+    fillStroke(rows, {{4, 5}, {14, 5}, 3}, 7);
+    // Rows 4..6, columns 3..15 (square ends of half the width, 1.5, rounded by pixel centres).
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            EXPECT_EQ(at(x, y), (y >= 4 && y <= 6 && x >= 3 && x <= 15) ? 7u : 0u) << x << "," << y;
+
+    std::fill(px.begin(), px.end(), 0);
+    fillStroke(rows, {{-30, -30}, {50, 50}, 4}, 9); // crosses the whole buffer: clipped
+    EXPECT_EQ(at(0, 0), 9u);
+    EXPECT_EQ(at(11, 11), 9u);
+    EXPECT_EQ(at(19, 0), 0u);
+    fillStroke(rows, {{8, 8}, {8, 8}, 3}, 5); // no length: a square
+    EXPECT_EQ(at(7, 7), 5u);
+    EXPECT_EQ(at(9, 9), 5u);
+    EXPECT_EQ(pixelOf(0x0064C8), 0xFFC86400u);
+}
+
+} // namespace
+} // namespace vxo
