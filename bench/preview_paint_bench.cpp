@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
             ch.colours = std::make_shared<const std::vector<std::uint32_t>>(std::move(colours));
         for (int s = 0; s < kStrokesPerChannel; ++s) {
             const int x1 = x(rng), y1 = y(rng);
-            const vxo::Stroke st{{x1, y1}, {x1 + len(rng), y1 + len(rng)}, static_cast<std::uint16_t>(width(rng))};
+            const vxo::Stroke st{
+                {x1, y1}, {x1 + len(rng), y1 + len(rng)}, static_cast<std::uint16_t>(width(rng))};
             ch.strokes.push_back(st);
             plain.emplace_back(st.from.x, st.from.y, st.to.x, st.to.y);
         }

@@ -44,8 +44,8 @@ std::optional<std::vector<std::int32_t>> numbers(std::string_view text, std::siz
 }
 
 // The words as (option, value) pairs, options repeated as given; nullopt on a stray word.
-std::optional<std::vector<std::pair<std::string, std::string>>> optionPairs(const std::vector<std::string>& words,
-                                                                            std::initializer_list<std::string> switches) {
+std::optional<std::vector<std::pair<std::string, std::string>>>
+optionPairs(const std::vector<std::string>& words, std::initializer_list<std::string> switches) {
     std::vector<std::pair<std::string, std::string>> out;
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string& w = words[i];
@@ -174,8 +174,8 @@ int previewSplit(Context& ctx, const std::vector<std::string>& words) {
         return usage(ctx);
     if ((*channels)[0] < 1)
         return usage(ctx, "--channels must be at least 1");
-    const auto pieces =
-        splitStroke({{(*from)[0], (*from)[1]}, {(*to)[0], (*to)[1]}}, static_cast<std::uint32_t>((*channels)[0]));
+    const auto pieces = splitStroke({{(*from)[0], (*from)[1]}, {(*to)[0], (*to)[1]}},
+                                    static_cast<std::uint32_t>((*channels)[0]));
     JsonWriter j;
     j.beginArray();
     for (const Stroke& s : pieces)

@@ -22,7 +22,8 @@ TEST_F(PreviewCli, LineSplitAndRescaleAnswerInTheirJsonShapes) {
         std::vector<std::string> args;
         std::string out;
     } cases[] = {
-        {{"line", "--normal", "--seg", "10,5,40,5", "--seg", "40,5,50,5"}, R"({"lights":[[10,5],[25,5],[40,5],[50,5]]})"},
+        {{"line", "--normal", "--seg", "10,5,40,5", "--seg", "40,5,50,5"},
+         R"({"lights":[[10,5],[25,5],[40,5],[50,5]]})"},
         {{"line", "--pixels", "10", "--seg", "0,0,100,0"},
          R"({"lights":[[0,0],[11,0],[22,0],[33,0],[44,0],[55,0],[66,0],[77,0],[88,0],[100,0]]})"},
         {{"line", "--pixels", "3", "--seg", "0,0,1,0", "--seg", "1,0,2,0", "--seg", "2,0,3,0"},
@@ -70,22 +71,29 @@ TEST_F(PreviewCli, LightsOfALayoutFileWhichStaysAsItWas) {
     const std::string uc = "<UnivChan><Univ>1</Univ><StartChan>1</StartChan><ChannelMerge>0</ChannelMerge>"
                            "<UnivMerge> </UnivMerge><ChanMerge> </ChanMerge></UnivChan>";
     const std::string text =
-        "<VXOdataPreview>\n<Version>1</Version>\n<DocData><h_LightSize>2</h_LightSize></DocData>\n<MainObjects>\n"
+        "<VXOdataPreview>\n<Version>1</Version>\n<DocData><h_LightSize>2</h_LightSize></"
+        "DocData>\n<MainObjects>\n"
         "<Object><Name>Roof</Name><Xloc>10</Xloc><Yloc>5</Yloc><h_ObjectType>0</h_ObjectType><LineObject>"
-        "<PixelsOrSingle>1</PixelsOrSingle>" + uc +
+        "<PixelsOrSingle>1</PixelsOrSingle>" +
+        uc +
         "<Segments><Segment><X1>10</X1><Y1>5</Y1><X2>40</X2><Y2>5</Y2></Segment></Segments>"
         "<LightPositions><Light><X>0</X><Y>0</Y></Light><Light><X>30</X><Y>0</Y></Light></LightPositions>"
         "</LineObject></Object>\n"
-        "<Object><Name>Star</Name><Xloc>50</Xloc><Yloc>60</Yloc><h_ObjectType>1</h_ObjectType><TriangleObject>"
+        "<Object><Name>Star</Name><Xloc>50</Xloc><Yloc>60</Yloc><h_ObjectType>1</"
+        "h_ObjectType><TriangleObject>"
         "<PA1><PointObject><X>0</X><Y>0</Y></PointObject></PA1><PA2><PointObject><X>4294967286</X><Y>20</Y>"
-        "</PointObject></PA2><PA3><PointObject><X>10</X><Y>20</Y></PointObject></PA3>" + uc +
+        "</PointObject></PA2><PA3><PointObject><X>10</X><Y>20</Y></PointObject></PA3>" +
+        uc +
         "</TriangleObject></Object>\n"
-        "<Object><Name>Window</Name><Xloc>100</Xloc><Yloc>100</Yloc><h_ObjectType>2</h_ObjectType><CustomObject>"
-        "<XSizeBox>3</XSizeBox><YSizeBox>2</YSizeBox><UC><UCdata><Pos>5</Pos>" + uc +
-        "</UCdata><UCdata><Pos>0</Pos>" + uc + "</UCdata></UC></CustomObject></Object>\n"
+        "<Object><Name>Window</Name><Xloc>100</Xloc><Yloc>100</Yloc><h_ObjectType>2</"
+        "h_ObjectType><CustomObject>"
+        "<XSizeBox>3</XSizeBox><YSizeBox>2</YSizeBox><UC><UCdata><Pos>5</Pos>" +
+        uc + "</UCdata><UCdata><Pos>0</Pos>" + uc +
+        "</UCdata></UC></CustomObject></Object>\n"
         "<Object><Name>Tree</Name><Xloc>200</Xloc><Yloc>0</Yloc><h_ObjectType>3</h_ObjectType><TreeObject>"
         "<XSizeBox>20</XSizeBox><YSizeBox>8</YSizeBox><NumDisplayLines>2</NumDisplayLines><LA>"
-        "<LineObject><NumPixels>2</NumPixels>" + uc + "</LineObject><LineObject><NumPixels>2</NumPixels>" + uc +
+        "<LineObject><NumPixels>2</NumPixels>" +
+        uc + "</LineObject><LineObject><NumPixels>2</NumPixels>" + uc +
         "</LineObject></LA></TreeObject></Object>\n"
         "</MainObjects>\n</VXOdataPreview>\n";
     const auto file = dir / "House.vxoPreView";

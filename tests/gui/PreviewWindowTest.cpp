@@ -92,7 +92,8 @@ TEST_F(PreviewWindowTest, BackgroundsReadAsBmpPngAndJpeg) {
         EXPECT_NEAR(qBlue(c), 120, 6) << ext;
         EXPECT_NEAR(qRed(c), 20, 6) << ext;
     }
-    EXPECT_TRUE(previewBackground(QString::fromStdString((dir / "none.png").string()), QSize(10, 10), 0).isNull());
+    EXPECT_TRUE(
+        previewBackground(QString::fromStdString((dir / "none.png").string()), QSize(10, 10), 0).isNull());
     EXPECT_TRUE(scaledBackground(QImage(), QSize(10, 10), 0).isNull());
 }
 
@@ -126,7 +127,8 @@ TEST_F(PreviewWindowTest, TheLayoutWindowShowsLightsAndTrianglesOverThePhoto) {
     const QImage shot = w.render();
     ASSERT_EQ(shot.size(), QSize(200, 200));
     const QRgb red = qRgb(255, 0, 0);
-    for (const QPoint p : {QPoint(40, 150), QPoint(41, 151), QPoint(90, 150), QPoint(140, 150), QPoint(100, 50)})
+    for (const QPoint p :
+         {QPoint(40, 150), QPoint(41, 151), QPoint(90, 150), QPoint(140, 150), QPoint(100, 50)})
         EXPECT_EQ(shot.pixel(p), red) << p.x() << "," << p.y();
     EXPECT_EQ(shot.pixel(60, 150), kSky);
     EXPECT_EQ(shot.pixel(42, 152), kSky) << "a light is a square of the light size";
@@ -137,7 +139,9 @@ TEST_F(PreviewWindowTest, DrawingALineInTheWindowGivesItsShape) {
     LayoutWindow w;
     w.resize(300, 200);
     std::vector<ScreenPoint> got;
-    w.finished = [&](LayoutWindow::Mode, std::vector<ScreenPoint> points) { got = std::move(points); };
+    w.finished = [&](LayoutWindow::Mode, std::vector<ScreenPoint> points) {
+        got = std::move(points);
+    };
     w.show();
     w.startShape(LayoutWindow::Mode::Line);
     QTest::mouseClick(&w, Qt::LeftButton, {}, QPoint(10, 10));
@@ -161,9 +165,10 @@ TEST_F(PreviewWindowTest, DrawingALineInTheWindowGivesItsShape) {
 TEST_F(PreviewWindowTest, MenusAndTheDisplaySwitchAreBoundAndStrokesAreDrawnWithTheMouse) {
     CMainFrame frame(session, &files);
     openOnGrid(frame, {"Eaves", "Bush"});
-    for (const char* text : {"Edit Preview", "Return to Sequence from Edit Preview", "Manage Preview Image Files",
-                             "Vector Single Channel", "Vector Multiple Channels", "Fix Vector Alignment With Image",
-                             "Edit New Preview", "Pen Size 7", "Click DELETE Key to Remove Preview on Channel"})
+    for (const char* text :
+         {"Edit Preview", "Return to Sequence from Edit Preview", "Manage Preview Image Files",
+          "Vector Single Channel", "Vector Multiple Channels", "Fix Vector Alignment With Image",
+          "Edit New Preview", "Pen Size 7", "Click DELETE Key to Remove Preview on Channel"})
         EXPECT_TRUE(frame.action(text)->isEnabled()) << text;
     EXPECT_TRUE(frame.workPanel()->previewSwitch()->isEnabled());
 

@@ -141,11 +141,15 @@ ScreenPoint rescalePoint(ScreenPoint p, std::uint32_t storedW, std::uint32_t sto
 }
 
 bool fitStrokesToView(MyDocument& doc, ChannelTable& channels, std::uint32_t viewW, std::uint32_t viewH) {
-    const auto clampU16 = [](std::uint32_t v) { return static_cast<std::uint16_t>(std::min<std::uint32_t>(v, 0xFFFF)); };
-    const std::uint32_t storedW =
-        doc.MyPreviewScreenSizeBRX > doc.MyPreviewScreenSizeTLX ? doc.MyPreviewScreenSizeBRX - doc.MyPreviewScreenSizeTLX : 0;
-    const std::uint32_t storedH =
-        doc.MyPreviewScreenSizeBRY > doc.MyPreviewScreenSizeTLY ? doc.MyPreviewScreenSizeBRY - doc.MyPreviewScreenSizeTLY : 0;
+    const auto clampU16 = [](std::uint32_t v) {
+        return static_cast<std::uint16_t>(std::min<std::uint32_t>(v, 0xFFFF));
+    };
+    const std::uint32_t storedW = doc.MyPreviewScreenSizeBRX > doc.MyPreviewScreenSizeTLX
+                                      ? doc.MyPreviewScreenSizeBRX - doc.MyPreviewScreenSizeTLX
+                                      : 0;
+    const std::uint32_t storedH = doc.MyPreviewScreenSizeBRY > doc.MyPreviewScreenSizeTLY
+                                      ? doc.MyPreviewScreenSizeBRY - doc.MyPreviewScreenSizeTLY
+                                      : 0;
     auto store = [&] {
         doc.MyPreviewScreenSizeTLX = 0;
         doc.MyPreviewScreenSizeTLY = 0;
@@ -191,7 +195,8 @@ std::optional<std::uint32_t> wholePercentScale(std::uint32_t view, std::uint32_t
 
 namespace vxo {
 
-std::optional<std::string_view> multiChannelProblem(std::optional<std::size_t> start, std::optional<std::size_t> end) {
+std::optional<std::string_view> multiChannelProblem(std::optional<std::size_t> start,
+                                                    std::optional<std::size_t> end) {
     if (!start || !end)
         return kStartEndNotSelected;
     if (*start == *end)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/ChannelTable.h"
 #include "channels/DisplayGroups.h" // kNoSelectionMade
+#include "model/ChannelTable.h"
 #include "model/MyDocument.h"
 #include "preview/PreviewDocument.h"
 
@@ -20,7 +20,8 @@ inline constexpr std::uint16_t kMaxPenSize = 12;
 inline constexpr std::int32_t kMaxImageBrightness = 255;
 
 inline constexpr std::string_view kResolutionChanged =
-    "I have detected a change in your Preview Resolution\r\n\r\n Please wait while we reprocess the Preview Vectors";
+    "I have detected a change in your Preview Resolution\r\n\r\n Please wait while we reprocess the Preview "
+    "Vectors";
 
 struct Stroke {
     ScreenPoint from;
@@ -84,21 +85,23 @@ namespace vxo {
 inline constexpr std::string_view kStartEndNotSelected = "Start and End Channels not Selected";
 inline constexpr std::string_view kStartEndSame = "Start and End Channels are the SAME";
 inline constexpr std::string_view kStartAfterEnd = "Start Greater than End Channel";
-inline constexpr std::string_view kDeletePreviewChannel = "Are You Sure You Want to Delete This Preview Channel?";
+inline constexpr std::string_view kDeletePreviewChannel =
+    "Are You Sure You Want to Delete This Preview Channel?";
 inline constexpr std::string_view kDeleteSingleOrAll =
     "Delete Last Single Vector or All of Them?\n\r\n\rYES = Single,  NO = ALL";
 inline constexpr std::string_view kDeleteImageQuestion =
     "This Will Remove BitMapImage AND ALL Associated Channel Vectors\r\n\r\nReally Want to Delete?";
 inline constexpr std::string_view kAlignQuestion =
     "We will move the Preview Vectors so as to ReAlign them with the Image\r\n\r\nContinue?";
-inline constexpr std::string_view kAlignTipQuestion =
-    "Left Mouse Click on the tip of a Vector that you want to slide to a new position\r\n\r\nWe will be stuck in "
-    "this process until you do!!!\r\n\r\nContinue?";
+inline constexpr std::string_view kAlignTipQuestion = "Left Mouse Click on the tip of a Vector that you want "
+                                                      "to slide to a new position\r\n\r\nWe will be stuck in "
+                                                      "this process until you do!!!\r\n\r\nContinue?";
 inline constexpr std::string_view kAlignTargetQuestion =
     "Left Mouse Click on the Image where you want the Vector tip to move to\r\n\r\nContinue?";
 
 // "OK" of "Preview Vector across Multiple Channels" (positions in display order): the message
 // refusing it, or none.
-std::optional<std::string_view> multiChannelProblem(std::optional<std::size_t> start, std::optional<std::size_t> end);
+std::optional<std::string_view> multiChannelProblem(std::optional<std::size_t> start,
+                                                    std::optional<std::size_t> end);
 
 } // namespace vxo

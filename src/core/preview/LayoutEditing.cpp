@@ -11,7 +11,8 @@ std::vector<std::string> previewFiles(const std::filesystem::path& libraryFolder
     for (std::filesystem::directory_iterator it(libraryFolder, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code fec;
         const std::string name = it->path().filename().string();
-        if (it->is_regular_file(fec) && name.size() > kPreviewExtension.size() && name.ends_with(kPreviewExtension))
+        if (it->is_regular_file(fec) && name.size() > kPreviewExtension.size() &&
+            name.ends_with(kPreviewExtension))
             out.push_back(name);
     }
     std::sort(out.begin(), out.end());
@@ -25,7 +26,8 @@ std::optional<std::filesystem::path> newPreviewFile(const std::filesystem::path&
         n.pop_back();
     if (n.empty())
         return std::nullopt;
-    if (n.find_first_of("/\\") != std::string::npos || n == "." || n == ".." || n.find('\0') != std::string::npos) {
+    if (n.find_first_of("/\\") != std::string::npos || n == "." || n == ".." ||
+        n.find('\0') != std::string::npos) {
         prompts.message(kBadPreviewName);
         return std::nullopt;
     }

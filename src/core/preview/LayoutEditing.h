@@ -20,12 +20,12 @@ inline constexpr std::string_view kLockQuestion =
 inline constexpr std::string_view kUnlockedExitQuestion =
     "No Editing can be Accomplished until the Resolution and Image are Locked\r\n\r\nStill Want to Exit?";
 inline constexpr std::string_view kIdentifyBackground = "Please Identify Background BitMap";
-inline constexpr std::string_view kCustomQuestion =
-    "The Size of the Display Pixel GREATLY affects the Resolution of the Effect.\r\n\r\nIs The Resolution Set "
-    "Properly?";
-inline constexpr std::string_view kTreeQuestion =
-    "The Size of the Display Pixel GREATLY affects the amount of screen space Required.\r\n\r\nIs The Resolution Set "
-    "Properly?";
+inline constexpr std::string_view kCustomQuestion = "The Size of the Display Pixel GREATLY affects the "
+                                                    "Resolution of the Effect.\r\n\r\nIs The Resolution Set "
+                                                    "Properly?";
+inline constexpr std::string_view kTreeQuestion = "The Size of the Display Pixel GREATLY affects the amount "
+                                                  "of screen space Required.\r\n\r\nIs The Resolution Set "
+                                                  "Properly?";
 inline constexpr std::string_view kQuitQuestion = "Are You Sure You Want To QUIT?";
 inline constexpr std::string_view kSaveChangesQuestion = "Do You Wish to SAVE your Changes";
 inline constexpr std::string_view kBadPreviewName = "A Preview Name cannot hold / or \\";

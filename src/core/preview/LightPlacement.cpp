@@ -71,8 +71,8 @@ void placeLine(LineRecord& line, std::span<const LineSegment> drawn, ScreenPoint
         for (std::uint32_t k = first; k < first + s.lights; ++k) {
             const std::int64_t x = s.start.x + (steps == 0 ? 0 : floorDiv(k * dx, steps));
             const std::int64_t y = s.start.y + (steps == 0 ? 0 : floorDiv(k * dy, steps));
-            line.lights.push_back({static_cast<std::int32_t>(x - origin.x), static_cast<std::int32_t>(y - origin.y),
-                                   seg, k});
+            line.lights.push_back(
+                {static_cast<std::int32_t>(x - origin.x), static_cast<std::int32_t>(y - origin.y), seg, k});
         }
     }
 }
@@ -87,7 +87,8 @@ std::optional<std::string_view> treeProblem(const TreeInput& in, std::uint32_t w
     return std::nullopt;
 }
 
-TreeRecord buildTree(const TreeInput& in, std::uint32_t width, std::uint32_t height, std::uint32_t lightSize) {
+TreeRecord buildTree(const TreeInput& in, std::uint32_t width, std::uint32_t height,
+                     std::uint32_t lightSize) {
     TreeRecord tree;
     tree.width = width;
     tree.height = height;

@@ -47,7 +47,7 @@ struct LightPosition {
 struct LineSegment {
     ScreenPoint start;
     ScreenPoint end;
-    bool joined = false;     // starts where the previous segment ended
+    bool joined = false; // starts where the previous segment ended
     std::uint32_t length = 0;
     std::uint32_t lights = 0;
     bool operator==(const LineSegment&) const = default;
@@ -76,16 +76,16 @@ struct TriangleRecord {
 };
 
 struct CustomRecord {
-    std::uint32_t columns = 0; // XSizeBox
-    std::uint32_t rows = 0;    // YSizeBox
-    std::vector<std::uint8_t> cells; // row * columns + column; 1 = a light
+    std::uint32_t columns = 0;               // XSizeBox
+    std::uint32_t rows = 0;                  // YSizeBox
+    std::vector<std::uint8_t> cells;         // row * columns + column; 1 = a light
     std::vector<ChannelAssignment> channels; // one per cell
     bool operator==(const CustomRecord&) const = default;
 };
 
 struct TreeRecord {
-    std::uint32_t width = 0;  // XSizeBox, screen pixels
-    std::uint32_t height = 0; // YSizeBox
+    std::uint32_t width = 0;         // XSizeBox, screen pixels
+    std::uint32_t height = 0;        // YSizeBox
     std::vector<LineRecord> strings; // NumDisplayLines of them
     bool operator==(const TreeRecord&) const = default;
 };

@@ -246,7 +246,8 @@ public:
         l.joints = unsignedAt(p + "/NumCommon");
         l.kind = unsignedAt(p + "/PixelsOrSingle") == 1 ? StringKind::Normal : StringKind::Pixels;
         l.pixelCount = unsignedAt(p + "/NumPixels");
-        l.multipleChannelsMakeColour = static_cast<std::uint16_t>(unsignedAt(p + "/MultipleCombinedChannels"));
+        l.multipleChannelsMakeColour =
+            static_cast<std::uint16_t>(unsignedAt(p + "/MultipleCombinedChannels"));
         l.channelsPerLight = static_cast<std::uint16_t>(unsignedAt(p + "/h_NumMultipleChan", 1));
         auto uc = univChan(p);
         if (!uc)
@@ -268,7 +269,8 @@ public:
             const std::string s = indexedPath(p + "/LightPositions", "Light", i);
             if (!exists(s))
                 break;
-            l.lights.push_back({signedAt(s + "/X"), signedAt(s + "/Y"), unsignedAt(s + "/Seg"), unsignedAt(s + "/Pix")});
+            l.lights.push_back(
+                {signedAt(s + "/X"), signedAt(s + "/Y"), unsignedAt(s + "/Seg"), unsignedAt(s + "/Pix")});
         }
         return l;
     }
@@ -284,7 +286,8 @@ public:
                 return fail<TriangleRecord>(kPreviewBadPoint);
             if (exists(pa + "/PointObject"))
                 pa += "/PointObject";
-            t.corners[i] = {signedAt(pa + "/X"), signedAt(pa + "/Y"), unsignedAt(pa + "/Seg"), unsignedAt(pa + "/Pix")};
+            t.corners[i] = {signedAt(pa + "/X"), signedAt(pa + "/Y"), unsignedAt(pa + "/Seg"),
+                            unsignedAt(pa + "/Pix")};
         }
         auto uc = univChan(p);
         if (!uc)
@@ -370,8 +373,8 @@ std::uint32_t nextObjectId() {
 } // namespace
 
 std::filesystem::path previewBackupName(const std::filesystem::path& file, const LocalTime& now) {
-    const std::string base =
-        file.string() + "." + std::to_string(dayNumber(now)) + "_" + std::to_string(now.secondsSinceMidnight());
+    const std::string base = file.string() + "." + std::to_string(dayNumber(now)) + "_" +
+                             std::to_string(now.secondsSinceMidnight());
     std::filesystem::path name = base + ".old";
     std::error_code ec;
     for (int i = 1; std::filesystem::exists(name, ec) && i < 1000; ++i)
@@ -440,8 +443,8 @@ std::optional<PreviewDocument> loadPreview(const std::filesystem::path& file, Us
     doc.height = r.unsignedAt(d + "/h_Height", doc.height);
     doc.locked = r.unsignedAt(d + "/h_FileLocked") != 0;
     if (const auto b = r.number(d + "/h_Brightness"))
-        doc.brightness = static_cast<std::int32_t>(std::clamp<std::int64_t>(
-            signedPosition(*b), -kMaxPreviewBrightness, kMaxPreviewBrightness));
+        doc.brightness = static_cast<std::int32_t>(
+            std::clamp<std::int64_t>(signedPosition(*b), -kMaxPreviewBrightness, kMaxPreviewBrightness));
     const std::uint32_t size = r.unsignedAt(d + "/h_LightSize", kDefaultLightSize);
     doc.lightSize = size >= 1 && size <= 4 ? size : kDefaultLightSize;
     if (!xml.select("/VXOdataPreview/MainObjects")) {

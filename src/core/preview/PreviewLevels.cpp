@@ -20,7 +20,8 @@ PreviewChannel previewChannel(const RawChan& c) {
 }
 
 bool previewed(const RawChan& c, int image) {
-    return c.h_NumPreviewPoints > 0 && c.preview && canCarryStrokes(c) && (image < 0 || channelImage(c) == image);
+    return c.h_NumPreviewPoints > 0 && c.preview && canCarryStrokes(c) &&
+           (image < 0 || channelImage(c) == image);
 }
 
 } // namespace
@@ -47,7 +48,8 @@ std::shared_ptr<const PreviewLevels> buildPreviewLevels(const ChannelTable& chan
     return out;
 }
 
-std::shared_ptr<const PreviewLevels> withPreviewChannels(const PreviewLevels& levels, const ChannelTable& channels,
+std::shared_ptr<const PreviewLevels> withPreviewChannels(const PreviewLevels& levels,
+                                                         const ChannelTable& channels,
                                                          std::span<const GuidKey> keys) {
     const std::unordered_set<GuidKey> wanted(keys.begin(), keys.end());
     auto out = std::make_shared<PreviewLevels>(levels);

@@ -38,7 +38,7 @@ struct PreviewLevels {
 
 std::shared_ptr<const PreviewLevels> buildPreviewLevels(const ChannelTable& channels, int image);
 // A copy with the listed channels taken again from their arrays; the others shared.
-std::shared_ptr<const PreviewLevels> withPreviewChannels(const PreviewLevels& levels, const ChannelTable& channels,
-                                                         std::span<const GuidKey> keys);
+std::shared_ptr<const PreviewLevels>
+withPreviewChannels(const PreviewLevels& levels, const ChannelTable& channels, std::span<const GuidKey> keys);
 
 } // namespace vxo

@@ -89,8 +89,8 @@ std::optional<PreviewObject> makeCustomObject(std::string name, ScreenPoint topL
     return o;
 }
 
-std::optional<PreviewObject> makeTreeObject(std::string name, ScreenPoint topLeft, std::optional<TreeRecord> tree,
-                                            UserPrompts& prompts) {
+std::optional<PreviewObject> makeTreeObject(std::string name, ScreenPoint topLeft,
+                                            std::optional<TreeRecord> tree, UserPrompts& prompts) {
     if (name.size() <= 2) {
         prompts.message(kNameMissing);
         return std::nullopt;

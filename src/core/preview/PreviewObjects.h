@@ -37,8 +37,8 @@ std::optional<PreviewObject> makeTriangleObject(std::string name, const std::arr
 std::optional<PreviewObject> makeCustomObject(std::string name, ScreenPoint topLeft, CustomRecord grid,
                                               UserPrompts& prompts);
 // tree: the one "Create Tree" built, or none yet.
-std::optional<PreviewObject> makeTreeObject(std::string name, ScreenPoint topLeft, std::optional<TreeRecord> tree,
-                                            UserPrompts& prompts);
+std::optional<PreviewObject> makeTreeObject(std::string name, ScreenPoint topLeft,
+                                            std::optional<TreeRecord> tree, UserPrompts& prompts);
 
 // A box given by two opposite corners: its top left corner, width and height.
 struct Box {

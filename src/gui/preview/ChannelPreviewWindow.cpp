@@ -32,13 +32,15 @@ std::vector<RawChan*> strokeChannels(Session& session) {
     for (std::size_t i = 0; i < t.size(); ++i)
         if (t[i].active && canCarryStrokes(t[i]))
             out.push_back(&t[i]);
-    std::stable_sort(out.begin(), out.end(), [](const RawChan* a, const RawChan* b) { return a->displayOrder < b->displayOrder; });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const RawChan* a, const RawChan* b) { return a->displayOrder < b->displayOrder; });
     return out;
 }
 
 } // namespace
 
-ChannelPreviewCanvas::ChannelPreviewCanvas(Session& session, QWidget* parent) : QWidget(parent), m_session(session) {
+ChannelPreviewCanvas::ChannelPreviewCanvas(Session& session, QWidget* parent)
+    : QWidget(parent), m_session(session) {
     setObjectName("ChannelPreviewCanvas");
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
@@ -119,8 +121,10 @@ void ChannelPreviewCanvas::fitToView() {
         return;
     // Strokes drawn for another size follow the view once it changed by more than 3 %.
     const MyDocument& doc = m_session.document();
-    const std::uint32_t sw = doc.MyPreviewScreenSizeBRX - std::min(doc.MyPreviewScreenSizeBRX, doc.MyPreviewScreenSizeTLX);
-    const std::uint32_t sh = doc.MyPreviewScreenSizeBRY - std::min(doc.MyPreviewScreenSizeBRY, doc.MyPreviewScreenSizeTLY);
+    const std::uint32_t sw =
+        doc.MyPreviewScreenSizeBRX - std::min(doc.MyPreviewScreenSizeBRX, doc.MyPreviewScreenSizeTLX);
+    const std::uint32_t sh =
+        doc.MyPreviewScreenSizeBRY - std::min(doc.MyPreviewScreenSizeBRY, doc.MyPreviewScreenSizeTLY);
     const auto w = static_cast<std::uint32_t>(width()), h = static_cast<std::uint32_t>(height());
     if (needsRescale(sw, sh, w, h))
         m_session.prompts().message(kResolutionChanged);
@@ -278,9 +282,8 @@ ChannelPreviewWindow::ChannelPreviewWindow(Session& session, QWidget* parent)
     m_canvas = new ChannelPreviewCanvas(session, this);
     layout->addWidget(m_channels);
     layout->addWidget(m_canvas, 1);
-    connect(m_channels, &QComboBox::currentIndexChanged, this, [this](int i) {
-        m_canvas->setSelected(i < 0 ? 0 : m_channels->itemData(i).toULongLong());
-    });
+    connect(m_channels, &QComboBox::currentIndexChanged, this,
+            [this](int i) { m_canvas->setSelected(i < 0 ? 0 : m_channels->itemData(i).toULongLong()); });
     resize(1000, 700);
 }
 

@@ -89,7 +89,8 @@ std::optional<PreviewObject> runObjectDialog(QDialog& d, QFormLayout* form,
     return made;
 }
 
-std::optional<PreviewObject> lineDialog(QWidget* parent, const std::vector<LineSegment>& segs, UserPrompts& prompts) {
+std::optional<PreviewObject> lineDialog(QWidget* parent, const std::vector<LineSegment>& segs,
+                                        UserPrompts& prompts) {
     QDialog d(parent);
     d.setObjectName("LineObject");
     d.setWindowTitle("Line Object");
@@ -126,7 +127,8 @@ std::optional<PreviewObject> triangleDialog(QWidget* parent, const std::array<Sc
     auto* form = new QFormLayout(&d);
     auto* name = new QLineEdit(&d);
     form->addRow("Name", name);
-    return runObjectDialog(d, form, [&]() { return makeTriangleObject(name->text().toStdString(), corners, prompts); });
+    return runObjectDialog(
+        d, form, [&]() { return makeTriangleObject(name->text().toStdString(), corners, prompts); });
 }
 
 // The cells of a custom box; a click switches a cell's light on or off.
@@ -147,8 +149,10 @@ protected:
         p.fillRect(rect(), QColor(40, 40, 40));
         for (std::uint32_t r = 0; r < m_grid.rows; ++r)
             for (std::uint32_t c = 0; c < m_grid.columns; ++c) {
-                const QRect cell(static_cast<int>(c) * m_cell, static_cast<int>(r) * m_cell, m_cell - 1, m_cell - 1);
-                p.fillRect(cell, m_grid.cells[r * m_grid.columns + c] ? QColor(255, 60, 60) : QColor(90, 90, 90));
+                const QRect cell(static_cast<int>(c) * m_cell, static_cast<int>(r) * m_cell, m_cell - 1,
+                                 m_cell - 1);
+                p.fillRect(cell,
+                           m_grid.cells[r * m_grid.columns + c] ? QColor(255, 60, 60) : QColor(90, 90, 90));
             }
     }
     void mousePressEvent(QMouseEvent* e) override {
@@ -187,10 +191,12 @@ std::optional<PreviewObject> customDialog(QWidget* parent, ScreenPoint topLeft, 
     form->addRow(scroll);
     form->addRow(sizes);
     form->addRow("Name", name);
-    return runObjectDialog(d, form, [&]() { return makeCustomObject(name->text().toStdString(), topLeft, grid, prompts); });
+    return runObjectDialog(
+        d, form, [&]() { return makeCustomObject(name->text().toStdString(), topLeft, grid, prompts); });
 }
 
-std::optional<PreviewObject> treeDialog(QWidget* parent, const Box& box, std::uint32_t lightSize, UserPrompts& prompts) {
+std::optional<PreviewObject> treeDialog(QWidget* parent, const Box& box, std::uint32_t lightSize,
+                                        UserPrompts& prompts) {
     QDialog d(parent);
     d.setObjectName("TreeObject");
     d.setWindowTitle("Tree Object");
@@ -206,7 +212,8 @@ std::optional<PreviewObject> treeDialog(QWidget* parent, const Box& box, std::ui
     form->addRow("Name", name);
     std::optional<TreeRecord> tree;
     QObject::connect(create, &QPushButton::clicked, &d, [&] {
-        const TreeInput in{static_cast<std::uint32_t>(strings->value()), kind.kind().value_or(StringKind::Pixels),
+        const TreeInput in{static_cast<std::uint32_t>(strings->value()),
+                           kind.kind().value_or(StringKind::Pixels),
                            static_cast<std::uint32_t>(pixels->value())};
         if (!kind.kind()) {
             prompts.message(kTreeMissingInfo);
@@ -219,7 +226,8 @@ std::optional<PreviewObject> treeDialog(QWidget* parent, const Box& box, std::ui
         tree = buildTree(in, box.width, box.height, lightSize);
         create->hide();
     });
-    return runObjectDialog(d, form, [&]() { return makeTreeObject(name->text().toStdString(), box.topLeft, tree, prompts); });
+    return runObjectDialog(
+        d, form, [&]() { return makeTreeObject(name->text().toStdString(), box.topLeft, tree, prompts); });
 }
 
 } // namespace
@@ -358,7 +366,9 @@ void LayoutWindow::paintInto(QPainter& p) {
         paintLayout(p, *m_doc);
     p.setPen(QPen(Qt::white, 1));
     p.setBrush(Qt::NoBrush);
-    const auto q = [](const ScreenPoint& s) { return QPoint(s.x, s.y); };
+    const auto q = [](const ScreenPoint& s) {
+        return QPoint(s.x, s.y);
+    };
     if (m_mode == Mode::Line) {
         for (std::size_t i = 0; i + 1 < m_points.size(); i += 2)
             p.drawLine(q(m_points[i]), q(m_points[i + 1]));
@@ -425,17 +435,22 @@ LayoutEditor::LayoutEditor(Session& session, FileChooser& files, QWidget* parent
     connect(m_resolution, &QPushButton::clicked, this, &LayoutEditor::setResolution);
     connect(m_pixelSize, &QPushButton::clicked, this, &LayoutEditor::setPixelSize);
     connect(saveButton, &QPushButton::clicked, this, &LayoutEditor::save);
-    connect(m_line, &QPushButton::clicked, this, [this] { startObject(LayoutWindow::Mode::Line, m_line, false); });
+    connect(m_line, &QPushButton::clicked, this,
+            [this] { startObject(LayoutWindow::Mode::Line, m_line, false); });
     connect(m_triangle, &QPushButton::clicked, this,
             [this] { startObject(LayoutWindow::Mode::Triangle, m_triangle, false); });
-    connect(m_custom, &QPushButton::clicked, this, [this] { startObject(LayoutWindow::Mode::Box, m_custom, false); });
-    connect(m_tree, &QPushButton::clicked, this, [this] { startObject(LayoutWindow::Mode::Box, m_tree, true); });
+    connect(m_custom, &QPushButton::clicked, this,
+            [this] { startObject(LayoutWindow::Mode::Box, m_custom, false); });
+    connect(m_tree, &QPushButton::clicked, this,
+            [this] { startObject(LayoutWindow::Mode::Box, m_tree, true); });
     connect(cancelButton, &QPushButton::clicked, this, &LayoutEditor::cancel);
     m_window->setDocument(&m_doc);
     m_window->finished = [this](LayoutWindow::Mode mode, std::vector<ScreenPoint> points) {
         shapeFinished(mode, std::move(points));
     };
-    m_window->moveToolBar = [this](QPoint corner) { move(corner); };
+    m_window->moveToolBar = [this](QPoint corner) {
+        move(corner);
+    };
 }
 
 LayoutEditor::~LayoutEditor() = default;
@@ -469,7 +484,8 @@ void LayoutEditor::pickPreview() {
     });
     connect(fresh, &QPushButton::clicked, &d, [&] {
         bool ok = false;
-        const QString name = QInputDialog::getText(&d, QString(), qs(kTypePreviewName), QLineEdit::Normal, QString(), &ok);
+        const QString name =
+            QInputDialog::getText(&d, QString(), qs(kTypePreviewName), QLineEdit::Normal, QString(), &ok);
         if (!ok)
             return;
         chosen = newPreviewFile(folder, name.toStdString(), m_session.prompts());
@@ -594,7 +610,8 @@ void LayoutEditor::setPixelSize() {
     QDialog d(this);
     d.setWindowTitle("Size Of Lights on Preview");
     auto* layout = new QVBoxLayout(&d);
-    const char* texts[] = {"1 Screen Pixel", "2 x 2 Screen Pixels", "3 x 3 Screen Pixels", "4 x 4 Screen Pixels"};
+    const char* texts[] = {"1 Screen Pixel", "2 x 2 Screen Pixels", "3 x 3 Screen Pixels",
+                           "4 x 4 Screen Pixels"};
     QRadioButton* radios[4];
     for (int i = 0; i < 4; ++i) {
         radios[i] = new QRadioButton(texts[i], &d);
@@ -654,7 +671,8 @@ void LayoutEditor::shapeFinished(LayoutWindow::Mode mode, std::vector<ScreenPoin
     } else if (mode == LayoutWindow::Mode::Box && points.size() == 2) {
         const Box box = boxOf(points[0], points[1]);
         made = m_boxIsTree ? treeDialog(parent, box, m_doc.lightSize, prompts)
-                           : customDialog(parent, box.topLeft, customGrid(box.width, box.height, m_doc.lightSize), prompts);
+                           : customDialog(parent, box.topLeft,
+                                          customGrid(box.width, box.height, m_doc.lightSize), prompts);
     }
     if (made) {
         addObject(m_doc, std::move(*made));

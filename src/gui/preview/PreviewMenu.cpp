@@ -36,7 +36,9 @@ constexpr std::string_view kDeleteKeyReminder =
 PreviewMenu::PreviewMenu(MenuHost& host, const MenuParts& parts, QCheckBox* displaySwitch)
     : m_host(host), m_session(parts.session), m_files(parts.files), m_channelPane(parts.channelPane),
       m_grid(parts.grid), m_display(displaySwitch) {
-    const auto free = [this] { return !m_session.flags().showMode; };
+    const auto free = [this] {
+        return !m_session.flags().showMode;
+    };
     bindCommand(host, this, MenuId::EditPreview, [this, free] {
         if (free())
             editPreview();
@@ -70,8 +72,9 @@ PreviewMenu::PreviewMenu(MenuHost& host, const MenuParts& parts, QCheckBox* disp
         if (free())
             editNewPreview();
     });
-    const MenuId pens[] = {MenuId::PenSize3, MenuId::PenSize4, MenuId::PenSize5,  MenuId::PenSize6,  MenuId::PenSize7,
-                           MenuId::PenSize8, MenuId::PenSize9, MenuId::PenSize10, MenuId::PenSize11, MenuId::PenSize12};
+    const MenuId pens[] = {MenuId::PenSize3,  MenuId::PenSize4, MenuId::PenSize5, MenuId::PenSize6,
+                           MenuId::PenSize7,  MenuId::PenSize8, MenuId::PenSize9, MenuId::PenSize10,
+                           MenuId::PenSize11, MenuId::PenSize12};
     for (std::uint16_t i = 0; i < 10; ++i) {
         const MenuId id = pens[i];
         QAction* a = host.action(id);
@@ -104,8 +107,12 @@ ChannelPreviewWindow& PreviewMenu::window() {
     if (!m_window) {
         m_window = std::make_unique<ChannelPreviewWindow>(m_session, &m_host.mainWindow());
         ChannelPreviewCanvas& canvas = m_window->canvas();
-        canvas.askChannelRange = [this](bool& single) { return askChannelRange(single); };
-        canvas.strokesChanged = [this] { m_host.afterCommand(); };
+        canvas.askChannelRange = [this](bool& single) {
+            return askChannelRange(single);
+        };
+        canvas.strokesChanged = [this] {
+            m_host.afterCommand();
+        };
     }
     return *m_window;
 }
@@ -254,7 +261,8 @@ void PreviewMenu::adjustBrightness() {
     layout->addWidget(slider, 1, Qt::AlignHCenter);
     layout->addWidget(use);
     connect(slider, &QSlider::sliderReleased, d, [this, slider] {
-        m_session.document().PreviewBrightness = static_cast<std::uint16_t>(static_cast<std::int16_t>(slider->value()));
+        m_session.document().PreviewBrightness =
+            static_cast<std::uint16_t>(static_cast<std::int16_t>(slider->value()));
         m_session.flags().modified = true;
         if (m_window)
             m_window->canvas().backgroundChanged();
@@ -287,8 +295,9 @@ std::optional<std::pair<std::size_t, std::size_t>> PreviewMenu::askChannelRange(
         for (std::size_t i = 0; i < t.size(); ++i)
             if (t[i].active && canCarryStrokes(t[i]))
                 channels.push_back(&t[i]);
-        std::stable_sort(channels.begin(), channels.end(),
-                         [](const RawChan* a, const RawChan* b) { return a->displayOrder < b->displayOrder; });
+        std::stable_sort(channels.begin(), channels.end(), [](const RawChan* a, const RawChan* b) {
+            return a->displayOrder < b->displayOrder;
+        });
     }
     for (const RawChan* c : channels)
         list->addItem(QString::fromStdString(c->name));
@@ -350,7 +359,8 @@ void PreviewMenu::displaySwitched(bool on) {
         if (!w.canvas().editMode()) {
             if (w.canvas().image() < 0) {
                 const auto& names = m_session.document().BitMapForPreviewFileName;
-                const auto first = std::find_if(names.begin(), names.end(), [](const std::string& n) { return !n.empty(); });
+                const auto first =
+                    std::find_if(names.begin(), names.end(), [](const std::string& n) { return !n.empty(); });
                 if (first != names.end())
                     w.canvas().setImage(static_cast<int>(first - names.begin()));
             }

@@ -12,8 +12,10 @@ namespace vxo {
 QImage scaledBackground(const QImage& source, QSize view, int brightness) {
     if (source.isNull() || view.isEmpty())
         return {};
-    const auto px = wholePercentScale(static_cast<std::uint32_t>(view.width()), static_cast<std::uint32_t>(source.width()));
-    const auto py = wholePercentScale(static_cast<std::uint32_t>(view.height()), static_cast<std::uint32_t>(source.height()));
+    const auto px = wholePercentScale(static_cast<std::uint32_t>(view.width()),
+                                      static_cast<std::uint32_t>(source.width()));
+    const auto py = wholePercentScale(static_cast<std::uint32_t>(view.height()),
+                                      static_cast<std::uint32_t>(source.height()));
     if (!px || !py || *px == 0 || *py == 0)
         return {};
     const QImage image = source.convertToFormat(QImage::Format_RGB32);

@@ -32,7 +32,8 @@ void paintLayout(QPainter& p, const PreviewDocument& doc);
 
 // The RGB of a 0x00BBGGRR colour.
 inline QColor colourOf(std::uint32_t bgr) {
-    return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF), static_cast<int>((bgr >> 16) & 0xFF));
+    return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
+                  static_cast<int>((bgr >> 16) & 0xFF));
 }
 
 } // namespace vxo

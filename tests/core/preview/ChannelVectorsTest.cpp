@@ -39,9 +39,10 @@ TEST(ChannelVectors, StrokeColourFollowsTheLevel) {
 }
 
 TEST(ChannelVectors, SplitGivesEqualConsecutivePieces) {
-    EXPECT_EQ(splitStroke({{0, 10}, {100, 10}, 5}, 4),
-              (std::vector<Stroke>{{{0, 10}, {25, 10}, 5}, {{25, 10}, {50, 10}, 5}, {{50, 10}, {75, 10}, 5},
-                                   {{75, 10}, {100, 10}, 5}}));
+    EXPECT_EQ(splitStroke({{0, 10}, {100, 10}, 5}, 4), (std::vector<Stroke>{{{0, 10}, {25, 10}, 5},
+                                                                            {{25, 10}, {50, 10}, 5},
+                                                                            {{50, 10}, {75, 10}, 5},
+                                                                            {{75, 10}, {100, 10}, 5}}));
     // Rounded down, also going left and up.
     EXPECT_EQ(splitStroke({{10, 10}, {0, 0}, 3}, 3),
               (std::vector<Stroke>{{{10, 10}, {6, 6}, 3}, {{6, 6}, {3, 3}, 3}, {{3, 3}, {0, 0}, 3}}));
@@ -53,15 +54,15 @@ TEST(ChannelVectors, RescaleOnlyPastThreePercent) {
         std::uint32_t sw, sh, vw, vh;
         bool rescale;
     } cases[] = {
-        {1000, 500, 1020, 500, false}, // 2 %
-        {1000, 500, 1030, 500, false}, // exactly 3 %
-        {1000, 500, 1031, 500, true},
-        {1000, 500, 1000, 450, true},   // 10 %
-        {0, 500, 1000, 500, false},     // nothing stored
+        {1000, 500, 1020, 500, false},                               // 2 %
+        {1000, 500, 1030, 500, false},                               // exactly 3 %
+        {1000, 500, 1031, 500, true},  {1000, 500, 1000, 450, true}, // 10 %
+        {0, 500, 1000, 500, false},                                  // nothing stored
         {1000, 500, 0, 0, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(needsRescale(c.sw, c.sh, c.vw, c.vh), c.rescale) << c.sw << "x" << c.sh << " -> " << c.vw << "x" << c.vh;
+        EXPECT_EQ(needsRescale(c.sw, c.sh, c.vw, c.vh), c.rescale)
+            << c.sw << "x" << c.sh << " -> " << c.vw << "x" << c.vh;
     EXPECT_EQ(rescalePoint({100, -50}, 1000, 500, 1100, 450), (ScreenPoint{110, -45}));
     EXPECT_EQ(rescalePoint({7, 7}, 0, 0, 100, 100), (ScreenPoint{7, 7}));
 }
@@ -210,7 +211,9 @@ TEST(StrokeRaster, BandsOfTheStrokesWidthClippedToTheRows) {
     constexpr int W = 20, H = 12;
     std::vector<std::uint32_t> px(W * H, 0);
     PixelRows rows{px.data(), W, H, W};
-    auto at = [&](int x, int y) { return px[static_cast<std::size_t>(y * W + x)]; };
+    auto at = [&](int x, int y) {
+        return px[static_cast<std::size_t>(y * W + x)];
+    };
     fillStroke(rows, {{4, 5}, {14, 5}, 3}, 7);
     // Rows 4..6, columns 3..15 (square ends of half the width, 1.5, rounded by pixel centres).
     for (int y = 0; y < H; ++y)

@@ -37,22 +37,57 @@ TEST(LinePlacement, TableOfStrings) {
         std::vector<std::uint32_t> shares;
         Points lights;
     } cases[] = {
-        {"joined 30 + 10 normal: 3 lights then 1 at the end", StringKind::Normal, 0,
-         {seg(10, 5, 40, 5), seg(40, 5, 50, 5)}, 39, {3, 1}, {{10, 5}, {25, 5}, {40, 5}, {50, 5}}},
-        {"10 pixels on 100", StringKind::Pixels, 10, {seg(0, 0, 100, 0)}, 100, {10},
+        {"joined 30 + 10 normal: 3 lights then 1 at the end",
+         StringKind::Normal,
+         0,
+         {seg(10, 5, 40, 5), seg(40, 5, 50, 5)},
+         39,
+         {3, 1},
+         {{10, 5}, {25, 5}, {40, 5}, {50, 5}}},
+        {"10 pixels on 100",
+         StringKind::Pixels,
+         10,
+         {seg(0, 0, 100, 0)},
+         100,
+         {10},
          {{0, 0}, {11, 0}, {22, 0}, {33, 0}, {44, 0}, {55, 0}, {66, 0}, {77, 0}, {88, 0}, {100, 0}}},
-        {"right to left rounds down", StringKind::Pixels, 4, {seg(10, 0, 0, 0)}, 10, {4},
+        {"right to left rounds down",
+         StringKind::Pixels,
+         4,
+         {seg(10, 0, 0, 0)},
+         10,
+         {4},
          {{10, 0}, {6, 0}, {3, 0}, {0, 0}}},
         {"diagonal length rounds down", StringKind::Pixels, 2, {seg(0, 0, 3, 4)}, 5, {2}, {{0, 0}, {3, 4}}},
         {"one pixel sits on the start", StringKind::Pixels, 1, {seg(5, 5, 50, 5)}, 45, {1}, {{5, 5}}},
-        {"apart segments each start at their start", StringKind::Pixels, 4, {seg(0, 0, 10, 0), seg(0, 20, 10, 20)},
-         20, {2, 2}, {{0, 0}, {10, 0}, {0, 20}, {10, 20}}},
-        {"shares capped: no segment past the count", StringKind::Pixels, 10,
-         {seg(0, 0, 1, 0), seg(1, 0, 2, 0), seg(2, 0, 3, 0)}, 1, {10, 0, 0},
+        {"apart segments each start at their start",
+         StringKind::Pixels,
+         4,
+         {seg(0, 0, 10, 0), seg(0, 20, 10, 20)},
+         20,
+         {2, 2},
+         {{0, 0}, {10, 0}, {0, 20}, {10, 20}}},
+        {"shares capped: no segment past the count",
+         StringKind::Pixels,
+         10,
+         {seg(0, 0, 1, 0), seg(1, 0, 2, 0), seg(2, 0, 3, 0)},
+         1,
+         {10, 0, 0},
          {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {1, 0}}},
-        {"total length 0: pixels on the last segment", StringKind::Pixels, 3, {seg(7, 7, 7, 7)}, 0, {3},
+        {"total length 0: pixels on the last segment",
+         StringKind::Pixels,
+         3,
+         {seg(7, 7, 7, 7)},
+         0,
+         {3},
          {{7, 7}, {7, 7}, {7, 7}}},
-        {"total length 0: a normal string has no light", StringKind::Normal, 0, {seg(7, 7, 7, 7)}, 0, {0}, {}},
+        {"total length 0: a normal string has no light",
+         StringKind::Normal,
+         0,
+         {seg(7, 7, 7, 7)},
+         0,
+         {0},
+         {}},
         {"normal string shorter than 8", StringKind::Normal, 0, {seg(0, 0, 7, 0)}, 7, {0}, {}},
     };
     for (const auto& c : cases) {
@@ -91,7 +126,8 @@ TEST(TreePlacement, BoxChecksAndThePinnedRule) {
         {5, 100, 100, StringKind::Normal, 0, std::nullopt},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(treeProblem({c.n, c.kind, c.pixels}, c.w, c.h), c.problem) << c.n << " " << c.w << "x" << c.h;
+        EXPECT_EQ(treeProblem({c.n, c.kind, c.pixels}, c.w, c.h), c.problem)
+            << c.n << " " << c.w << "x" << c.h;
 
     const TreeRecord t = buildTree({5, StringKind::Pixels, 3}, 40, 20, 4);
     ASSERT_EQ(t.strings.size(), 5u);

@@ -1,5 +1,5 @@
-#include "preview/LightPlacement.h"
 #include "preview/PreviewFile.h"
+#include "preview/LightPlacement.h"
 #include "support/DateTime.h"
 #include "support/Files.h"
 #include "support/TempDir.h"
@@ -117,11 +117,14 @@ TEST_F(PreviewFileFixture, TheFileHasTheDocumentedShape) {
     const std::string text = *readWholeFile(file);
     EXPECT_TRUE(text.starts_with("<VXOdataPreview>\n<Version>1</Version>\n<DocData>\n"));
     EXPECT_NE(text.find("<h_Brightness>-35</h_Brightness>\n"), std::string::npos);
-    EXPECT_NE(text.find("<TriangleObject>\n<PA1>\n<PointObject>\n<X>0</X>\n<Y>0</Y>\n<Seg>0</Seg>\n<Pix>0</Pix>\n"
-                        "</PointObject>\n</PA1>\n<PA2>\n<PointObject>\n<X>-20</X>"),
-              std::string::npos);
-    EXPECT_NE(text.find("<ChannelMerge>2</ChannelMerge>\n<UnivMerge>3 4 </UnivMerge>\n<ChanMerge>100 200 </ChanMerge>"),
-              std::string::npos);
+    EXPECT_NE(
+        text.find("<TriangleObject>\n<PA1>\n<PointObject>\n<X>0</X>\n<Y>0</Y>\n<Seg>0</Seg>\n<Pix>0</Pix>\n"
+                  "</PointObject>\n</PA1>\n<PA2>\n<PointObject>\n<X>-20</X>"),
+        std::string::npos);
+    EXPECT_NE(
+        text.find(
+            "<ChannelMerge>2</ChannelMerge>\n<UnivMerge>3 4 </UnivMerge>\n<ChanMerge>100 200 </ChanMerge>"),
+        std::string::npos);
     EXPECT_NE(text.find("<ChannelMerge>0</ChannelMerge>\n<UnivMerge> </UnivMerge>\n<ChanMerge> </ChanMerge>"),
               std::string::npos);
     EXPECT_NE(text.find("<UC>\n<UCdata>\n<Pos>1</Pos>\n<UnivChan>"), std::string::npos);
@@ -131,30 +134,48 @@ TEST_F(PreviewFileFixture, TheFileHasTheDocumentedShape) {
 }
 
 TEST_F(PreviewFileFixture, AnOldFileLoadsItsTreeByTheRuleAndWrappedCornersAsNegative) {
-    std::string tree = "<TreeObject>\n<XSizeBox>40</XSizeBox>\n<YSizeBox>20</YSizeBox>\n<NumDisplayLines>5</NumDisplayLines>\n<LA>\n";
+    std::string tree = "<TreeObject>\n<XSizeBox>40</XSizeBox>\n<YSizeBox>20</YSizeBox>\n<NumDisplayLines>5</"
+                       "NumDisplayLines>\n<LA>\n";
     for (int i = 0; i < 5; ++i)
         tree += "<LineObject>\n<NumberScreenPixels>0</NumberScreenPixels>\n<NumCommon>0</NumCommon>\n"
-                "<PixelsOrSingle>0</PixelsOrSingle>\n<NumPixels>3</NumPixels>\n<MultipleCombinedChannels>0</MultipleCombinedChannels>\n"
+                "<PixelsOrSingle>0</PixelsOrSingle>\n<NumPixels>3</NumPixels>\n<MultipleCombinedChannels>0</"
+                "MultipleCombinedChannels>\n"
                 "<h_NumMultipleChan>1</h_NumMultipleChan>\n<NumSegs>1</NumSegs>\n<NumLights>3</NumLights>\n"
-                "<UnivChan>\n<Univ>1</Univ>\n<StartChan>" + std::to_string(1 + 3 * i) +
-                "</StartChan>\n<ChannelMerge>0</ChannelMerge>\n<UnivMerge> </UnivMerge>\n<ChanMerge> </ChanMerge>\n</UnivChan>\n"
+                "<UnivChan>\n<Univ>1</Univ>\n<StartChan>" +
+                std::to_string(1 + 3 * i) +
+                "</StartChan>\n<ChannelMerge>0</ChannelMerge>\n<UnivMerge> </UnivMerge>\n<ChanMerge> "
+                "</ChanMerge>\n</UnivChan>\n"
                 "</LineObject>\n";
     tree += "</LA>\n</TreeObject>\n";
-    const std::string uc = "<UnivChan>\n<Univ>1</Univ>\n<StartChan>1</StartChan>\n<ChannelMerge>0</ChannelMerge>\n"
-                           "<UnivMerge> </UnivMerge>\n<ChanMerge> </ChanMerge>\n</UnivChan>\n";
-    put("<VXOdataPreview>\n<Version>1</Version>\n<DocData>\n<h_BackGroundBitMap>C:\\house.bmp</h_BackGroundBitMap>\n"
-        "<h_Width>800</h_Width>\n<h_Height>600</h_Height>\n<h_FileLocked>1</h_FileLocked>\n<h_Brightness>10</h_Brightness>\n"
+    const std::string uc =
+        "<UnivChan>\n<Univ>1</Univ>\n<StartChan>1</StartChan>\n<ChannelMerge>0</ChannelMerge>\n"
+        "<UnivMerge> </UnivMerge>\n<ChanMerge> </ChanMerge>\n</UnivChan>\n";
+    put("<VXOdataPreview>\n<Version>1</Version>\n<DocData>\n<h_BackGroundBitMap>C:\\house.bmp</"
+        "h_BackGroundBitMap>\n"
+        "<h_Width>800</h_Width>\n<h_Height>600</h_Height>\n<h_FileLocked>1</h_FileLocked>\n<h_Brightness>10</"
+        "h_Brightness>\n"
         "</DocData>\n<MainObjects>\n"
-        "<Object>\n<Name>Roof</Name>\n<Xloc>5</Xloc>\n<Yloc>6</Yloc>\n<h_ObjectType>0</h_ObjectType>\n<LineObject>\n"
-        "<NumberScreenPixels>100</NumberScreenPixels>\n<NumCommon>0</NumCommon>\n<PixelsOrSingle>1</PixelsOrSingle>\n"
-        "<NumPixels>0</NumPixels>\n<MultipleCombinedChannels>0</MultipleCombinedChannels>\n<h_NumMultipleChan>1</h_NumMultipleChan>\n"
-        "<NumSegs>1</NumSegs>\n<NumLights>12</NumLights>\n" + uc + "</LineObject>\n</Object>\n"
-        "<Object>\n<Name>Star</Name>\n<Xloc>50</Xloc>\n<Yloc>60</Yloc>\n<h_ObjectType>1</h_ObjectType>\n<TriangleObject>\n"
+        "<Object>\n<Name>Roof</Name>\n<Xloc>5</Xloc>\n<Yloc>6</Yloc>\n<h_ObjectType>0</"
+        "h_ObjectType>\n<LineObject>\n"
+        "<NumberScreenPixels>100</NumberScreenPixels>\n<NumCommon>0</NumCommon>\n<PixelsOrSingle>1</"
+        "PixelsOrSingle>\n"
+        "<NumPixels>0</NumPixels>\n<MultipleCombinedChannels>0</"
+        "MultipleCombinedChannels>\n<h_NumMultipleChan>1</h_NumMultipleChan>\n"
+        "<NumSegs>1</NumSegs>\n<NumLights>12</NumLights>\n" +
+        uc +
+        "</LineObject>\n</Object>\n"
+        "<Object>\n<Name>Star</Name>\n<Xloc>50</Xloc>\n<Yloc>60</Yloc>\n<h_ObjectType>1</"
+        "h_ObjectType>\n<TriangleObject>\n"
         "<PA1>\n<PointObject>\n<X>0</X>\n<Y>0</Y>\n<Seg>0</Seg>\n<Pix>0</Pix>\n</PointObject>\n</PA1>\n"
-        "<PA2>\n<PointObject>\n<X>4294967286</X>\n<Y>20</Y>\n<Seg>0</Seg>\n<Pix>1</Pix>\n</PointObject>\n</PA2>\n"
-        "<PA3>\n<PointObject>\n<X>10</X>\n<Y>4294967295</Y>\n<Seg>0</Seg>\n<Pix>2</Pix>\n</PointObject>\n</PA3>\n" + uc +
+        "<PA2>\n<PointObject>\n<X>4294967286</X>\n<Y>20</Y>\n<Seg>0</Seg>\n<Pix>1</Pix>\n</PointObject>\n</"
+        "PA2>\n"
+        "<PA3>\n<PointObject>\n<X>10</X>\n<Y>4294967295</Y>\n<Seg>0</Seg>\n<Pix>2</Pix>\n</PointObject>\n</"
+        "PA3>\n" +
+        uc +
         "</TriangleObject>\n</Object>\n"
-        "<Object>\n<Name>Tree</Name>\n<Xloc>100</Xloc>\n<Yloc>200</Yloc>\n<h_ObjectType>3</h_ObjectType>\n" + tree + "</Object>\n"
+        "<Object>\n<Name>Tree</Name>\n<Xloc>100</Xloc>\n<Yloc>200</Yloc>\n<h_ObjectType>3</h_ObjectType>\n" +
+        tree +
+        "</Object>\n"
         "</MainObjects>\n</VXOdataPreview>\n");
     const auto d = loadPreview(file, prompts);
     ASSERT_TRUE(d);
@@ -196,8 +217,9 @@ TEST_F(PreviewFileFixture, FilesThatCannotBeUsed) {
 }
 
 TEST_F(PreviewFileFixture, ABadObjectEndsTheLoadingAndKeepsWhatCameBefore) {
-    const std::string good = "<Object><Name>Star</Name><h_ObjectType>1</h_ObjectType><TriangleObject>"
-                             "<PA1><PointObject><X>0</X></PointObject></PA1><PA2/><PA3/><UnivChan/></TriangleObject></Object>";
+    const std::string good =
+        "<Object><Name>Star</Name><h_ObjectType>1</h_ObjectType><TriangleObject>"
+        "<PA1><PointObject><X>0</X></PointObject></PA1><PA2/><PA3/><UnivChan/></TriangleObject></Object>";
     struct Case {
         std::string object;
         std::string_view message;
@@ -205,21 +227,25 @@ TEST_F(PreviewFileFixture, ABadObjectEndsTheLoadingAndKeepsWhatCameBefore) {
         {"<Object><Xloc>1</Xloc></Object>", kPreviewObjectMissing},
         {"<Object><Name>Roof</Name></Object>", kPreviewTypeMissing},
         {"<Object><Name>Roof</Name><h_ObjectType>0</h_ObjectType></Object>", kPreviewBadLine},
-        {"<Object><Name>Roof</Name><h_ObjectType>0</h_ObjectType><LineObject/></Object>", kPreviewBadUnivChan},
+        {"<Object><Name>Roof</Name><h_ObjectType>0</h_ObjectType><LineObject/></Object>",
+         kPreviewBadUnivChan},
         {"<Object><Name>Star</Name><h_ObjectType>1</h_ObjectType></Object>", kPreviewBadTriangle},
-        {"<Object><Name>Star</Name><h_ObjectType>1</h_ObjectType><TriangleObject><PA1/><PA2/></TriangleObject></Object>",
+        {"<Object><Name>Star</Name><h_ObjectType>1</h_ObjectType><TriangleObject><PA1/><PA2/></"
+         "TriangleObject></Object>",
          kPreviewBadPoint},
         {"<Object><Name>Win</Name><h_ObjectType>2</h_ObjectType><CustomObject><XSizeBox>3</XSizeBox>"
          "<YSizeBox>2</YSizeBox><UC><UCdata><Pos>6</Pos><UnivChan/></UCdata></UC></CustomObject></Object>",
          kPreviewBadCell},
         {"<Object><Name>Tree</Name><h_ObjectType>3</h_ObjectType><TreeObject><XSizeBox>60</XSizeBox>"
-         "<YSizeBox>60</YSizeBox><NumDisplayLines>3</NumDisplayLines><LA><LineObject><UnivChan/></LineObject></LA>"
+         "<YSizeBox>60</YSizeBox><NumDisplayLines>3</NumDisplayLines><LA><LineObject><UnivChan/></"
+         "LineObject></LA>"
          "</TreeObject></Object>",
          kPreviewTreeStrings},
         {"<Object><Name>Odd</Name><h_ObjectType>7</h_ObjectType></Object>", kPreviewBadType},
     };
     for (const auto& c : cases) {
-        put("<VXOdataPreview><Version>1</Version><MainObjects>" + good + c.object + good + "</MainObjects></VXOdataPreview>");
+        put("<VXOdataPreview><Version>1</Version><MainObjects>" + good + c.object + good +
+            "</MainObjects></VXOdataPreview>");
         prompts.clear();
         const auto d = loadPreview(file, prompts);
         ASSERT_TRUE(d) << c.object;
