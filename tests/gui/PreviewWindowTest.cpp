@@ -1,5 +1,6 @@
 #include "FrameFixture.h"
 #include "frame/WorkPanel.h"
+#include "output/LiveOutput.h"
 #include "preview/ChannelPreviewWindow.h"
 #include "preview/LayoutEditor.h"
 #include "preview/LightPlacement.h"
@@ -202,8 +203,16 @@ TEST_F(PreviewWindowTest, MenusAndTheDisplaySwitchAreBoundAndStrokesAreDrawnWith
     frame.action("Return to Sequence from Edit Preview")->trigger();
     EXPECT_FALSE(canvas.editMode());
     EXPECT_FALSE(w.isVisible());
+    RawChan* bush = session.channels().findByName("Bush");
+    ASSERT_TRUE(addStroke(*bush, {{5, 5}, {50, 5}, 3}, 0));
     frame.workPanel()->previewSwitch()->setChecked(true);
     EXPECT_TRUE(w.isVisible());
+    ASSERT_EQ(canvas.levels()->channels.size(), 1u);
+    // An edit rendered again reaches the preview as it reaches the output.
+    bush->levels.at(0) = 42.0f;
+    EXPECT_NE(canvas.levels()->channels[0].levels->at(0), 42.0f);
+    frame.liveOutput().republish(std::span<const GuidKey>(&bush->key, 1));
+    EXPECT_EQ(canvas.levels()->channels[0].levels->at(0), 42.0f);
     frame.workPanel()->previewSwitch()->setChecked(false);
     EXPECT_FALSE(w.isVisible());
 }

@@ -84,6 +84,15 @@ void ChannelPreviewCanvas::publish() {
     update();
 }
 
+void ChannelPreviewCanvas::republish(std::span<const GuidKey> keys) {
+    if (keys.empty()) {
+        publish();
+        return;
+    }
+    m_levels = withPreviewChannels(*m_levels, m_session.channels(), keys);
+    update();
+}
+
 void ChannelPreviewCanvas::backgroundChanged() {
     m_backgroundValid = false;
     update();

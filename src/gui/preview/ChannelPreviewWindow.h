@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 
 class QComboBox;
 
@@ -40,6 +41,8 @@ public:
     void showCell(std::optional<std::uint32_t> cell);
     // Takes the channels' levels and strokes again (after edits, before playing).
     void publish();
+    // Takes the listed channels again (all of them when none is listed), sharing the others.
+    void republish(std::span<const GuidKey> keys);
     const std::shared_ptr<const PreviewLevels>& levels() const { return m_levels; }
     // The background is read again (image, brightness or file changed).
     void backgroundChanged();

@@ -4,6 +4,7 @@
 #include "audio/Transport.h"
 #include "channels/ChannelPane.h"
 #include "editor/GridRows.h"
+#include "output/LiveOutput.h"
 #include "output/OutputSnapshot.h"
 #include "preview/ChannelPreviewWindow.h"
 #include "preview/ChannelVectors.h"
@@ -94,6 +95,11 @@ PreviewMenu::PreviewMenu(MenuHost& host, const MenuParts& parts, QCheckBox* disp
         connect(m_display, &QCheckBox::toggled, this, &PreviewMenu::displaySwitched);
     }
     connect(&parts.transport, &Transport::position, this, &PreviewMenu::playPosition);
+    // Edits show in the preview at the next cell, as they reach the lights.
+    connect(&parts.live, &LiveOutput::channelsRendered, this, [this](const std::vector<GuidKey>& keys) {
+        if (m_window && m_window->isVisible())
+            m_window->canvas().republish(keys);
+    });
     connect(&parts.transport, &Transport::playingChanged, this, [this](bool playing) {
         // Each play takes the levels as they are rendered now.
         if (playing && m_window && m_display && m_display->isChecked())
