@@ -127,8 +127,8 @@ int previewLine(Context& ctx, const std::vector<std::string>& words) {
             kind = name == "normal" ? StringKind::Normal : StringKind::Pixels;
             if (name == "pixels") {
                 const auto n = numbers(value, 1);
-                if (!n || (*n)[0] < 1)
-                    return usage(ctx, "--pixels takes a whole number of at least 1");
+                if (!n || (*n)[0] < 1 || static_cast<std::uint32_t>((*n)[0]) > kMaxLineLights)
+                    return usage(ctx, "--pixels takes a whole number from 1 to 100000");
                 pixels = static_cast<std::uint32_t>((*n)[0]);
             }
         } else if (name == "seg") {

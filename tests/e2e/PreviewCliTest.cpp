@@ -52,6 +52,7 @@ TEST_F(PreviewCli, BadArgumentsAreRefusedWithUsage) {
         {"line", "--seg", "0,0,10,0"},
         {"line", "--normal", "--pixels", "3", "--seg", "0,0,10,0"},
         {"line", "--pixels", "0", "--seg", "0,0,10,0"},
+        {"line", "--pixels", "100001", "--seg", "0,0,10,0"},
         {"line", "--normal", "--seg", "0,0,10"},
         {"split", "--from", "0,0", "--to", "5,5", "--channels", "0"},
         {"split", "--from", "0,0", "--to", "5,5"},

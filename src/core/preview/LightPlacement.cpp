@@ -1,5 +1,6 @@
 #include "preview/LightPlacement.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vxo {
@@ -29,7 +30,7 @@ std::uint32_t segmentLength(const ScreenPoint& a, const ScreenPoint& b) {
 } // namespace
 
 std::uint32_t lineLightCount(StringKind kind, std::uint32_t pixelCount, std::uint32_t totalLength) {
-    return kind == StringKind::Normal ? totalLength / 8 : pixelCount;
+    return std::min(kind == StringKind::Normal ? totalLength / 8 : pixelCount, kMaxLineLights);
 }
 
 void placeLine(LineRecord& line, std::span<const LineSegment> drawn, ScreenPoint origin) {

@@ -22,7 +22,11 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b);
 // light, and a line of total length 0 puts all its lights on its last segment.
 void placeLine(LineRecord& line, std::span<const LineSegment> drawn, ScreenPoint origin);
 
-// The light count the line would get (before placing).
+// No string holds more lights than this: a damaged file or a mistyped count cannot make a
+// line of billions of lights.
+inline constexpr std::uint32_t kMaxLineLights = 100000;
+
+// The light count the line would get (before placing), at most kMaxLineLights.
 std::uint32_t lineLightCount(StringKind kind, std::uint32_t pixelCount, std::uint32_t totalLength);
 
 struct TreeInput {

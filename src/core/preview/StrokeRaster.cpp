@@ -5,6 +5,16 @@
 
 namespace vxo {
 
+namespace {
+
+// The whole number a pixel-centre bound rounds to, kept far inside int for strokes read from
+// a damaged file.
+int pixelBound(double v) {
+    return static_cast<int>(std::ceil(std::clamp(v, -1e9, 1e9) - 0.5));
+}
+
+} // namespace
+
 void fillStroke(PixelRows& rows, const Stroke& s, std::uint32_t pixel) {
     if (!rows.pixels || rows.width <= 0 || rows.height <= 0)
         return;
@@ -25,8 +35,8 @@ void fillStroke(PixelRows& rows, const Stroke& s, std::uint32_t pixel) {
     const double py[4] = {y1 - ay + ny, y2 + ay + ny, y2 + ay - ny, y1 - ay - ny};
     const double top = std::min({py[0], py[1], py[2], py[3]});
     const double bottom = std::max({py[0], py[1], py[2], py[3]});
-    const int rowFirst = std::max(0, static_cast<int>(std::ceil(top - 0.5)));
-    const int rowLast = std::min(rows.height - 1, static_cast<int>(std::ceil(bottom - 0.5)) - 1);
+    const int rowFirst = std::max(0, pixelBound(top));
+    const int rowLast = std::min(rows.height - 1, pixelBound(bottom) - 1);
     for (int y = rowFirst; y <= rowLast; ++y) {
         const double yc = y + 0.5;
         double left = 1e18, right = -1e18;
@@ -41,8 +51,8 @@ void fillStroke(PixelRows& rows, const Stroke& s, std::uint32_t pixel) {
         }
         if (left > right)
             continue;
-        const int first = std::max(0, static_cast<int>(std::ceil(left - 0.5)));
-        const int last = std::min(rows.width - 1, static_cast<int>(std::ceil(right - 0.5)) - 1);
+        const int first = std::max(0, pixelBound(left));
+        const int last = std::min(rows.width - 1, pixelBound(right) - 1);
         if (first > last)
             continue;
         std::uint32_t* row = rows.pixels + y * rows.stride;

@@ -228,6 +228,9 @@ TEST(StrokeRaster, BandsOfTheStrokesWidthClippedToTheRows) {
     fillStroke(rows, {{8, 8}, {8, 8}, 3}, 5); // no length: a square
     EXPECT_EQ(at(7, 7), 5u);
     EXPECT_EQ(at(9, 9), 5u);
+    const auto before = px;
+    fillStroke(rows, {{2147483640, 5}, {2147483647, -2147483647}, 12}, 1); // far outside: nothing
+    EXPECT_EQ(px, before);
     EXPECT_EQ(pixelOf(0x0064C8), 0xFFC86400u);
 }
 

@@ -89,6 +89,7 @@ TEST(LinePlacement, TableOfStrings) {
          {0},
          {}},
         {"normal string shorter than 8", StringKind::Normal, 0, {seg(0, 0, 7, 0)}, 7, {0}, {}},
+        {"a count past the cap", StringKind::Pixels, 4000000000u, {seg(0, 0, 0, 0)}, 0, {kMaxLineLights}, {}},
     };
     for (const auto& c : cases) {
         const LineRecord l = line(c.kind, c.pixels, c.segs);
@@ -97,7 +98,11 @@ TEST(LinePlacement, TableOfStrings) {
         for (const auto& s : l.segments)
             shares.push_back(s.lights);
         EXPECT_EQ(shares, c.shares) << c.what;
-        EXPECT_EQ(screenOf(l, c.segs.front().start), c.lights) << c.what;
+        if (shares.front() == kMaxLineLights) {
+            EXPECT_EQ(l.lights.size(), kMaxLineLights) << c.what;
+        } else {
+            EXPECT_EQ(screenOf(l, c.segs.front().start), c.lights) << c.what;
+        }
     }
 }
 
