@@ -60,6 +60,12 @@ const std::vector<Command>& commands() {
          "run a show unattended: a play list from ExportIFiles or the weekly schedule, on the controllers and the "
          "sound device, until SIGINT/SIGTERM (or N plays of the list); the runner's list on standard error",
          &runShowCommand},
+        {"preview",
+         "lights LAYOUT.vxoPreView | line (--pixels N | --normal) --seg X1,Y1,X2,Y2 [--seg ...] | split --from "
+         "X1,Y1 --to X2,Y2 --channels N | rescale --stored W,H --view W,H --point X,Y ...",
+         "the preview's rules as JSON: the lights of a layout file in screen pixels (the file is only read), of "
+         "a line drawn as segments, a stroke cut across channels, stroke points for a resized view",
+         &runPreview, "lights line split rescale"},
         {"completion", "bash", "print the bash completion script for vxo-cli", nullptr, "bash", "",
          &runCompletion},
     };

@@ -15,6 +15,7 @@
 #include "qt/QtFileChooser.h"
 #include "qt/QtSettings.h"
 #include "library/LibraryMenu.h"
+#include "preview/PreviewMenu.h"
 #include "show/ShowMenu.h"
 #include "grid/TimeRulerPane.h"
 #include "audio/Transport.h"
@@ -118,6 +119,7 @@ void CMainFrame::bindFeatureMenus() {
     m_channelMenu = std::make_unique<ChannelMenu>(host, parts);
     m_editingMenu = std::make_unique<EditingMenu>(host, parts);
     m_outputMenu = std::make_unique<OutputMenu>(host, parts);
+    m_previewMenu = std::make_unique<PreviewMenu>(host, parts, m_panel->previewSwitch());
 }
 
 int CMainFrame::playSpeed() const {

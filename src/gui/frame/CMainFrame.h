@@ -47,6 +47,7 @@ class Session;
 class Settings;
 class ShowMenu;
 class LibraryMenu;
+class PreviewMenu;
 
 // The one top-level window: the main menu, the status bar and the pane layout. Each feature's
 // menu binds its own entries and reaches the window as its menu host.
@@ -78,6 +79,7 @@ public:
     std::size_t firstGridRow() const;
     MyRightView* gridView() const { return m_view; }
     WorkPanel* workPanel() const { return m_panel; }
+    PreviewMenu* previewMenu() const { return m_previewMenu.get(); }
     TimeRulerPane* timeRuler() const { return m_ruler; }
     ChannelPane* channelPane() const { return m_channelPane; }
     Transport& transport() { return *m_transport; }
@@ -190,6 +192,7 @@ private:
     std::unique_ptr<EditingMenu> m_editingMenu;
     std::unique_ptr<OutputMenu> m_outputMenu;
     std::unique_ptr<LibraryMenu> m_libraryMenu;
+    std::unique_ptr<PreviewMenu> m_previewMenu;
     std::unique_ptr<ShowMenu> m_showMenu; // last: its show goes before the output it plays through
 };
 

@@ -107,7 +107,7 @@ WorkPanel::WorkPanel(Session& session, QWidget* parent) : QFrame(parent), m_sess
         Q_EMIT focusToGrid();
     });
     m_preview = check("DisplayPreview", "Display Preview", 1020);
-    m_preview->setEnabled(false); // the preview has not been built yet
+    m_preview->setEnabled(false); // until the preview menu takes it
     m_disengage = check("DisengageAudioDisplay", "Disengage Audio Display", 1017);
     m_output = check("OutPutSequence", "OutPut Sequence", 1021);
     connect(m_output, &QCheckBox::clicked, this, &WorkPanel::outputClicked);

@@ -33,6 +33,8 @@ public:
     bool outputSequence() const;
     // The switch that sends the lights while playing.
     QCheckBox* outputSwitch() const { return m_output; }
+    // "Display Preview": the channel preview follows the play position while it is ticked.
+    QCheckBox* previewSwitch() const { return m_preview; }
     // Shows the switch's state without reporting a click.
     void setOutputSwitch(bool on);
 

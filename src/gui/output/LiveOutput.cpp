@@ -40,6 +40,7 @@ bool LiveOutput::publishSequence() {
 }
 
 void LiveOutput::republish(std::span<const GuidKey> channels) {
+    Q_EMIT channelsRendered(std::vector<GuidKey>(channels.begin(), channels.end()));
     // Stopped output publishes everything when it is switched on again.
     if (channels.empty() || !engine().outputActive())
         return;
@@ -47,6 +48,7 @@ void LiveOutput::republish(std::span<const GuidKey> channels) {
 }
 
 void LiveOutput::republishAll() {
+    Q_EMIT channelsRendered({});
     const auto s = engine().published();
     if (!s)
         return;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace vxo {
 
@@ -53,6 +54,11 @@ public:
 
     // OutputEvents, on the output thread.
     void errorPosted(int slot, const std::string& text) override;
+
+Q_SIGNALS:
+    // The channels an edit rendered again (empty: every channel), whether output is on or
+    // not: the preview takes their levels again too.
+    void channelsRendered(const std::vector<GuidKey>& keys);
 
 private:
     // The snapshot with stand-ins for the serial numbers of adapters that are not attached,
