@@ -194,11 +194,17 @@ RawChan* decodeChannelBlock(std::span<const std::uint8_t> payload, ChannelTable&
             continue;
         const std::uint8_t* p = data.data() + offsets[a];
         switch (a) {
-        case kEffects:
+        case kEffects: {
+            std::size_t held = 0;
+            for (std::uint32_t i = 0; i < cells; ++i)
+                held += loadLE<std::uint64_t>(p + 8 * std::size_t{i}) != 0;
+            // Exact room: big sequences hold millions of keys.
+            c.ChanEffects.reserve(held);
             for (std::uint32_t i = 0; i < cells; ++i)
                 if (const auto k = loadLE<std::uint64_t>(p + 8 * std::size_t{i}); k != 0)
                     c.ChanEffects.set(i, k);
             break;
+        }
         case kMembers:
             if (c.hasMemberList)
                 for (std::size_t i = 0; i < std::min<std::size_t>(cells, MemberList::kMaxSlots); ++i)
