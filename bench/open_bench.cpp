@@ -122,7 +122,7 @@ Plain readAndScan(const fs::path& file, const fs::path& effects, std::vector<cha
     return {std::chrono::duration<double>(t1 - t0).count(), since(t1)};
 }
 
-// Runs a program with its output to /dev/null; the seconds until it ended, or exits the bench.
+// Runs a program with its output and messages to /dev/null; the seconds until it ended, or exits the bench.
 double runProgram(std::vector<std::string> args) {
     std::vector<char*> argv;
     for (std::string& a : args)
@@ -131,6 +131,7 @@ double runProgram(std::vector<std::string> args) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     const auto t0 = Clock::now();
     pid_t pid = 0;
     int status = 0;

@@ -104,7 +104,9 @@ GuidKey CellKeys::at(std::uint32_t cell) const {
 void CellKeys::set(std::uint32_t cell, GuidKey key) {
     if (cell >= m_size)
         return;
-    const std::size_t i = lowerBound(cell);
+    // Loads and most edits append in cell order: no search for those.
+    const bool last = count() == 0 || cell > cellAt(count() - 1);
+    const std::size_t i = last ? count() : lowerBound(cell);
     const bool present = i < count() && cellAt(i) == cell;
     if (key == 0) {
         if (present)
