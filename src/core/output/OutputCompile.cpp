@@ -224,23 +224,23 @@ void Compiler::channelBytes(const RawChan& c, unsigned position) {
 }
 
 void Compiler::blocks() {
-    // "<Block>" start "-" 50 x "XX," "</Block>\n"
-    char line[7 + 10 + 1 + kCellsPerBlock * 3 + 9 + 4];
+    // "<Block>" start "-" 50 x "XX," "</Block>\n", made in the writer's buffer
+    constexpr std::size_t kLineMost = 7 + 10 + 1 + kCellsPerBlock * 3 + 9 + 4;
     for (std::uint32_t start = 0; start < m_cells; start += kCellsPerBlock) {
         const std::uint32_t end = std::min(m_cells, start + kCellsPerBlock);
-        char* p = line;
-        static_assert(compiled::kBlock == "Block");
-        std::memcpy(p, "<Block>", 7);
-        p += 7;
-        p = std::to_chars(p, p + 10, start).ptr;
-        *p++ = '-';
-        for (std::uint32_t i = start; i < end; ++i) {
-            std::memcpy(p, kHex.text[m_bytes[i]], 4);
-            p += 3;
-        }
-        std::memcpy(p, "</Block>\n", 9);
-        p += 9;
-        m_out.raw(std::string_view(line, static_cast<std::size_t>(p - line)));
+        m_out.rawInPlace(kLineMost, [&](char* p) {
+            static_assert(compiled::kBlock == "Block");
+            std::memcpy(p, "<Block>", 7);
+            p += 7;
+            p = std::to_chars(p, p + 10, start).ptr;
+            *p++ = '-';
+            for (std::uint32_t i = start; i < end; ++i) {
+                std::memcpy(p, kHex.text[m_bytes[i]], 4);
+                p += 3;
+            }
+            std::memcpy(p, "</Block>\n", 9);
+            return p + 9;
+        });
     }
 }
 
