@@ -104,37 +104,54 @@ int main() {
     vxo::CompileOptions options;
     options.dimmingCurves = dir / "home" / "DimmingCurves";
     vxo::NoProgress progress;
-    const fs::path file = dir / "Bench.vxoIdata";
 
-    double compile = 1e300, plainWrite = 1e300, read = 1e300, parse = 1e300;
-    std::uint64_t bytes = 0;
-    for (int run = 0; run < 3; ++run) {
-        auto t0 = Clock::now();
-        const auto r = vxo::compileOutputSequence(source, options, file, progress);
-        if (!r)
-            return 2;
-        compile = std::min(compile, since(t0));
-        bytes = r->bytes;
-        plainWrite = std::min(plainWrite, fwriteLoop(dir / "plain.bin", readAll(file)));
-
-        t0 = Clock::now();
-        const auto back = vxo::readIdataFile(file);
-        if (!back || back->universes.size() != 4 || back->universes[0].channels[0].levels.size() != kCells)
-            return 2;
-        read = std::min(read, since(t0));
-        t0 = Clock::now();
-        {
-            pugi::xml_document doc;
-            if (!doc.load_file(file.c_str()))
-                return 2;
-        }
-        parse = std::min(parse, since(t0));
+    // On disk the sync dominates both sides; on tmpfs (no sync to wait for) the compile's own
+    // work shows: the conversion to bytes, the hex text and the checksum.
+    struct Place {
+        const char* name;
+        fs::path folder;
+    };
+    std::vector<Place> places{{"disk", dir}};
+    if (fs::is_directory("/dev/shm")) {
+        places.push_back({"tmpfs", fs::path("/dev/shm") / dir.filename()});
+        fs::create_directories(places.back().folder);
     }
-    std::printf("compile (%zu channels x %u cells, %.0f MB, checksum, synced): %.3f s, buffered fwrite loop "
-                "(synced) %.3f s, ratio %.2f (target <= 1.5)\n",
-                kChannels, kCells, static_cast<double>(bytes) / 1e6, compile, plainWrite, compile / plainWrite);
-    std::printf("read back (parse + hex decode): %.3f s, XML parse alone %.3f s, ratio %.2f (target <= 1.5)\n", read,
-                parse, read / parse);
+    for (const Place& place : places) {
+        const fs::path file = place.folder / "Bench.vxoIdata";
+        double compile = 1e300, plainWrite = 1e300, read = 1e300, parse = 1e300;
+        std::uint64_t bytes = 0;
+        for (int run = 0; run < 3; ++run) {
+            auto t0 = Clock::now();
+            const auto r = vxo::compileOutputSequence(source, options, file, progress);
+            if (!r)
+                return 2;
+            compile = std::min(compile, since(t0));
+            bytes = r->bytes;
+            plainWrite = std::min(plainWrite, fwriteLoop(place.folder / "plain.bin", readAll(file)));
+
+            t0 = Clock::now();
+            const auto back = vxo::readIdataFile(file);
+            if (!back || back->universes.size() != 4 || back->universes[0].channels[0].levels.size() != kCells)
+                return 2;
+            read = std::min(read, since(t0));
+            t0 = Clock::now();
+            {
+                pugi::xml_document doc;
+                if (!doc.load_file(file.c_str()))
+                    return 2;
+            }
+            parse = std::min(parse, since(t0));
+        }
+        std::printf("%s: compile (%zu channels x %u cells, %.0f MB, checksum, synced): %.3f s, buffered fwrite "
+                    "loop (synced) %.3f s, ratio %.2f (target <= 1.5)\n",
+                    place.name, kChannels, kCells, static_cast<double>(bytes) / 1e6, compile, plainWrite,
+                    compile / plainWrite);
+        std::printf("%s: read back (parse + hex decode): %.3f s, XML parse alone %.3f s, ratio %.2f (target <= "
+                    "1.5)\n",
+                    place.name, read, parse, read / parse);
+        if (place.folder != dir)
+            fs::remove_all(place.folder);
+    }
     fs::remove_all(dir);
     return 0;
 }

@@ -45,6 +45,8 @@ int main() {
         spec.name = "Channel " + std::to_string(c);
         spec.rgb = 1;
         vxo::RawChan& ch = **table.add(spec, kCells);
+        // The sequence file's reader knows each channel's count and makes exact room, as here.
+        ch.ChanEffects.reserve((kCells - c % kEffectEvery + kEffectEvery - 1) / kEffectEvery);
         for (std::uint32_t cell = c % kEffectEvery; cell < kCells; cell += kEffectEvery)
             ch.ChanEffects.set(cell, ++key);
     }
@@ -53,7 +55,7 @@ int main() {
     std::printf(
         "channel table (%u RGB channels x %u cells, one effect per %u cells): %.2f bytes per channel-cell\n",
         kChannels, kCells, kEffectEvery, perCell);
-    std::printf("ratio to levels + colours: %.3f (budget: at most 10 bytes per channel-cell)\n",
+    std::printf("ratio to levels + colours: %.3f (target: at most 8.5 bytes per channel-cell)\n",
                 perCell / 8.0);
-    return perCell <= 10.0 ? 0 : 1;
+    return perCell <= 8.5 ? 0 : 1;
 }

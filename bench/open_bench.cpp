@@ -1,6 +1,8 @@
 // Open + rebuild all of a saved 600-channel x 12,000-cell sequence with an effect every 20
 // cells (359,400 effects), as `vxo-cli levels` does it, against reading the same sequence file
-// and scanning its effects table with a bare SQLite query, in the same run.
+// and scanning its effects table with a bare SQLite query, in the same run. Then the same as a
+// user meets it: the `vxo-cli levels` process against `cat` of the file and the `sqlite3` tool
+// scanning the table, process starts included on both sides.
 #include "editor/Renderer.h"
 #include "seqfile/SequenceFile.h"
 #include "session/Session.h"
@@ -15,7 +17,10 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <spawn.h>
 #include <sqlite3.h>
+#include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -117,6 +122,29 @@ Plain readAndScan(const fs::path& file, const fs::path& effects, std::vector<cha
     return {std::chrono::duration<double>(t1 - t0).count(), since(t1)};
 }
 
+// Runs a program with its output and messages to /dev/null; the seconds until it ended, or exits the bench.
+double runProgram(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const auto t0 = Clock::now();
+    pid_t pid = 0;
+    int status = 0;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0 ||
+        ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "bench_open: %s failed\n", argv[0]);
+        std::exit(4);
+    }
+    const double t = since(t0);
+    posix_spawn_file_actions_destroy(&actions);
+    return t;
+}
+
 } // namespace
 
 int main() {
@@ -160,6 +188,18 @@ int main() {
                 "(read %.3f, scan %.3f), ratio %.2f (target <= 3)\n",
                 kChannels, effects, fs::file_size(path) / 1e6, best, bestOpen, best - bestOpen,
                 bestPlain.total(), bestPlain.read, bestPlain.scan, best / bestPlain.total());
+
+    double cli = 1e300, tools = 1e300;
+    for (int run = 0; run < 3; ++run) {
+        cli = std::min(cli, runProgram({VXO_CLI, "--home", (dir / "home").string(), "levels", path.string(),
+                                        "--channel", "C7", "--from", "0", "--to", "0"}));
+        tools = std::min(tools, runProgram({"cat", path.string()}) +
+                                    runProgram({"sqlite3", (dir / "Bench_EFFECT.dat").string(),
+                                                "SELECT count(*), sum(length(rec)) FROM EFFECT"}));
+    }
+    std::printf("vxo-cli levels as a process: %.3f s, cat of the file + the sqlite3 tool's scan %.3f s, "
+                "ratio %.2f (target <= 2)\n",
+                cli, tools, cli / tools);
     fs::remove_all(dir);
     return 0;
 }

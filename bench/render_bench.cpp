@@ -8,6 +8,7 @@
 #include "store/EffectStore.h"
 #include "support/Progress.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,13 +31,8 @@ std::uint32_t kChannels = 2000;
 constexpr std::uint32_t kCells = 12000;
 constexpr std::uint32_t kEvery = 10;
 
-struct Baselines {
-    double byKey = 0; // reads by key in autocommit mode + memset
-    double scan = 0;  // one ordered scan of every record + memset
-};
-
-// The baselines: a bare table keyed by integer, and the arrays memset.
-Baselines bareBaselines(const fs::path& folder, const std::vector<std::uint64_t>& keys) {
+// The baselines' table: the same records, keyed by integer, in a bare SQLite file.
+sqlite3* bareTable(const fs::path& folder, const std::vector<std::uint64_t>& keys) {
     sqlite3* db = nullptr;
     sqlite3_open((folder / "bare.db").c_str(), &db);
     sqlite3_exec(db, "PRAGMA journal_mode=WAL; CREATE TABLE t(k INTEGER PRIMARY KEY, v BLOB)", nullptr,
@@ -53,44 +49,54 @@ Baselines bareBaselines(const fs::path& folder, const std::vector<std::uint64_t>
     }
     sqlite3_finalize(ins);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    return db;
+}
 
-    std::vector<std::vector<float>> levels(kChannels, std::vector<float>(kCells));
-    std::vector<std::vector<std::uint32_t>> colors(kChannels, std::vector<std::uint32_t>(kCells));
-    sqlite3_stmt* sel = nullptr;
-    sqlite3_prepare_v2(db, "SELECT v FROM t WHERE k=?", -1, &sel, nullptr);
-    unsigned char sink[208] = {};
-    const auto t0 = Clock::now();
-    for (std::uint32_t c = 0; c < kChannels; ++c) {
-        std::memset(levels[c].data(), 0, kCells * sizeof(float));
-        std::memset(colors[c].data(), 0, kCells * sizeof(std::uint32_t));
+struct Arrays {
+    std::vector<std::vector<float>> levels{kChannels, std::vector<float>(kCells)};
+    std::vector<std::vector<std::uint32_t>> colors{kChannels, std::vector<std::uint32_t>(kCells)};
+    void clear() {
+        for (std::uint32_t c = 0; c < kChannels; ++c) {
+            std::memset(levels[c].data(), 0, kCells * sizeof(float));
+            std::memset(colors[c].data(), 0, kCells * sizeof(std::uint32_t));
+        }
     }
-    for (std::uint64_t k : keys) {
-        sqlite3_bind_int64(sel, 1, static_cast<sqlite3_int64>(k & 0x7FFFFFFFFFFFFFFF));
-        if (sqlite3_step(sel) == SQLITE_ROW)
-            std::memcpy(sink, sqlite3_column_blob(sel, 0), sizeof sink);
-        sqlite3_reset(sel);
-    }
-    const auto t1 = Clock::now();
-    sqlite3_finalize(sel);
+};
 
+unsigned char g_sink[208];
+
+// One ordered scan of every record + memset of the arrays.
+double scanBaseline(sqlite3* db, Arrays& arrays) {
     sqlite3_stmt* scan = nullptr;
     sqlite3_prepare_v2(db, "SELECT k, v FROM t ORDER BY k", -1, &scan, nullptr);
     std::uint64_t rows = 0;
-    const auto t2 = Clock::now();
-    for (std::uint32_t c = 0; c < kChannels; ++c) {
-        std::memset(levels[c].data(), 0, kCells * sizeof(float));
-        std::memset(colors[c].data(), 0, kCells * sizeof(std::uint32_t));
-    }
+    const auto t0 = Clock::now();
+    arrays.clear();
     while (sqlite3_step(scan) == SQLITE_ROW) {
         rows += static_cast<std::uint64_t>(sqlite3_column_int64(scan, 0)) & 1;
-        std::memcpy(sink, sqlite3_column_blob(scan, 1), sizeof sink);
+        std::memcpy(g_sink, sqlite3_column_blob(scan, 1), sizeof g_sink);
     }
-    const auto t3 = Clock::now();
+    const double t = seconds(t0, Clock::now());
     sqlite3_finalize(scan);
-    sqlite3_close(db);
-    if (rows + sink[0] == 0xFFFFFFFF)
-        std::puts(""); // keeps the reads from being optimised away
-    return {seconds(t0, t1), seconds(t2, t3)};
+    g_sink[0] ^= static_cast<unsigned char>(rows); // keeps the reads from being optimised away
+    return t;
+}
+
+// Reads by key in autocommit mode + memset of the arrays.
+double byKeyBaseline(sqlite3* db, Arrays& arrays, const std::vector<std::uint64_t>& keys) {
+    sqlite3_stmt* sel = nullptr;
+    sqlite3_prepare_v2(db, "SELECT v FROM t WHERE k=?", -1, &sel, nullptr);
+    const auto t0 = Clock::now();
+    arrays.clear();
+    for (std::uint64_t k : keys) {
+        sqlite3_bind_int64(sel, 1, static_cast<sqlite3_int64>(k & 0x7FFFFFFFFFFFFFFF));
+        if (sqlite3_step(sel) == SQLITE_ROW)
+            std::memcpy(g_sink, sqlite3_column_blob(sel, 0), sizeof g_sink);
+        sqlite3_reset(sel);
+    }
+    const double t = seconds(t0, Clock::now());
+    sqlite3_finalize(sel);
+    return t;
 }
 
 } // namespace
@@ -139,16 +145,24 @@ int main(int argc, char** argv) {
 
     vxo::Renderer renderer(session, store);
     vxo::NoProgress progress;
-    const auto t0 = Clock::now();
-    renderer.rebuildAll(vxo::RebuildFor::Output, progress);
-    const double rebuild = seconds(t0, Clock::now());
-    const Baselines base = bareBaselines(folder, keys);
+    sqlite3* bare = bareTable(folder, keys);
+    Arrays arrays;
+    // Best of three on both sides, taken in turns, so a busy moment of the machine weighs little.
+    double rebuild = 1e300, scan = 1e300;
+    for (int run = 0; run < 3; ++run) {
+        const auto t0 = Clock::now();
+        renderer.rebuildAll(vxo::RebuildFor::Output, progress);
+        rebuild = std::min(rebuild, seconds(t0, Clock::now()));
+        scan = std::min(scan, scanBaseline(bare, arrays));
+    }
+    const double byKey = byKeyBaseline(bare, arrays, keys);
+    sqlite3_close(bare);
     std::printf("rebuild all, %u channels x %u cells, %zu effects: %.3f s\n", kChannels, kCells, keys.size(),
                 rebuild);
-    std::printf("baseline (one ordered scan of every record + memset of the arrays): %.3f s\n", base.scan);
-    std::printf("ratio: %.2f (target <= 1.5)\n", rebuild / base.scan);
-    std::printf("older baseline (bare SQLite reads by key + memset of the arrays): %.3f s, ratio %.2f\n",
-                base.byKey, rebuild / base.byKey);
+    std::printf("baseline (one ordered scan of every record + memset of the arrays): %.3f s\n", scan);
+    std::printf("ratio: %.2f (target <= 1.5)\n", rebuild / scan);
+    std::printf("older baseline (bare SQLite reads by key + memset of the arrays): %.3f s, ratio %.2f\n", byKey,
+                rebuild / byKey);
 
     // One effect's cells, as after an edit.
     vxo::RawChan& first = session.channels()[0];

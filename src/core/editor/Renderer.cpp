@@ -27,9 +27,12 @@ template <typename E>
 void writeLevelsOf(std::span<float> levels, const E& e, std::uint32_t start, std::uint32_t endCell) {
     const std::uint32_t end = std::min<std::uint64_t>(endCell, levels.size());
     const std::uint32_t length = e.E_Length;
+    // The cells the effect covers before the end, counted once so the loops stay plain.
+    const std::uint32_t n = start < end ? std::min(length, end - start) : 0;
+    float* out = levels.data() + (n > 0 ? start : 0);
     auto each = [&](auto&& valueOf) {
-        for (std::uint32_t i = 0; i < length && std::uint64_t{start} + i < end; ++i)
-            levels[start + i] = valueOf(i);
+        for (std::uint32_t i = 0; i < n; ++i)
+            out[i] = valueOf(i);
     };
     const float s = e.E_StartValue;
     const float en = e.E_EndValue;
@@ -105,12 +108,13 @@ template <typename E> void paintCells(RawChan& c, std::uint32_t cell, const E& e
     if (!c.colors.empty()) {
         const std::uint32_t limit = std::min<std::uint64_t>(c.cellCount, c.colors.size());
         const std::uint32_t length = e.E_Length;
+        const std::uint32_t n = cell < limit ? std::min(length, limit - cell) : 0;
+        std::uint32_t* out = c.colors.data() + (n > 0 ? cell : 0);
         if (e.E_TotalRgbTime != 0) {
-            for (std::uint32_t i = 0; i < length && std::uint64_t{cell} + i < limit; ++i)
-                c.colors[cell + i] = gradientColor(e.E_OCcolorStart, e.E_OCcolorEnd, i, length);
+            for (std::uint32_t i = 0; i < n; ++i)
+                out[i] = gradientColor(e.E_OCcolorStart, e.E_OCcolorEnd, i, length);
         } else if (e.E_Cmd == kRampUp || e.E_Cmd == kRampDown || e.E_Cmd == kLevel) {
-            for (std::uint32_t i = 0; i < length && std::uint64_t{cell} + i < limit; ++i)
-                c.colors[cell + i] = e.E_RGBcolor;
+            std::fill_n(out, n, e.E_RGBcolor);
         }
     }
     if (cell < cells)

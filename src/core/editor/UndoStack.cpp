@@ -34,20 +34,19 @@ std::pair<std::size_t, std::size_t> differingSpan(const std::vector<T>& a, const
 std::vector<KeyChange> keyChanges(const CellKeys& before, const CellKeys& after) {
     std::vector<KeyChange> out;
     std::size_t i = 0, j = 0;
-    while (i < before.count() || j < after.count()) {
-        const auto b = i < before.count() ? std::optional(before.entry(i)) : std::nullopt;
-        const auto a = j < after.count() ? std::optional(after.entry(j)) : std::nullopt;
-        if (b && (!a || b->cell < a->cell)) {
-            out.push_back({b->cell, b->key, 0});
-            ++i;
-        } else if (a && (!b || a->cell < b->cell)) {
-            out.push_back({a->cell, 0, a->key});
-            ++j;
+    const std::size_t nb = before.count(), na = after.count();
+    while (i < nb || j < na) {
+        if (j == na || (i < nb && before.entry(i).cell < after.entry(j).cell)) {
+            const CellKeys::Entry b = before.entry(i++);
+            out.push_back({b.cell, b.key, 0});
+        } else if (i == nb || after.entry(j).cell < before.entry(i).cell) {
+            const CellKeys::Entry a = after.entry(j++);
+            out.push_back({a.cell, 0, a.key});
         } else {
-            if (a->key != b->key)
-                out.push_back({a->cell, b->key, a->key});
-            ++i;
-            ++j;
+            const CellKeys::Entry b = before.entry(i++);
+            const CellKeys::Entry a = after.entry(j++);
+            if (a.key != b.key)
+                out.push_back({a.cell, b.key, a.key});
         }
     }
     return out;

@@ -141,6 +141,9 @@ bool ImportWork::finish() {
         say(kImportStoreError);
         return false;
     }
+    // Imports append key by key; give back the room the growth left.
+    for (RawChan* c : m_made)
+        c->ChanEffects.shrinkToFit();
     return true;
 }
 

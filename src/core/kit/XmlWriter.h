@@ -32,6 +32,26 @@ public:
     void key(std::string_view tag, std::uint64_t value);
     // A line written as given (a declaration, say).
     void raw(std::string_view line);
+    // A line of at most `most` bytes made in place, for writers of millions of lines:
+    // fill(char* at) writes it there and returns where it ended.
+    template <typename Fill> void rawInPlace(std::size_t most, Fill&& fill) {
+        if (m_failed)
+            return;
+        if (most > kBufferSize - kFlushRoom) {
+            std::string line(most, '\0');
+            line.resize(static_cast<std::size_t>(fill(line.data()) - line.data()));
+            raw(line);
+            return;
+        }
+        if (m_buffer.size() + most > kBufferSize)
+            flush();
+        const std::size_t at = m_buffer.size();
+        m_buffer.resize_and_overwrite(at + most, [&](char* p, std::size_t) {
+            return static_cast<std::size_t>(fill(p + at) - p);
+        });
+        if (kBufferSize - m_buffer.size() < kFlushRoom)
+            flush();
+    }
 
     // Sees every piece of the file as it is written, in order (to checksum it on the way).
     void observeWrites(std::function<void(std::string_view)> observer) { m_observer = std::move(observer); }

@@ -73,9 +73,7 @@ bool decodeBlock(const char* t, std::uint32_t cells, std::vector<std::uint8_t>& 
     if (r.ec != std::errc() || r.ptr == end || *r.ptr != '-')
         return false;
     const char* p = r.ptr + 1;
-    std::size_t count = 0;
-    for (const char* q = p; q < end; q += 3)
-        ++count;
+    const std::size_t count = (static_cast<std::size_t>(end - p) + 2) / 3; // "XX," each, the last may lack its comma
     if (start > cells || count > cells - start)
         return false;
     if (levels.size() < start + count)

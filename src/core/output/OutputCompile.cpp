@@ -197,36 +197,50 @@ void Compiler::singleBytes(const RawChan& c, bool control) {
 }
 
 void Compiler::channelBytes(const RawChan& c, unsigned position) {
-    std::fill(m_bytes.begin(), m_bytes.end(), 0);
     const std::size_t n = std::min<std::size_t>(m_levels.size(), m_cells);
+    std::fill(m_bytes.begin() + static_cast<std::ptrdiff_t>(n), m_bytes.end(), 0);
     const ChannelCurves curves = m_options.noCurves ? ChannelCurves{} : m_curves(c);
     const CurveTable* curve = curves.tables[position].get();
-    const bool rgb = c.h_RGB != 0;
     const bool grb = c.h_GRB != 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint32_t colour = i < m_colors.size() ? m_colors[i] : c.color;
-        m_bytes[i] = curvedByte(channelByte(m_levels[i], colour, rgb, grb, position), curve);
+    // Plain loops without a test per cell, which the compiler turns into vector code; the
+    // bytes are what channelByte and curvedByte give, as live output sends them.
+    std::uint8_t* out = m_bytes.data();
+    const float* levels = m_levels.data();
+    if (c.h_RGB == 0) {
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = levelByte(levels[i]);
+    } else {
+        const std::size_t coloured = std::min(n, m_colors.size());
+        const std::uint32_t* colors = m_colors.data();
+        for (std::size_t i = 0; i < coloured; ++i)
+            out[i] = componentByte(levels[i], wireComponent(colors[i], grb, position));
+        const std::uint32_t fixed = wireComponent(c.color, grb, position);
+        for (std::size_t i = coloured; i < n; ++i)
+            out[i] = componentByte(levels[i], fixed);
     }
+    if (curve)
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = (*curve)[out[i]];
 }
 
 void Compiler::blocks() {
-    // "<Block>" start "-" 50 x "XX," "</Block>\n"
-    char line[7 + 10 + 1 + kCellsPerBlock * 3 + 9 + 4];
+    // "<Block>" start "-" 50 x "XX," "</Block>\n", made in the writer's buffer
+    constexpr std::size_t kLineMost = 7 + 10 + 1 + kCellsPerBlock * 3 + 9 + 4;
     for (std::uint32_t start = 0; start < m_cells; start += kCellsPerBlock) {
         const std::uint32_t end = std::min(m_cells, start + kCellsPerBlock);
-        char* p = line;
-        static_assert(compiled::kBlock == "Block");
-        std::memcpy(p, "<Block>", 7);
-        p += 7;
-        p = std::to_chars(p, p + 10, start).ptr;
-        *p++ = '-';
-        for (std::uint32_t i = start; i < end; ++i) {
-            std::memcpy(p, kHex.text[m_bytes[i]], 4);
-            p += 3;
-        }
-        std::memcpy(p, "</Block>\n", 9);
-        p += 9;
-        m_out.raw(std::string_view(line, static_cast<std::size_t>(p - line)));
+        m_out.rawInPlace(kLineMost, [&](char* p) {
+            static_assert(compiled::kBlock == "Block");
+            std::memcpy(p, "<Block>", 7);
+            p += 7;
+            p = std::to_chars(p, p + 10, start).ptr;
+            *p++ = '-';
+            for (std::uint32_t i = start; i < end; ++i) {
+                std::memcpy(p, kHex.text[m_bytes[i]], 4);
+                p += 3;
+            }
+            std::memcpy(p, "</Block>\n", 9);
+            return p + 9;
+        });
     }
 }
 
@@ -388,7 +402,7 @@ std::expected<CompileResult, CompileFailure> compileOutputSequence(const Compile
     XmlWriter out(file);
     if (!out.open())
         return std::unexpected(CompileFailure{withText(kExportOpenFailed, file.string()), false});
-    Sha256 hash;
+    Sha256Thread hash;
     CompileResult result;
     out.observeWrites([&](std::string_view piece) {
         hash.update(piece);

@@ -111,12 +111,10 @@ void encodeChannelBlock(const RawChan& c, std::int16_t position, std::vector<std
                 storeLE(p + 2 * i, c.preview->h_PenWidth[i]);
             break;
         case kLevels:
-            for (std::size_t i = 0; i < std::min<std::size_t>(cells, c.levels.size()); ++i)
-                storeLE(p + 4 * i, c.levels[i]);
+            storeLEArray(p, std::span<const float>(c.levels).first(std::min<std::size_t>(cells, c.levels.size())));
             break;
         case kColors:
-            for (std::size_t i = 0; i < std::min<std::size_t>(cells, c.colors.size()); ++i)
-                storeLE(p + 4 * i, c.colors[i]);
+            storeLEArray(p, std::span<const std::uint32_t>(c.colors).first(std::min<std::size_t>(cells, c.colors.size())));
             break;
         default:
             break;
@@ -194,11 +192,17 @@ RawChan* decodeChannelBlock(std::span<const std::uint8_t> payload, ChannelTable&
             continue;
         const std::uint8_t* p = data.data() + offsets[a];
         switch (a) {
-        case kEffects:
+        case kEffects: {
+            std::size_t held = 0;
+            for (std::uint32_t i = 0; i < cells; ++i)
+                held += loadLE<std::uint64_t>(p + 8 * std::size_t{i}) != 0;
+            // Exact room: big sequences hold millions of keys.
+            c.ChanEffects.reserve(held);
             for (std::uint32_t i = 0; i < cells; ++i)
                 if (const auto k = loadLE<std::uint64_t>(p + 8 * std::size_t{i}); k != 0)
                     c.ChanEffects.set(i, k);
             break;
+        }
         case kMembers:
             if (c.hasMemberList)
                 for (std::size_t i = 0; i < std::min<std::size_t>(cells, MemberList::kMaxSlots); ++i)
@@ -218,12 +222,10 @@ RawChan* decodeChannelBlock(std::span<const std::uint8_t> payload, ChannelTable&
                     c.preview->h_PenWidth[i] = loadLE<std::uint16_t>(p + 2 * i);
             break;
         case kLevels:
-            for (std::size_t i = 0; i < std::min<std::size_t>(cells, c.levels.size()); ++i)
-                c.levels[i] = loadLE<float>(p + 4 * i);
+            loadLEArray(std::span(c.levels).first(std::min<std::size_t>(cells, c.levels.size())), p);
             break;
         case kColors:
-            for (std::size_t i = 0; i < std::min<std::size_t>(cells, c.colors.size()); ++i)
-                c.colors[i] = loadLE<std::uint32_t>(p + 4 * i);
+            loadLEArray(std::span(c.colors).first(std::min<std::size_t>(cells, c.colors.size())), p);
             break;
         default:
             break;

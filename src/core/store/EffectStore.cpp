@@ -506,10 +506,12 @@ EffectStore::ReadScope::~ReadScope() {
 EffectStore::Batch::Batch(EffectStore& store) : m_store(store) {
     store.m_lock.lock();
     EffectStore::Impl& s = *store.m_impl;
-    if (s.db && s.exec("SAVEPOINT batch"))
+    if (s.db && s.exec("SAVEPOINT batch")) {
         ++s.batchDepth;
-    else
+        m_changesBefore = sqlite3_total_changes64(s.db);
+    } else {
         m_done = true;
+    }
 }
 
 EffectStore::Batch::~Batch() {
@@ -528,8 +530,19 @@ bool EffectStore::Batch::commit() {
         return false;
     m_done = true;
     --s.batchDepth;
-    if (s.exec("RELEASE batch"))
+    if (s.exec("RELEASE batch")) {
+        // After a big batch (an import, a whole sequence) the log holds every page it wrote;
+        // emptying it now spares the reads that follow a lookup in the log for each page.
+        // Never waits: with another reader on the files the log simply stays.
+        constexpr std::int64_t kBigBatch = 10'000;
+        if (s.batchDepth == 0 && sqlite3_get_autocommit(s.db) != 0 &&
+            sqlite3_total_changes64(s.db) - m_changesBefore >= kBigBatch) {
+            sqlite3_busy_timeout(s.db, 0);
+            sqlite3_wal_checkpoint_v2(s.db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+            sqlite3_busy_timeout(s.db, kBusyTimeoutMs);
+        }
         return true;
+    }
     // A failed commit leaves the transaction open: undo it so the store stays as it was.
     s.exec("ROLLBACK");
     s.batchDepth = 0;

@@ -114,6 +114,7 @@ public:
     private:
         EffectStore& m_store;
         bool m_done = false;
+        std::int64_t m_changesBefore = 0;
     };
 
     // Holds the store lock and one read transaction while it lives, so the many reads of a

@@ -16,6 +16,9 @@
 
 namespace vxo {
 
+// How long a store call waits for another program holding the files before it fails.
+inline constexpr int kBusyTimeoutMs = 5000;
+
 class UserPrompts;
 
 // Corruption met while reading: the reaction the record layer calls index interference.

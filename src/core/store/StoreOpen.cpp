@@ -27,7 +27,7 @@ int connect(EffectStore::Impl& s) {
     if (rc != SQLITE_OK)
         return rc;
     sqlite3_extended_result_codes(s.db, 1);
-    sqlite3_busy_timeout(s.db, 5000);
+    sqlite3_busy_timeout(s.db, kBusyTimeoutMs);
     for (const RecordType& t : recordTypes()) {
         if (t.schema == "main")
             continue;

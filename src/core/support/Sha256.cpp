@@ -1,5 +1,6 @@
 #include "support/Sha256.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -272,6 +273,80 @@ std::optional<Sha256sumEntry> parseSha256sumLine(std::string_view line) {
     if (e.fileName.empty())
         return std::nullopt;
     return e;
+}
+
+
+// ---- Sha256Thread -----------------------------------------------------------------------
+
+Sha256Thread::Sha256Thread() : m_thread([this] { run(); }) {
+    m_filling.reserve(kChunk);
+}
+
+Sha256Thread::~Sha256Thread() {
+    if (m_thread.joinable()) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_ending = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+}
+
+void Sha256Thread::queueFilling() {
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [&] { return m_queued.size() < kMostQueued; });
+    m_queued.push_back(std::move(m_filling));
+    if (!m_spare.empty()) {
+        m_filling = std::move(m_spare.back());
+        m_spare.pop_back();
+    } else {
+        m_filling = {};
+        m_filling.reserve(kChunk);
+    }
+    lock.unlock();
+    m_changed.notify_all();
+}
+
+void Sha256Thread::update(std::string_view piece) {
+    while (!piece.empty()) {
+        const std::size_t n = std::min(piece.size(), kChunk - m_filling.size());
+        const std::size_t at = m_filling.size();
+        m_filling.resize(at + n);
+        std::memcpy(m_filling.data() + at, piece.data(), n);
+        piece.remove_prefix(n);
+        if (m_filling.size() == kChunk)
+            queueFilling();
+    }
+}
+
+void Sha256Thread::run() {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_changed.wait(lock, [&] { return !m_queued.empty() || m_ending; });
+        if (m_queued.empty())
+            return;
+        std::vector<std::uint8_t> chunk = std::move(m_queued.front());
+        m_queued.pop_front();
+        lock.unlock();
+        m_changed.notify_all();
+        m_hash.update(chunk);
+        chunk.clear();
+        lock.lock();
+        m_spare.push_back(std::move(chunk));
+    }
+}
+
+Sha256::Digest Sha256Thread::finish() {
+    if (!m_filling.empty())
+        queueFilling();
+    {
+        std::lock_guard lock(m_mutex);
+        m_ending = true;
+    }
+    m_changed.notify_all();
+    m_thread.join();
+    return m_hash.finish();
 }
 
 } // namespace vxo

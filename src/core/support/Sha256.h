@@ -1,6 +1,11 @@
 #pragma once
 
 #include <array>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -37,6 +42,36 @@ private:
     std::size_t m_pendingSize = 0;
     std::uint64_t m_length = 0;
     bool m_fast = false;
+};
+
+// The SHA-256 of a stream, worked out on a thread of its own so whoever writes a large file
+// does not wait for it: pieces are copied into chunks the thread takes in order.
+class Sha256Thread {
+public:
+    Sha256Thread();
+    ~Sha256Thread();
+    Sha256Thread(const Sha256Thread&) = delete;
+    Sha256Thread& operator=(const Sha256Thread&) = delete;
+
+    void update(std::string_view piece);
+    // The digest of everything fed so far; the object must not be fed afterwards.
+    Sha256::Digest finish();
+
+private:
+    static constexpr std::size_t kChunk = 1 << 20;
+    static constexpr std::size_t kMostQueued = 8; // bounds the memory a slow hash can hold
+
+    void queueFilling();
+    void run();
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::vector<std::uint8_t>> m_queued;
+    std::vector<std::vector<std::uint8_t>> m_spare;
+    std::vector<std::uint8_t> m_filling;
+    bool m_ending = false;
+    Sha256 m_hash; // the thread's alone until it has ended
+    std::thread m_thread;
 };
 
 // The lower-case hexadecimal digest of a whole file, or a text saying why it cannot be read.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace vxo {
 namespace {
 
@@ -68,6 +70,17 @@ TEST(XmlWriter, LinesLongerThanTheBufferAndManyLinesStayIntact) {
         w.number("N", static_cast<std::uint32_t>(i));
     w.text("Nearly", nearly);
     w.text("Huge", huge);
+    // Lines made in place, shorter than promised, and one longer than the buffer.
+    auto inPlace = [&](const std::string& content) {
+        w.rawInPlace(content.size() + 40, [&](char* p) {
+            const std::string line = "<P>" + content + "</P>\n";
+            std::memcpy(p, line.data(), line.size());
+            return p + line.size();
+        });
+    };
+    for (int i = 0; i < 2000; ++i)
+        inPlace(std::to_string(i));
+    inPlace(huge);
     w.endTag("Root");
     ASSERT_TRUE(w.close());
 
@@ -79,6 +92,10 @@ TEST(XmlWriter, LinesLongerThanTheBufferAndManyLinesStayIntact) {
     for (int i : {1, 2, 1500, 2999, 3000})
         EXPECT_EQ(r.textAt("/Root/N[" + std::to_string(i) + "]"), std::to_string(i - 1)) << i;
     EXPECT_EQ(r.textAt("/Root/N[3001]"), std::nullopt);
+    for (int i : {1, 1000, 2000})
+        EXPECT_EQ(r.textAt("/Root/P[" + std::to_string(i) + "]"), std::to_string(i - 1)) << i;
+    EXPECT_EQ(r.textAt("/Root/P[2001]"), huge);
+    EXPECT_EQ(r.textAt("/Root/P[2002]"), std::nullopt);
 }
 
 TEST(XmlWriter, AFailedSaveLeavesNoFileAndReportsFailure) {

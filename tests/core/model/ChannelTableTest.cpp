@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
+
 namespace vxo {
 namespace {
 
@@ -37,6 +40,74 @@ TEST(CellKeys, BehavesLikeADenseArray) {
     k.set(99, 4);
     k.resize(99);
     EXPECT_EQ(k.count(), 0u);
+}
+
+// Random edits against a plain map, over several pages of cells and with more distinct key
+// high halves than the compact form keeps in its list.
+TEST(CellKeys, MatchesAPlainMapUnderRandomEdits) {
+    constexpr std::uint32_t kCells = 200'000;
+    CellKeys k(kCells);
+    std::map<std::uint32_t, GuidKey> model;
+    std::mt19937 rng(7);
+    auto anyCell = [&] { return static_cast<std::uint32_t>(rng() % kCells); };
+    auto anyKey = [&]() -> GuidKey {
+        // Mostly a few high halves, as keys made in one sitting; sometimes one of thousands.
+        const GuidKey high = rng() % 4 ? rng() % 3 + 1 : rng() % 5000 + 10;
+        return high << 32 | rng();
+    };
+    for (int step = 0; step < 40'000; ++step) {
+        const unsigned op = rng() % 100;
+        if (op < 70) {
+            const std::uint32_t cell = anyCell();
+            const GuidKey key = op < 60 ? anyKey() : 0;
+            k.set(cell, key);
+            if (key)
+                model[cell] = key;
+            else
+                model.erase(cell);
+        } else if (op < 72) {
+            const std::uint32_t first = anyCell();
+            const std::uint32_t last = first + rng() % 70'000;
+            k.clearRange(first, last);
+            model.erase(model.lower_bound(first), model.upper_bound(last));
+        } else {
+            const std::uint32_t cell = anyCell();
+            ASSERT_EQ(k.at(cell), model.contains(cell) ? model[cell] : 0u) << cell;
+            const auto before = k.atOrBefore(cell);
+            const auto it = model.upper_bound(cell);
+            ASSERT_EQ(before.has_value(), it != model.begin());
+            if (before) {
+                ASSERT_EQ(before->cell, std::prev(it)->first);
+            }
+            const auto after = k.after(cell);
+            ASSERT_EQ(after.has_value(), it != model.end());
+            if (after) {
+                ASSERT_EQ((CellKeys::Entry{after->cell, after->key}), (CellKeys::Entry{it->first, it->second}));
+            }
+        }
+    }
+    ASSERT_EQ(k.count(), model.size());
+    std::size_t i = 0;
+    k.forEach([&](std::uint32_t cell, GuidKey key) {
+        ASSERT_EQ((CellKeys::Entry{cell, key}), k.entry(i));
+        ++i;
+    });
+    auto m = model.begin();
+    for (i = 0; i < k.count(); ++i, ++m)
+        ASSERT_EQ(k.entry(i), (CellKeys::Entry{m->first, m->second}));
+
+    // A copy compares equal; shrinking the cell count drops what lies past it, pages and all.
+    CellKeys copy = k;
+    EXPECT_EQ(copy, k);
+    copy.resize(70'000);
+    EXPECT_NE(copy, k);
+    model.erase(model.lower_bound(70'000), model.end());
+    ASSERT_EQ(copy.count(), model.size());
+    EXPECT_EQ(copy.after(69'999), std::nullopt);
+    copy.resize(kCells);
+    copy.set(150'000, 9);
+    EXPECT_EQ(copy.at(150'000), 9u);
+    EXPECT_EQ(copy.atOrBefore(149'999)->cell, std::prev(model.end())->first);
 }
 
 TEST(ChannelTable, ArraysFollowTheKind) {

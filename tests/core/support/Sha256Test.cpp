@@ -49,6 +49,34 @@ TEST(Sha256, KnownVectorsBothEnginesAnyPieces) {
     }
 }
 
+// The hashing thread gives the same digests, for inputs below, at and across its chunk size
+// fed in pieces of any size, and over more chunks than it queues at once.
+TEST(Sha256, ThreadMatchesTheDirectHash) {
+    std::vector<std::string> inputs;
+    for (const Vector& v : knownVectors())
+        inputs.push_back(v.input);
+    for (const std::size_t size : {std::size_t{1} << 20, (std::size_t{1} << 20) + 1, std::size_t{23} << 20}) {
+        std::string big(size, '\0');
+        for (std::size_t i = 0; i < size; ++i)
+            big[i] = static_cast<char>(i * 131 >> 7);
+        inputs.push_back(std::move(big));
+    }
+    for (const std::string& input : inputs) {
+        Sha256 direct;
+        direct.update(input);
+        Sha256Thread threaded;
+        std::string_view rest = input;
+        for (std::size_t n = 1; !rest.empty(); n = n * 7 % 400'009 + 1) {
+            const std::size_t take = std::min(n, rest.size());
+            threaded.update(rest.substr(0, take));
+            rest.remove_prefix(take);
+        }
+        EXPECT_EQ(Sha256::hex(threaded.finish()), Sha256::hex(direct.finish())) << input.size();
+    }
+    Sha256Thread dropped; // ended without finish: the thread must stop by itself
+    dropped.update(std::string(3 << 20, 'x'));
+}
+
 TEST(Sha256, SumLinesRoundTripAndRejectGarbage) {
     const std::string h = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
     struct Case {
