@@ -165,7 +165,16 @@ TEST(BenchCli, UdpTakesTheHeartbeatOnlyFromTheDeviceThenSendsRawBytes) {
 
     // No heartbeat: Ctrl C ends the wait early.
     Child waiting(VXO_CLI_PATH, b.args({"bench", "udp", "1"}), b.dir.path(), b.env());
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // It waits once the heartbeat port is taken.
+    bool listening = false;
+    for (int i = 0; i < 500 && !listening; ++i) {
+        const int probe = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        listening = ::bind(probe, reinterpret_cast<const sockaddr*>(&bencher), sizeof bencher) != 0;
+        ::close(probe);
+        if (!listening)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(listening);
     waiting.signal(SIGINT);
     const auto cancelled = waiting.wait(std::chrono::seconds(5));
     ASSERT_TRUE(cancelled) << "the wait was not cancelled";

@@ -70,7 +70,6 @@ std::expected<void, std::string> CurlMailer::send(const MailAccount& account, co
         curl_mime_encoder(file, "base64");
     }
     curl_easy_setopt(c, CURLOPT_MIMEPOST, mime.get());
-    curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
 
     const CURLcode rc = curl_easy_perform(c);
     if (rc != CURLE_OK)

@@ -3,6 +3,7 @@
 #include "support/CrashReport.h"
 #include "support/DateTime.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -330,13 +331,17 @@ void prepareTimes(Prepared& p) {
             }
         }
     }
-    n = readSmall("/proc/stat", buf, sizeof buf - 1);
+    // Now minus the time since the process started, by the boot clock of /proc/uptime (the
+    // whole-second boot time of /proc/stat would be up to a second off).
+    n = readSmall("/proc/uptime", buf, sizeof buf - 1);
     buf[n] = 0;
-    const char* btime = std::strstr(buf, "\nbtime ");
-    if (haveStart && btime && p.ticksPerSecond > 0) {
-        const std::int64_t boot = std::strtoll(btime + 7, nullptr, 10);
-        p.creation100ns = boot * 10'000'000ll +
-                          static_cast<std::int64_t>(startTicks * 10'000'000ull / static_cast<std::uint64_t>(p.ticksPerSecond));
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    if (haveStart && n > 0 && p.ticksPerSecond > 0) {
+        const double uptime = std::strtod(buf, nullptr);
+        const double age = uptime - static_cast<double>(startTicks) / static_cast<double>(p.ticksPerSecond);
+        const std::int64_t now100ns = now.tv_sec * 10'000'000ll + now.tv_nsec / 100;
+        p.creation100ns = now100ns - static_cast<std::int64_t>(std::max(age, 0.0) * 1e7);
         p.haveCreation = true;
     }
 }
@@ -393,10 +398,13 @@ namespace {
     *p = 1;
 }
 
-[[gnu::noinline, gnu::no_sanitize("undefined")]] int divideByZero() {
+volatile int g_quotient = 0;
+
+// The quotient is stored so the division cannot be dropped as unused.
+[[gnu::noinline, gnu::no_sanitize("undefined")]] void divideByZero() {
     volatile int a = 1;
     volatile int b = 0;
-    return a / b;
+    g_quotient = a / b;
 }
 
 #pragma GCC diagnostic push
@@ -414,7 +422,7 @@ void crashOnPurpose(const std::string& kind) {
     if (kind == "segv")
         nullWrite();
     else if (kind == "intdiv")
-        (void)divideByZero();
+        divideByZero();
     else if (kind == "ill")
         __builtin_trap();
     else if (kind == "stack")

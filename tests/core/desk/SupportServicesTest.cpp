@@ -163,7 +163,7 @@ TEST(CrashReports, DumpNameAndStatementPlaces) {
     const std::string filled = withStatement(report, "Playing the demo");
     EXPECT_EQ(filled, "\nname\n\nCrash Exit Value of 0\n\nPlaying the demo\n\n******** Varnel's Exception Report ***\nEOF\n");
     EXPECT_EQ(statementOf(filled), "Playing the demo");
-    EXPECT_EQ(mailTextOf(filled + "trailing"), filled);
+    EXPECT_EQ(mailTextOf(filled + "trailing"), filled.substr(0, filled.size() - 1)) << "cut after the first EOF";
     EXPECT_EQ(crashMailSubject(), "Crash Report - VXO, V11-H");
 }
 
