@@ -15,6 +15,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysinfo.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -176,8 +177,9 @@ void writeDump(const char* path, int sig, const siginfo_t* info, const ucontext_
             mark.text("stack ").hex(sp).text(" ").number(static_cast<std::int64_t>(length)).text("\n");
             const off_t before = ::lseek(fd, 0, SEEK_CUR);
             writeAll(fd, mark.view().data(), mark.size());
-            const ssize_t w = ::write(fd, reinterpret_cast<const void*>(sp), length);
-            if (w == static_cast<ssize_t>(length))
+            // The raw call: a sanitizer's write() would check the stack's poisoned red zones.
+            const long w = ::syscall(SYS_write, fd, reinterpret_cast<const void*>(sp), length);
+            if (w == static_cast<long>(length))
                 break;
             // Take the partial entry back and try a shorter range.
             if (before >= 0) {
