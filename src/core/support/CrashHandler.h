@@ -17,6 +17,12 @@ void installCrashHandler(const std::filesystem::path& reportFolder);
 
 // Raised by the audio reader while it parses a file: a crash meanwhile is blamed on the file.
 void setReadingAudio(bool on);
+struct ReadingAudio {
+    ReadingAudio() { setReadingAudio(true); }
+    ~ReadingAudio() { setReadingAudio(false); }
+    ReadingAudio(const ReadingAudio&) = delete;
+    ReadingAudio& operator=(const ReadingAudio&) = delete;
+};
 
 // Faults for real in this process (crash-test): "segv", "intdiv", "ill" or "stack". Returns
 // only for an unknown kind.
