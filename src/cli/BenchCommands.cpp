@@ -49,7 +49,10 @@ std::optional<std::uint32_t> colourOf(std::string_view hex) {
         return std::nullopt;
     std::uint32_t rgb = 0;
     for (char c : hex) {
-        int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        int d = c >= '0' && c <= '9'   ? c - '0'
+                : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                       : -1;
         if (d < 0)
             return std::nullopt;
         rgb = rgb * 16 + static_cast<std::uint32_t>(d);
@@ -78,14 +81,16 @@ int runOutputTest(Context& ctx, const std::vector<std::string>& words) {
     if (!takeComMap(ctx, rest, com))
         return 2;
     Args args(rest, {"all-on"});
-    const char* usage = "usage: vxo-cli output-test SEQ.vxo [--all-on] [--universe N]... [--on NAME=LEVEL[:RRGGBB]]... "
-                        "[--ticks K]\n";
+    const char* usage =
+        "usage: vxo-cli output-test SEQ.vxo [--all-on] [--universe N]... [--on NAME=LEVEL[:RRGGBB]]... "
+        "[--ticks K]\n";
     if (!args.error().empty() || args.positionals().size() != 1 ||
         !args.unknown({"all-on", "universe", "on", "ticks"}).empty()) {
         ctx.err << usage;
         return 2;
     }
-    const auto ticks = args.has("ticks") ? wholeNumber32(args.option("ticks")) : std::optional<std::uint32_t>(10);
+    const auto ticks =
+        args.has("ticks") ? wholeNumber32(args.option("ticks")) : std::optional<std::uint32_t>(10);
     if (!ticks || *ticks == 0) {
         ctx.err << "--ticks takes a whole number from 1\n";
         return 2;
@@ -126,14 +131,16 @@ int runOutputTest(Context& ctx, const std::vector<std::string>& words) {
     }
 
     std::vector<std::string> refused;
-    auto snapshot = buildSnapshot(ctx.session.document(), ctx.session.channels(), ctx.session.tables(), {}, &refused);
+    auto snapshot =
+        buildSnapshot(ctx.session.document(), ctx.session.channels(), ctx.session.tables(), {}, &refused);
     for (const auto& r : refused)
         ctx.err << r << '\n';
     TerminalOutput live(ctx, com);
     OutputEngine& engine = live.engine();
     engine.setTriggerActions(nullptr);
     ManualOutputRun run(engine, true); // no engine thread here: the run steps the engine
-    const bool songPlaying = ctx.app.songPlayerIfAny() && ctx.app.songPlayerIfAny()->state() == AudioPlayer::Playing;
+    const bool songPlaying =
+        ctx.app.songPlayerIfAny() && ctx.app.songPlayerIfAny()->state() == AudioPlayer::Playing;
     if (auto opened = run.open(snapshot, songPlaying); !opened) {
         ctx.err << opened.error() << '\n';
         return 1;
@@ -155,7 +162,8 @@ int runOutputTest(Context& ctx, const std::vector<std::string>& words) {
 int runBench(Context& ctx, const std::vector<std::string>& words) {
     const Args args(words, {"frame"});
     const auto& p = args.positionals();
-    const char* usage = "usage: vxo-cli bench tcp [--frame] [BYTE...] | bench udp BYTE... | bench remote select|reset\n";
+    const char* usage =
+        "usage: vxo-cli bench tcp [--frame] [BYTE...] | bench udp BYTE... | bench remote select|reset\n";
     if (!args.error().empty() || p.empty() || !args.unknown({"frame"}).empty() ||
         (args.has("frame") && p[0] != "tcp")) {
         ctx.err << usage;
@@ -173,8 +181,8 @@ int runBench(Context& ctx, const std::vector<std::string>& words) {
             ctx.err << sent.error() << '\n';
             return 1;
         }
-        ctx.out << "{\"command\":" << (p[1] == "select" ? 115 : 114) << ",\"from\":" << JsonWriter::quote(from + ":4000")
-                << ",\"to\":\"255.255.255.255:4321\"}\n";
+        ctx.out << "{\"command\":" << (p[1] == "select" ? 115 : 114)
+                << ",\"from\":" << JsonWriter::quote(from + ":4000") << ",\"to\":\"255.255.255.255:4321\"}\n";
         return 0;
     }
     if (mode != "tcp" && mode != "udp") {
@@ -208,14 +216,15 @@ int runBench(Context& ctx, const std::vector<std::string>& words) {
     Rs485Bench bench(settings.benchDevice, settings.benchLocal, log, g_cancel);
     if (mode == "tcp") {
         if (!bench.connect()) {
-            ctx.err << "vxo-cli: no connection to the device at " << settings.benchDevice << " port " << kBenchTcpPort
-                    << " (see " << log.file().string() << ")\n";
+            ctx.err << "vxo-cli: no connection to the device at " << settings.benchDevice << " port "
+                    << kBenchTcpPort << " (see " << log.file().string() << ")\n";
             ctx.out << "{\"connect\":1,\"sent\":0,\"result\":null}\n";
             return 1;
         }
         const int result = bytes.empty() ? 0 : bench.send(bytes);
         bench.disconnect();
-        ctx.out << "{\"connect\":0,\"sent\":" << (result == 0 ? bytes.size() : 0) << ",\"result\":" << result << "}\n";
+        ctx.out << "{\"connect\":0,\"sent\":" << (result == 0 ? bytes.size() : 0) << ",\"result\":" << result
+                << "}\n";
         return result == 0 ? 0 : 1;
     }
     const auto heartbeat = bench.waitForHeartbeat();

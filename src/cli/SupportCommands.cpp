@@ -71,9 +71,11 @@ int runUpdateCheck(Context& ctx, const std::vector<std::string>& words) {
     if (!o.configured)
         ctx.err << "vxo-cli: the update check needs FtpHost, FtpAccount and FtpPassword in [Support] of "
                 << windowSettingsFile().string() << '\n';
-    const char* result = o.result == UpdateResult::Newer ? "newer" : o.result == UpdateResult::Same ? "same" : "unknown";
-    ctx.out << "{\"result\":\"" << result << "\",\"message\":" << (o.message ? JsonWriter::quote(*o.message) : "null")
-            << "}\n";
+    const char* result = o.result == UpdateResult::Newer  ? "newer"
+                         : o.result == UpdateResult::Same ? "same"
+                                                          : "unknown";
+    ctx.out << "{\"result\":\"" << result
+            << "\",\"message\":" << (o.message ? JsonWriter::quote(*o.message) : "null") << "}\n";
     ctx.out.flush();
     if (o.openPage && !openWebPage(settings.downloadPage))
         ctx.err << "vxo-cli: the download page could not be opened: " << settings.downloadPage << '\n';

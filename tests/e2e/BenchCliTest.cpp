@@ -22,17 +22,19 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-std::string selfPath() { return fs::read_symlink("/proc/self/exe").string(); }
+std::string selfPath() {
+    return fs::read_symlink("/proc/self/exe").string();
+}
 
-#define IN_OWN_NAMESPACE(name)                                                                                     \
-    if (!insideOwnNetNamespace()) {                                                                                \
-        if (!namespacesAllowed())                                                                                  \
-            GTEST_SKIP() << "cannot make a network namespace here (unshare -n not permitted)";                     \
-        const auto inner = runInNetNamespace(selfPath(), name);                                                    \
-        if (inner.skipped())                                                                                       \
-            GTEST_SKIP() << inner.output;                                                                          \
-        EXPECT_EQ(inner.status, 0) << inner.output;                                                                \
-        return;                                                                                                    \
+#define IN_OWN_NAMESPACE(name)                                                                               \
+    if (!insideOwnNetNamespace()) {                                                                          \
+        if (!namespacesAllowed())                                                                            \
+            GTEST_SKIP() << "cannot make a network namespace here (unshare -n not permitted)";               \
+        const auto inner = runInNetNamespace(selfPath(), name);                                              \
+        if (inner.skipped())                                                                                 \
+            GTEST_SKIP() << inner.output;                                                                    \
+        EXPECT_EQ(inner.status, 0) << inner.output;                                                          \
+        return;                                                                                              \
     }
 
 sockaddr_in at(const char* address, int port) {
@@ -87,7 +89,9 @@ struct Bench {
         return a;
     }
     std::map<std::string, std::string> env() const { return {{"XDG_CONFIG_HOME", config.string()}}; }
-    RunResult cli(std::vector<std::string> a) const { return run(VXO_CLI_PATH, args(std::move(a)), dir.path(), env()); }
+    RunResult cli(std::vector<std::string> a) const {
+        return run(VXO_CLI_PATH, args(std::move(a)), dir.path(), env());
+    }
     std::string networkLog() const {
         std::string all;
         for (const auto& e : fs::directory_iterator(home))
@@ -149,7 +153,8 @@ TEST(BenchCli, UdpTakesTheHeartbeatOnlyFromTheDeviceThenSendsRawBytes) {
     for (int i = 0; i < 100 && got.size() < 2; ++i) {
         ::sendto(stranger, beat, sizeof beat, 0, reinterpret_cast<const sockaddr*>(&bencher), sizeof bencher);
         if (i >= 5)
-            ::sendto(device, beat, sizeof beat, 0, reinterpret_cast<const sockaddr*>(&bencher), sizeof bencher);
+            ::sendto(device, beat, sizeof beat, 0, reinterpret_cast<const sockaddr*>(&bencher),
+                     sizeof bencher);
         for (const auto& [bytes, from] : receive(device, 2, 100))
             got.insert(got.end(), bytes.begin(), bytes.end());
     }
@@ -229,7 +234,9 @@ TEST(OutputTestCli, SwitchesGoOutFromTheFirstTickAndTheTestEnds) {
         std::vector<std::pair<std::size_t, int>> slots; // slot index, byte; every other slot 0
         bool allLit;
     } cases[] = {
-        {{"--on", "Mini Tree 2=100", "--on", "Arch RGB=100:FF8000"}, {{1, 255}, {8, 0xFF}, {9, 0x80}, {10, 0}}, false},
+        {{"--on", "Mini Tree 2=100", "--on", "Arch RGB=100:FF8000"},
+         {{1, 255}, {8, 0xFF}, {9, 0x80}, {10, 0}},
+         false},
         {{"--on", "Mini Tree 3=150"}, {{2, 255}}, false},
         {{"--all-on"}, {}, true},
         {{"--universe", "1"}, {}, true},

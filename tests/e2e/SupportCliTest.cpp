@@ -66,15 +66,19 @@ TEST(SupportCli, EachFaultLeavesItsReportAndDump) {
         const auto reports = r.reports();
         ASSERT_EQ(reports.size(), 1u);
         const std::string name = reports[0].filename().string();
-        EXPECT_TRUE(std::regex_match(name, std::regex(R"(VarnelCrashRpt_VXO_11H_.+-.+_\d+-\d+\.txt)"))) << name;
+        EXPECT_TRUE(std::regex_match(name, std::regex(R"(VarnelCrashRpt_VXO_11H_.+-.+_\d+-\d+\.txt)")))
+            << name;
         const std::string text = slurp(reports[0]);
         // The statement is empty until the next start asks for it.
-        EXPECT_TRUE(text.starts_with("\n" + name + "\n\nCrash Exit Value of 0\n\n\n\n******** Varnel's Exception Report"))
+        EXPECT_TRUE(text.starts_with("\n" + name +
+                                     "\n\nCrash Exit Value of 0\n\n\n\n******** Varnel's Exception Report"))
             << text.substr(0, 200);
         EXPECT_NE(text.find(c.line), std::string::npos) << text;
-        EXPECT_TRUE(std::regex_search(text, std::regex(R"(\r\nProcess life time:         \d+ hrs \d\d min \d\d\.\d{6} sec)")))
+        EXPECT_TRUE(std::regex_search(
+            text, std::regex(R"(\r\nProcess life time:         \d+ hrs \d\d min \d\d\.\d{6} sec)")))
             << text;
-        EXPECT_TRUE(std::regex_search(text, std::regex(R"(Total Physical Memory:\t\t *\d+\.\d\d Mbytes)"))) << text;
+        EXPECT_TRUE(std::regex_search(text, std::regex(R"(Total Physical Memory:\t\t *\d+\.\d\d Mbytes)")))
+            << text;
         EXPECT_TRUE(std::regex_search(text, std::regex(R"(\nAddress = 0x[0-9a-f]+\n\n)"))) << text;
         EXPECT_TRUE(text.ends_with("\n\nOpened Demo\nPlayed\n\nEOF\n")) << text.substr(text.size() - 80);
         auto dump = reports[0];
@@ -89,21 +93,24 @@ TEST(SupportCli, EachFaultLeavesItsReportAndDump) {
 
 // A report as a crash leaves it, with an empty statement.
 void writeReport(const fs::path& file) {
-    std::ofstream(file) << "\n" << file.filename().string()
+    std::ofstream(file) << "\n"
+                        << file.filename().string()
                         << "\n\nCrash Exit Value of 0\n\n\n\n******** Varnel's Exception Report ********\r\n"
                            "Report Date (Crash Date): 2026-12-01 10:00:00\nEOF\n";
 }
 
 std::string mailSettings(int port, const std::string& password) {
     return "[Support]\nMailServer=127.0.0.1\nMailPort=" + std::to_string(port) +
-           "\nMailAccount=reporter\nMailPassword=" + password + "\nMailFrom=vxo@example.org\nMailTo=dev@example.org\n";
+           "\nMailAccount=reporter\nMailPassword=" + password +
+           "\nMailFrom=vxo@example.org\nMailTo=dev@example.org\n";
 }
 
 TEST(SupportCli, LeftOverReportsAreAskedAboutMailedOneAtATimeAndDeleted) {
     Rig r;
     const fs::path mails = r.dir / "mails";
     fs::create_directories(mails);
-    PythonServer sink(VXO_SYSTEM_PYTHON, {VXO_TEST_HELPERS "/smtp_sink.py", mails.string(), "reporter", kPassword});
+    PythonServer sink(VXO_SYSTEM_PYTHON,
+                      {VXO_TEST_HELPERS "/smtp_sink.py", mails.string(), "reporter", kPassword});
     ASSERT_TRUE(sink.port());
     // One real crash (with its dump) and an older report whose dump is gone.
     ASSERT_NE(r.cli({"crash-test", "segv"}).exitCode, 0);
@@ -131,7 +138,8 @@ TEST(SupportCli, LeftOverReportsAreAskedAboutMailedOneAtATimeAndDeleted) {
     r.settings(mailSettings(*sink.port(), kPassword));
     auto first = r.cli({"--yes", "send-reports", "--reason", "Saving the show, mail me at ann@example.org"});
     ASSERT_EQ(first.exitCode, 0) << first.err;
-    EXPECT_NE(first.out.find("\"sent\":\"VarnelCrashRpt_VXO_11H_box.lan-ann_1-2.txt\""), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("\"sent\":\"VarnelCrashRpt_VXO_11H_box.lan-ann_1-2.txt\""), std::string::npos)
+        << first.out;
     ASSERT_EQ(r.reports().size(), 1u) << "stops after the first mail";
     const std::string mail1 = slurp(mails / "mail-1.eml");
     EXPECT_NE(mail1.find("Subject: Crash Report - VXO, V11-H"), std::string::npos) << mail1;
@@ -144,7 +152,8 @@ TEST(SupportCli, LeftOverReportsAreAskedAboutMailedOneAtATimeAndDeleted) {
     EXPECT_TRUE(r.reports().empty());
     const std::string mail2 = slurp(mails / "mail-2.eml");
     EXPECT_NE(mail2.find("EXCEPTION_ACCESS_VIOLATION"), std::string::npos);
-    EXPECT_TRUE(std::regex_search(mail2, std::regex(R"(filename="VarnelCrashRpt_VXO_11H_.*\.dmp")"))) << mail2.substr(0, 2000);
+    EXPECT_TRUE(std::regex_search(mail2, std::regex(R"(filename="VarnelCrashRpt_VXO_11H_.*\.dmp")")))
+        << mail2.substr(0, 2000);
     for (const auto& e : fs::directory_iterator(r.home))
         EXPECT_NE(e.path().extension(), ".dmp") << "sent dumps are deleted";
     for (const auto& text : {mail1, mail2, first.out, first.err, second.out, second.err})
@@ -161,17 +170,19 @@ struct Listing {
 };
 
 std::string ftpSettings(int port, const std::string& password) {
-    return "[Support]\nFtpHost=127.0.0.1\nFtpPort=" + std::to_string(port) + "\nFtpAccount=vxoftp\nFtpPassword=" +
-           password + "\nDownloadPage=https://example.org/vxo\n";
+    return "[Support]\nFtpHost=127.0.0.1\nFtpPort=" + std::to_string(port) +
+           "\nFtpAccount=vxoftp\nFtpPassword=" + password + "\nDownloadPage=https://example.org/vxo\n";
 }
 
 TEST(SupportCli, UpdateCheckReadsTheListingWhateverItsOrder) {
     const Listing cases[] = {
         {{"VXO_INSTALL_11H.exe"}, false, R"({"result":"same","message":"You Have the Latest Version"})"},
         {{"VXO_INSTALL_11H.exe"}, true, R"({"result":"same","message":null})"},
-        {{"VXO_INSTALL_10Z.exe", "VXO_INSTALL_11XY.exe", "VXO_INSTALL_1Z2.exe", "readme.txt"}, true,
+        {{"VXO_INSTALL_10Z.exe", "VXO_INSTALL_11XY.exe", "VXO_INSTALL_1Z2.exe", "readme.txt"},
+         true,
          R"({"result":"unknown","message":null})"},
-        {{"VXO_INSTALL_10Z.exe", "readme.txt"}, false,
+        {{"VXO_INSTALL_10Z.exe", "readme.txt"},
+         false,
          R"({"result":"unknown","message":"An Error Occurred - I can't see if an Updated Version Exists"})"},
     };
     for (const auto& c : cases) {
@@ -180,7 +191,8 @@ TEST(SupportCli, UpdateCheckReadsTheListingWhateverItsOrder) {
         fs::create_directories(r.dir / "ftp");
         for (const auto& f : c.files)
             std::ofstream(r.dir / "ftp" / f) << "x";
-        PythonServer ftp(VXO_SYSTEM_PYTHON, {VXO_TEST_HELPERS "/ftp_server.py", (r.dir / "ftp").string(), "vxoftp", kPassword});
+        PythonServer ftp(VXO_SYSTEM_PYTHON,
+                         {VXO_TEST_HELPERS "/ftp_server.py", (r.dir / "ftp").string(), "vxoftp", kPassword});
         ASSERT_TRUE(ftp.port());
         r.settings(ftpSettings(*ftp.port(), kPassword));
         std::vector<std::string> args{"update-check"};
@@ -198,8 +210,8 @@ TEST(SupportCli, UpdateCheckFallsBackToActiveModeAndOpensThePageOnYes) {
     // A newer installer listed before the same one: still newer.
     for (const char* f : {"vxo_install_11j.exe", "VXO_INSTALL_11H.exe"})
         std::ofstream(r.dir / "ftp" / f) << "x";
-    PythonServer ftp(VXO_SYSTEM_PYTHON,
-                     {VXO_TEST_HELPERS "/ftp_server.py", (r.dir / "ftp").string(), "vxoftp", kPassword, "--no-passive"});
+    PythonServer ftp(VXO_SYSTEM_PYTHON, {VXO_TEST_HELPERS "/ftp_server.py", (r.dir / "ftp").string(),
+                                         "vxoftp", kPassword, "--no-passive"});
     ASSERT_TRUE(ftp.port());
     r.settings(ftpSettings(*ftp.port(), kPassword));
     // A stand-in browser opener records the page it was given.
@@ -211,7 +223,8 @@ TEST(SupportCli, UpdateCheckFallsBackToActiveModeAndOpensThePageOnYes) {
 
     const auto no = r.cli({"update-check"}, env);
     EXPECT_EQ(no.exitCode, 0) << no.err;
-    EXPECT_TRUE(no.out.starts_with(R"({"result":"newer","message":"There is Newer Version Available)")) << no.out;
+    EXPECT_TRUE(no.out.starts_with(R"({"result":"newer","message":"There is Newer Version Available)"))
+        << no.out;
     EXPECT_NE(no.out.find("https://example.org/vxo"), std::string::npos);
     EXPECT_NE(no.out.find(R"(Would You Like Me To Take You There?"})"), std::string::npos) << no.out;
     EXPECT_FALSE(fs::exists(r.dir / "opened")) << "No opens nothing";
@@ -224,20 +237,24 @@ TEST(SupportCli, UpdateCheckFallsBackToActiveModeAndOpensThePageOnYes) {
 TEST(SupportCli, UpdateCheckWithoutAListingFailsQuietlyAboutThePassword) {
     Rig r;
     fs::create_directories(r.dir / "ftp");
-    PythonServer ftp(VXO_SYSTEM_PYTHON, {VXO_TEST_HELPERS "/ftp_server.py", (r.dir / "ftp").string(), "vxoftp", kPassword});
+    PythonServer ftp(VXO_SYSTEM_PYTHON,
+                     {VXO_TEST_HELPERS "/ftp_server.py", (r.dir / "ftp").string(), "vxoftp", kPassword});
     ASSERT_TRUE(ftp.port());
     r.settings(ftpSettings(*ftp.port(), "not-the-password"));
     const auto refused = r.cli({"update-check", "--silent"});
     EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_EQ(refused.out, R"({"result":"unknown","message":"An Error Occurred - I can't see if an Updated Version Exists"})"
-                           "\n");
+    EXPECT_EQ(
+        refused.out,
+        R"({"result":"unknown","message":"An Error Occurred - I can't see if an Updated Version Exists"})"
+        "\n");
     EXPECT_EQ(refused.err.find("not-the-password"), std::string::npos);
 
     // Unset credentials: nothing is asked of any server.
     r.settings("[Support]\nFtpHost=127.0.0.1\nFtpPort=" + std::to_string(*ftp.port()) + "\n");
     const auto unset = r.cli({"update-check"});
     EXPECT_EQ(unset.exitCode, 1);
-    EXPECT_EQ(unset.out, R"({"result":"unknown","message":null})" "\n");
+    EXPECT_EQ(unset.out, R"({"result":"unknown","message":null})"
+                         "\n");
     EXPECT_NE(unset.err.find("FtpAccount"), std::string::npos);
 }
 

@@ -1,5 +1,6 @@
 // The bench and support entries of the window: the manual output test driving the lights over
 // E1.31 (inside a network namespace of the test's own), the refusals, and the crash statement.
+#include "support/SupportMenu.h"
 #include "FrameFixture.h"
 #include "Modal.h"
 #include "desk/CrashReports.h"
@@ -7,7 +8,6 @@
 #include "output/LiveOutput.h"
 #include "support/NetNamespace.h"
 #include "support/SupportDialogs.h"
-#include "support/SupportMenu.h"
 
 #include <QDialogButtonBox>
 #include <QPlainTextEdit>
@@ -64,7 +64,9 @@ private:
     bool m_joined = false;
 };
 
-std::string selfPath() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
+std::string selfPath() {
+    return std::filesystem::read_symlink("/proc/self/exe").string();
+}
 
 class SupportMenuTest : public FrameFixture {
 protected:
@@ -79,8 +81,10 @@ protected:
 TEST_F(SupportMenuTest, ManualOutputTestLightsWhatIsSwitchedOn) {
     if (!insideOwnNetNamespace()) {
         if (!namespacesAllowed())
-            GTEST_SKIP() << "cannot make a network namespace here (unshare -n not permitted): multicast not tested";
-        const auto inner = runInNetNamespace(selfPath(), "SupportMenuTest.ManualOutputTestLightsWhatIsSwitchedOn");
+            GTEST_SKIP()
+                << "cannot make a network namespace here (unshare -n not permitted): multicast not tested";
+        const auto inner =
+            runInNetNamespace(selfPath(), "SupportMenuTest.ManualOutputTestLightsWhatIsSwitchedOn");
         if (inner.skipped())
             GTEST_SKIP() << inner.output;
         EXPECT_EQ(inner.status, 0) << inner.output;
@@ -111,7 +115,8 @@ TEST_F(SupportMenuTest, ManualOutputTestLightsWhatIsSwitchedOn) {
         EXPECT_EQ(grid->item(1, 7)->text(), "100");
         EXPECT_EQ(grid->item(1, 6)->background().color(), QColor(150, 255, 150));
         d.clickCell(8, 1);
-        EXPECT_EQ(grid->item(0, 1)->background().color(), QColor(255, 200, 200)) << "every row of the universe";
+        EXPECT_EQ(grid->item(0, 1)->background().color(), QColor(255, 200, 200))
+            << "every row of the universe";
         spin(300, [] { return false; });
         const auto on = rx.drain();
         ASSERT_FALSE(on.empty());

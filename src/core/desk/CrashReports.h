@@ -28,12 +28,12 @@ bool recordStatement(const std::filesystem::path& report, std::string_view state
 std::string mailTextOf(const std::string& reportText);
 
 inline constexpr std::string_view kReasonTitle = "What I Was Doing When the Crash Occurred";
-inline constexpr std::string_view kReasonHelp =
-    "Please Help the Developer identify and address the cause of this Crash\r\n\r\nState exactly what you were "
-    "doing in VXO just prior to the event";
-inline constexpr std::string_view kReasonEmail =
-    "Please consider including your email address in your statement below.\r\n\r\nThat way, the developer may "
-    "follow up if required.";
+inline constexpr std::string_view kReasonHelp = "Please Help the Developer identify and address the cause of "
+                                                "this Crash\r\n\r\nState exactly what you were "
+                                                "doing in VXO just prior to the event";
+inline constexpr std::string_view kReasonEmail = "Please consider including your email address in your "
+                                                 "statement below.\r\n\r\nThat way, the developer may "
+                                                 "follow up if required.";
 inline constexpr std::string_view kReasonLabel = "I was doing the following:";
 inline constexpr std::string_view kMailQuestion =
     "VXO ended unexpectedly and left a crash report.\r\n\r\nMay it be mailed to the developer?";

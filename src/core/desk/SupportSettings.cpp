@@ -11,7 +11,8 @@ int portOf(const std::optional<std::string>& text, int fallback) {
         return fallback;
     int port = 0;
     const auto [p, ec] = std::from_chars(text->data(), text->data() + text->size(), port);
-    return ec == std::errc() && p == text->data() + text->size() && port > 0 && port < 65536 ? port : fallback;
+    return ec == std::errc() && p == text->data() + text->size() && port > 0 && port < 65536 ? port
+                                                                                             : fallback;
 }
 
 } // namespace

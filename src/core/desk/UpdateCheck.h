@@ -21,7 +21,8 @@ UpdateResult installerVersion(std::string_view fileName);
 // Any newer installer makes the listing newer, whatever its place; else any same one, same.
 UpdateResult resultOfListing(const std::vector<std::string>& names);
 
-inline constexpr std::string_view kUpdateError = "An Error Occurred - I can't see if an Updated Version Exists";
+inline constexpr std::string_view kUpdateError =
+    "An Error Occurred - I can't see if an Updated Version Exists";
 inline constexpr std::string_view kLatestVersion = "You Have the Latest Version";
 std::string newerVersionQuestion(std::string_view downloadPage);
 
@@ -29,8 +30,8 @@ struct UpdateOutcome {
     bool listed = false; // a listing came back
     UpdateResult result = UpdateResult::Unknown;
     std::optional<std::string> message; // the text shown or asked, if any
-    bool openPage = false;               // the user said Yes: open the page, then shut down normally
-    bool configured = true;              // the FTP settings were complete
+    bool openPage = false;              // the user said Yes: open the page, then shut down normally
+    bool configured = true;             // the FTP settings were complete
 };
 
 // The update check: logs on with passive mode, and lists the folder; a listing that fails is

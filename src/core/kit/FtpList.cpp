@@ -17,7 +17,8 @@ std::size_t collect(char* data, std::size_t size, std::size_t count, void* user)
 
 } // namespace
 
-std::expected<std::vector<std::string>, FtpError> CurlFtpLister::list(const FtpAccount& account, bool passive) {
+std::expected<std::vector<std::string>, FtpError> CurlFtpLister::list(const FtpAccount& account,
+                                                                      bool passive) {
     curlReady();
     std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
     if (!curl)
@@ -45,7 +46,8 @@ std::expected<std::vector<std::string>, FtpError> CurlFtpLister::list(const FtpA
         const bool logon = rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_COULDNT_CONNECT ||
                            rc == CURLE_LOGIN_DENIED || rc == CURLE_REMOTE_ACCESS_DENIED ||
                            rc == CURLE_WEIRD_SERVER_REPLY || rc == CURLE_FTP_WEIRD_SERVER_REPLY;
-        return std::unexpected(FtpError{logon ? FtpFailure::Logon : FtpFailure::Listing, curl_easy_strerror(rc)});
+        return std::unexpected(
+            FtpError{logon ? FtpFailure::Logon : FtpFailure::Listing, curl_easy_strerror(rc)});
     }
     std::vector<std::string> names;
     std::istringstream in(body);

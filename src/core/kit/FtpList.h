@@ -28,7 +28,8 @@ struct FtpError {
 class FtpLister {
 public:
     virtual ~FtpLister() = default;
-    virtual std::expected<std::vector<std::string>, FtpError> list(const FtpAccount& account, bool passive) = 0;
+    virtual std::expected<std::vector<std::string>, FtpError> list(const FtpAccount& account,
+                                                                   bool passive) = 0;
 };
 
 // Through libcurl; gives up after the time-out (connection and whole listing).

@@ -45,8 +45,8 @@ std::expected<void, std::string> CurlMailer::send(const MailAccount& account, co
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     const std::string from = angled(account.from);
     curl_easy_setopt(c, CURLOPT_MAIL_FROM, from.c_str());
-    std::unique_ptr<curl_slist, void (*)(curl_slist*)> rcpt(curl_slist_append(nullptr, angled(account.to).c_str()),
-                                                             curl_slist_free_all);
+    std::unique_ptr<curl_slist, void (*)(curl_slist*)> rcpt(
+        curl_slist_append(nullptr, angled(account.to).c_str()), curl_slist_free_all);
     curl_easy_setopt(c, CURLOPT_MAIL_RCPT, rcpt.get());
 
     // Headers, the text part and the attachment through libcurl's MIME builder.

@@ -21,15 +21,15 @@ class OutputEngine;
 struct OutPutTestRow {
     std::string name;
     std::uint32_t universe = 0;
-    std::uint16_t channel = 0;        // the channel's output channel number
-    std::string intensity = "100";    // the level ON applies, as typed
+    std::uint16_t channel = 0;           // the channel's output channel number
+    std::string intensity = "100";       // the level ON applies, as typed
     std::uint32_t applyColor = 0xFFFFFF; // the colour ON applies (0x00BBGGRR)
     bool on = false;
     int levelInForce = 0;
     std::uint32_t colorInForce = 0xFFFFFF;
     std::size_t universeSlot = 0; // index of the universe record (0..74)
     bool rgb = false;
-    std::size_t firstSlot = 0;    // the channel's first slot in its universe
+    std::size_t firstSlot = 0; // the channel's first slot in its universe
     GuidKey key = 0;
 };
 

@@ -34,7 +34,9 @@ sockaddr_in socketAddress(std::uint32_t hostOrder, int port) {
     return sa;
 }
 
-std::string atPort(const std::string& address) { return address + ", Port " + std::to_string(kBenchTcpPort); }
+std::string atPort(const std::string& address) {
+    return address + ", Port " + std::to_string(kBenchTcpPort);
+}
 
 } // namespace
 
@@ -64,13 +66,16 @@ std::optional<BenchNetwork> parseBenchNetwork(std::string_view text) {
 }
 
 std::string dottedAddress(std::uint32_t a) {
-    return std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 0xFF) + "." + std::to_string((a >> 8) & 0xFF) +
-           "." + std::to_string(a & 0xFF);
+    return std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 0xFF) + "." +
+           std::to_string((a >> 8) & 0xFF) + "." + std::to_string(a & 0xFF);
 }
 
-std::string Heartbeat::text() const { return dottedAddress(address) + " : " + std::to_string(port); }
+std::string Heartbeat::text() const {
+    return dottedAddress(address) + " : " + std::to_string(port);
+}
 
-Rs485Bench::Rs485Bench(std::string device, std::string local, NetworkLog& log, const std::atomic<bool>& cancel)
+Rs485Bench::Rs485Bench(std::string device, std::string local, NetworkLog& log,
+                       const std::atomic<bool>& cancel)
     : m_device(std::move(device)), m_local(std::move(local)), m_log(log), m_cancel(cancel) {}
 
 Rs485Bench::~Rs485Bench() {
@@ -85,7 +90,8 @@ bool Rs485Bench::connect() {
         return true;
     const auto device = parseBenchNetwork(m_device);
     const std::string shown = device ? dottedAddress(device->address) : m_device;
-    m_log.write("Trace Connect To Socket now unconnected,  Port " + std::to_string(kBenchTcpPort) + "  IP " + shown);
+    m_log.write("Trace Connect To Socket now unconnected,  Port " + std::to_string(kBenchTcpPort) + "  IP " +
+                shown);
     if (!device) {
         m_log.write(std::to_string(EINVAL) + " Error - SetLocalHost (no device address: " + m_device + ")");
         return false;
@@ -263,8 +269,9 @@ int Rs485Bench::sendDatagramByte(std::uint8_t byte) {
 
 std::expected<void, std::string> broadcastRemote(RemoteCommand command, const std::string& fromAddress) {
     const std::uint8_t selectEntry[] = {5};
-    const auto frame = command == RemoteCommand::Select ? buildFrame(115, std::span<const std::uint8_t>(selectEntry))
-                                                        : buildFrame(114, std::span<const std::uint8_t>());
+    const auto frame = command == RemoteCommand::Select
+                           ? buildFrame(115, std::span<const std::uint8_t>(selectEntry))
+                           : buildFrame(114, std::span<const std::uint8_t>());
     const auto from = parseAddress(fromAddress);
     if (!frame || !from)
         return std::unexpected("No address to send from: " + fromAddress);
@@ -279,8 +286,8 @@ std::expected<void, std::string> broadcastRemote(RemoteCommand command, const st
     std::string error;
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0)
         error = "Unable to send from " + fromAddress + " : 4000 (" + std::strerror(errno) + ")";
-    else if (::sendto(fd, frame->data(), frame->size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) !=
-             static_cast<ssize_t>(frame->size()))
+    else if (::sendto(fd, frame->data(), frame->size(), 0, reinterpret_cast<const sockaddr*>(&to),
+                      sizeof to) != static_cast<ssize_t>(frame->size()))
         error = std::string("Unable to broadcast to port 4321 (") + std::strerror(errno) + ")";
     ::close(fd);
     if (!error.empty())

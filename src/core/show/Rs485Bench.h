@@ -77,7 +77,8 @@ private:
 };
 
 // The two remote commands of the bench, broadcast to show runners (port 4321) from UDP port
-// 4000 of the given address (localAddressForSending(): the first adapter's): select entry 5 (command 115) and reset (command 114).
+// 4000 of the given address (localAddressForSending(): the first adapter's): select entry 5 (command 115) and
+// reset (command 114).
 enum class RemoteCommand { Select, Reset };
 std::expected<void, std::string> broadcastRemote(RemoteCommand command, const std::string& fromAddress);
 

@@ -31,9 +31,9 @@ struct Prepared {
     char user[128] = {};
     char computer[128] = {};
     int programMonth = 0, programDay = 0, programYear = 0;
-    std::int64_t utcOffset = 0;   // seconds added to UTC for local time
-    std::int64_t dayBase = 0;     // local days since 1970 at installation
-    int dayNumberBase = 0;        // the program's day number of that day
+    std::int64_t utcOffset = 0; // seconds added to UTC for local time
+    std::int64_t dayBase = 0;   // local days since 1970 at installation
+    int dayNumberBase = 0;      // the program's day number of that day
     bool haveCreation = false;
     std::int64_t creation100ns = 0; // process start, UTC, 100-ns units since 1970
     long ticksPerSecond = 100;
@@ -110,7 +110,8 @@ std::int64_t statusBytes(std::string_view status, std::string_view name) {
 }
 
 std::uint64_t units100ns(const timeval& t) {
-    return static_cast<std::uint64_t>(t.tv_sec) * 10'000'000ull + static_cast<std::uint64_t>(t.tv_usec) * 10ull;
+    return static_cast<std::uint64_t>(t.tv_sec) * 10'000'000ull +
+           static_cast<std::uint64_t>(t.tv_usec) * 10ull;
 }
 
 std::uint64_t stackPointer(const ucontext_t* uc) {
@@ -145,9 +146,8 @@ void writeDump(const char* path, int sig, const siginfo_t* info, const ucontext_
     head.text("VXO crash dump 1\nsignal ").number(sig).text(" code ").number(info->si_code);
     head.text("\nfault address ").hex(reinterpret_cast<std::uint64_t>(info->si_addr)).text("\n");
 #if defined(__x86_64__)
-    static constexpr const char* names[] = {"r8",  "r9",  "r10", "r11", "r12", "r13", "r14",
-                                            "r15", "rdi", "rsi", "rbp", "rbx", "rdx", "rax",
-                                            "rcx", "rsp", "rip", "eflags"};
+    static constexpr const char* names[] = {"r8",  "r9",  "r10", "r11", "r12", "r13", "r14", "r15", "rdi",
+                                            "rsi", "rbp", "rbx", "rdx", "rax", "rcx", "rsp", "rip", "eflags"};
     for (int i = 0; i < 18; ++i)
         head.text(names[i]).text(" ").hex(static_cast<std::uint64_t>(uc->uc_mcontext.gregs[i])).text("\n");
 #elif defined(__aarch64__)
@@ -390,7 +390,9 @@ void installCrashHandler(const std::filesystem::path& reportFolder) {
         ::sigaction(sig, &sa, nullptr);
 }
 
-void setReadingAudio(bool on) { g_readingAudio.store(on); }
+void setReadingAudio(bool on) {
+    g_readingAudio.store(on);
+}
 
 namespace {
 

@@ -6,52 +6,88 @@ namespace vxo {
 
 std::uint32_t exceptionCodeOfSignal(int signal, int siCode, bool nearStackPointer) {
     switch (signal) {
-    case SIGSEGV: return nearStackPointer ? 0xC00000FD : 0xC0000005;
-    case SIGBUS: return siCode == BUS_ADRALN ? 0x80000002 : 0xC0000006;
+    case SIGSEGV:
+        return nearStackPointer ? 0xC00000FD : 0xC0000005;
+    case SIGBUS:
+        return siCode == BUS_ADRALN ? 0x80000002 : 0xC0000006;
     case SIGILL:
         return siCode == ILL_PRVOPC || siCode == ILL_PRVREG ? 0xC0000096 : 0xC000001D;
-    case SIGTRAP: return siCode == TRAP_TRACE ? 0x80000004 : 0x80000003;
+    case SIGTRAP:
+        return siCode == TRAP_TRACE ? 0x80000004 : 0x80000003;
     case SIGFPE:
         switch (siCode) {
-        case FPE_INTDIV: return 0xC0000094;
-        case FPE_INTOVF: return 0xC0000095;
-        case FPE_FLTDIV: return 0xC000008E;
-        case FPE_FLTOVF: return 0xC0000091;
-        case FPE_FLTUND: return 0xC0000093;
-        case FPE_FLTRES: return 0xC000008F;
-        case FPE_FLTINV: return 0xC0000090;
-        case FPE_FLTSUB: return 0xC000008C;
-        default: return 0xC0000090;
+        case FPE_INTDIV:
+            return 0xC0000094;
+        case FPE_INTOVF:
+            return 0xC0000095;
+        case FPE_FLTDIV:
+            return 0xC000008E;
+        case FPE_FLTOVF:
+            return 0xC0000091;
+        case FPE_FLTUND:
+            return 0xC0000093;
+        case FPE_FLTRES:
+            return 0xC000008F;
+        case FPE_FLTINV:
+            return 0xC0000090;
+        case FPE_FLTSUB:
+            return 0xC000008C;
+        default:
+            return 0xC0000090;
         }
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
 std::string_view exceptionName(std::uint32_t code) {
     switch (code) {
-    case 0x80000001: return "EXCEPTION_GUARD_PAGE";
-    case 0x80000002: return "EXCEPTION_DATATYPE_MISALIGNMENT";
-    case 0x80000003: return "EXCEPTION_BREAKPOINT";
-    case 0x80000004: return "EXCEPTION_SINGLE_STEP";
-    case 0xC0000005: return "EXCEPTION_ACCESS_VIOLATION";
-    case 0xC0000006: return "EXCEPTION_IN_PAGE_ERROR";
-    case 0xC0000008: return "EXCEPTION_INVALID_HANDLE";
-    case 0xC000001D: return "EXCEPTION_ILLEGAL_INSTRUCTION";
-    case 0xC0000025: return "EXCEPTION_NONCONTINUABLE_EXCEPTION";
-    case 0xC0000026: return "EXCEPTION_INVALID_DISPOSITION";
-    case 0xC000008C: return "EXCEPTION_ARRAY_BOUNDS_EXCEEDED";
-    case 0xC000008D: return "EXCEPTION_FLT_DENORMAL_OPERAND";
-    case 0xC000008E: return "EXCEPTION_FLT_DIVIDE_BY_ZERO";
-    case 0xC000008F: return "EXCEPTION_FLT_INEXACT_RESULT";
-    case 0xC0000090: return "EXCEPTION_FLT_INVALID_OPERATION";
-    case 0xC0000091: return "EXCEPTION_FLT_OVERFLOW";
-    case 0xC0000092: return "EXCEPTION_FLT_STACK_CHECK";
-    case 0xC0000093: return "EXCEPTION_FLT_UNDERFLOW";
-    case 0xC0000094: return "EXCEPTION_INT_DIVIDE_BY_ZERO";
-    case 0xC0000095: return "EXCEPTION_INT_OVERFLOW";
-    case 0xC0000096: return "EXCEPTION_PRIV_INSTRUCTION";
-    case 0xC00000FD: return "EXCEPTION_STACK_OVERFLOW";
-    default: return "EXCEPTION_UNKNOWN";
+    case 0x80000001:
+        return "EXCEPTION_GUARD_PAGE";
+    case 0x80000002:
+        return "EXCEPTION_DATATYPE_MISALIGNMENT";
+    case 0x80000003:
+        return "EXCEPTION_BREAKPOINT";
+    case 0x80000004:
+        return "EXCEPTION_SINGLE_STEP";
+    case 0xC0000005:
+        return "EXCEPTION_ACCESS_VIOLATION";
+    case 0xC0000006:
+        return "EXCEPTION_IN_PAGE_ERROR";
+    case 0xC0000008:
+        return "EXCEPTION_INVALID_HANDLE";
+    case 0xC000001D:
+        return "EXCEPTION_ILLEGAL_INSTRUCTION";
+    case 0xC0000025:
+        return "EXCEPTION_NONCONTINUABLE_EXCEPTION";
+    case 0xC0000026:
+        return "EXCEPTION_INVALID_DISPOSITION";
+    case 0xC000008C:
+        return "EXCEPTION_ARRAY_BOUNDS_EXCEEDED";
+    case 0xC000008D:
+        return "EXCEPTION_FLT_DENORMAL_OPERAND";
+    case 0xC000008E:
+        return "EXCEPTION_FLT_DIVIDE_BY_ZERO";
+    case 0xC000008F:
+        return "EXCEPTION_FLT_INEXACT_RESULT";
+    case 0xC0000090:
+        return "EXCEPTION_FLT_INVALID_OPERATION";
+    case 0xC0000091:
+        return "EXCEPTION_FLT_OVERFLOW";
+    case 0xC0000092:
+        return "EXCEPTION_FLT_STACK_CHECK";
+    case 0xC0000093:
+        return "EXCEPTION_FLT_UNDERFLOW";
+    case 0xC0000094:
+        return "EXCEPTION_INT_DIVIDE_BY_ZERO";
+    case 0xC0000095:
+        return "EXCEPTION_INT_OVERFLOW";
+    case 0xC0000096:
+        return "EXCEPTION_PRIV_INSTRUCTION";
+    case 0xC00000FD:
+        return "EXCEPTION_STACK_OVERFLOW";
+    default:
+        return "EXCEPTION_UNKNOWN";
     }
 }
 
@@ -184,7 +220,9 @@ void dateTime(SafeText& out, const CivilTime& t) {
     out.number(t.hour, 0, 2).text(":").number(t.minute, 0, 2).text(":").number(t.second, 0, 2);
 }
 
-double megabytes(std::uint64_t bytes) { return static_cast<double>(bytes) / 1048576.0; }
+double megabytes(std::uint64_t bytes) {
+    return static_cast<double>(bytes) / 1048576.0;
+}
 
 } // namespace
 
@@ -222,7 +260,10 @@ void writeCrashReport(SafeText& out, const CrashFacts& f) {
         out.text("\r\nProcess kernel time usage: ").duration(f.kernelTime);
         out.text("\r\nProcess user time usage:   ").duration(f.userTime);
     }
-    out.text("\n\nExceptionCode = ").hex(f.exceptionCode).text(", Reason ").text(exceptionName(f.exceptionCode));
+    out.text("\n\nExceptionCode = ")
+        .hex(f.exceptionCode)
+        .text(", Reason ")
+        .text(exceptionName(f.exceptionCode));
     out.text("\nAddress = ").hex(f.address).text("\n\n");
     if (f.haveWatchMenu)
         out.text("\n\n").text(f.watchMenu);

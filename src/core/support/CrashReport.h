@@ -59,7 +59,7 @@ struct CrashFacts {
     int programMonth = 0, programDay = 0, programYear = 0;
     std::string_view user;
     std::string_view computer;
-    int memoryLoad = 0; // percent
+    int memoryLoad = 0;                                                                             // percent
     std::uint64_t totalPhysical = 0, availablePhysical = 0, totalVirtual = 0, availableVirtual = 0; // bytes
     bool haveMemoryCounters = false;
     std::int64_t pageFaults = 0, workingSet = 0, peakWorkingSet = 0, pagedPool = 0, peakPagedPool = 0,
@@ -83,6 +83,7 @@ void writeReportName(SafeText& out, std::string_view computer, std::string_view 
 inline constexpr std::string_view kReportPrefix = "VarnelCrashRpt";
 inline constexpr std::string_view kCorruptedAudio = "Corrupted Audio File";
 inline constexpr std::string_view kCorruptedAudioMessage =
-    "It Appears you are using a Corrupted Audio File\r\n\r\nVXO can NOT Play this file.\r\n\r\nI am Shutting Down Now!!!";
+    "It Appears you are using a Corrupted Audio File\r\n\r\nVXO can NOT Play this file.\r\n\r\nI am Shutting "
+    "Down Now!!!";
 
 } // namespace vxo

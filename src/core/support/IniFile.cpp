@@ -51,14 +51,30 @@ std::string unescapeValue(const std::string& raw) {
         } else if (c == '\\' && i + 1 < raw.size()) {
             const char n = raw[++i];
             switch (n) {
-            case 'n': out += '\n'; break;
-            case 't': out += '\t'; break;
-            case 'r': out += '\r'; break;
-            case '0': out += '\0'; break;
-            case 'a': out += '\a'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'v': out += '\v'; break;
+            case 'n':
+                out += '\n';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case '0':
+                out += '\0';
+                break;
+            case 'a':
+                out += '\a';
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'v':
+                out += '\v';
+                break;
             case 'x': {
                 unsigned code = 0;
                 int digits = 0;
@@ -69,7 +85,9 @@ std::string unescapeValue(const std::string& raw) {
                 appendUtf8(out, code);
                 break;
             }
-            default: out += n; break; // \\ \" \; \, and a continued line
+            default:
+                out += n;
+                break; // \\ \" \; \, and a continued line
             }
         } else if (!quoted && (c == ' ' || c == '\t') && out.empty()) {
             continue;

@@ -6,9 +6,10 @@
 #include "desk/Application.h"
 #include "desk/CrashReports.h"
 #include "output/OutputEngine.h"
-#include "show/ShowNetwork.h"
+#include "output/OutputTrace.h"
 #include "qt/BgrColor.h"
 #include "session/Session.h"
+#include "show/ShowNetwork.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -28,7 +29,8 @@
 
 namespace vxo {
 
-void runBeside(QWidget* parent, const QString& text, const std::function<void()>& work, std::atomic<bool>* cancel) {
+void runBeside(QWidget* parent, const QString& text, const std::function<void()>& work,
+               std::atomic<bool>* cancel) {
     std::atomic<bool> done{false};
     std::thread worker([&] {
         work();
@@ -54,8 +56,22 @@ void runBeside(QWidget* parent, const QString& text, const std::function<void()>
 
 namespace {
 
-enum Column { Name, Universe, Channels, Intensity, Colour, Off, On, LevelInForce, ColourInForce, Slot, Rgb,
-              ColourNumber, FirstSlot, ColumnCount };
+enum Column {
+    Name,
+    Universe,
+    Channels,
+    Intensity,
+    Colour,
+    Off,
+    On,
+    LevelInForce,
+    ColourInForce,
+    Slot,
+    Rgb,
+    ColourNumber,
+    FirstSlot,
+    ColumnCount
+};
 
 const QColor kUniverseOn(255, 200, 200);
 const QColor kOnGreen(150, 255, 150);
@@ -69,14 +85,15 @@ QTableWidgetItem* readOnly(const QString& text) {
 
 } // namespace
 
-OutPutTestDialog::OutPutTestDialog(Application& app, std::shared_ptr<const OutputSnapshot> snapshot, QWidget* parent)
+OutPutTestDialog::OutPutTestDialog(Application& app, std::shared_ptr<const OutputSnapshot> snapshot,
+                                   QWidget* parent)
     : QDialog(parent), m_app(app), m_model(app.session().tables().universes, app.session().channels()),
       m_run(app.engine(), false) {
     setWindowTitle("Manual Output Test");
     auto* layout = new QVBoxLayout(this);
     m_grid = new QTableWidget(static_cast<int>(m_model.rows().size()), ColumnCount, this);
-    m_grid->setHorizontalHeaderLabels({"Name", "Universe", "Channels", "Intensity", "Color", "OFF", "ON", "Intensity",
-                                       "Color", "", "RGB", "", ""});
+    m_grid->setHorizontalHeaderLabels({"Name", "Universe", "Channels", "Intensity", "Color", "OFF", "ON",
+                                       "Intensity", "Color", "", "RGB", "", ""});
     m_grid->verticalHeader()->hide();
     for (int c : {Slot, ColourNumber, FirstSlot})
         m_grid->setColumnHidden(c, true);
@@ -96,17 +113,29 @@ OutPutTestDialog::OutPutTestDialog(Application& app, std::shared_ptr<const Outpu
     });
     m_allOn = new QCheckBox("Turn ALL Channels ON", this);
     connect(m_allOn, &QCheckBox::toggled, this, [this](bool on) { m_model.setAllOn(on); });
+    // The output trace: ticked when a trace is already being written.
+    auto* debug = new QCheckBox("Create Debug Output File", this);
+    OutputTrace& trace = app.engine().trace();
+    debug->setChecked(trace.isOpen());
+    connect(debug, &QCheckBox::toggled, this, [this, &trace](bool on) {
+        if (on && !trace.isOpen() && !trace.open(m_app.session().workingFolder() / kOutputTraceFile))
+            m_app.session().prompts().message("Failed to Open Debug File"); // the box stays ticked
+        else if (!on)
+            trace.close();
+    });
     auto* cancel = new QPushButton("Cancel", this);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     controls->addWidget(m_colourButton);
     controls->addWidget(m_allOn);
+    controls->addWidget(debug);
     controls->addStretch();
     controls->addWidget(cancel);
     layout->addLayout(controls);
     connect(m_grid, &QTableWidget::cellClicked, this, &OutPutTestDialog::clickCell);
     connect(m_grid, &QTableWidget::cellChanged, this, [this](int row, int column) {
         if (column == Intensity && row >= 0)
-            m_model.setIntensity(static_cast<std::size_t>(row), m_grid->item(row, column)->text().toStdString());
+            m_model.setIntensity(static_cast<std::size_t>(row),
+                                 m_grid->item(row, column)->text().toStdString());
     });
     connect(this, &QDialog::finished, this, &OutPutTestDialog::finish);
     resize(900, 600);
@@ -123,7 +152,9 @@ OutPutTestDialog::OutPutTestDialog(Application& app, std::shared_ptr<const Outpu
     m_timer.start(100);
 }
 
-OutPutTestDialog::~OutPutTestDialog() { finish(); }
+OutPutTestDialog::~OutPutTestDialog() {
+    finish();
+}
 
 void OutPutTestDialog::finish() {
     m_timer.stop();
@@ -174,18 +205,24 @@ void OutPutTestDialog::clickCell(int row, int column) {
                 fillRow(other);
         return;
     }
-    case Colour: m_model.setColor(r, m_picker); break;
+    case Colour:
+        m_model.setColor(r, m_picker);
+        break;
     case On:
         m_model.setIntensity(r, m_grid->item(row, Intensity)->text().toStdString());
         m_model.switchOn(r);
         break;
-    case Off: m_model.switchOff(r); break;
-    default: return;
+    case Off:
+        m_model.switchOff(r);
+        break;
+    default:
+        return;
     }
     fillRow(row);
 }
 
-RS485Test::RS485Test(std::unique_ptr<Rs485Bench> bench, QWidget* parent) : QDialog(parent), m_bench(std::move(bench)) {
+RS485Test::RS485Test(std::unique_ptr<Rs485Bench> bench, QWidget* parent)
+    : QDialog(parent), m_bench(std::move(bench)) {
     setWindowTitle("RS485 Test");
     auto* grid = new QGridLayout(this);
     m_wifi = new QCheckBox("Connect Using Wifi", this);
@@ -245,7 +282,9 @@ RS485Test::RS485Test(std::unique_ptr<Rs485Bench> bench, QWidget* parent) : QDial
     grid->addWidget(cancel, 8, 3);
 }
 
-RS485Test::~RS485Test() { m_bench->disconnect(); }
+RS485Test::~RS485Test() {
+    m_bench->disconnect();
+}
 
 void RS485Test::connectDevice() {
     m_cancel.store(false);
@@ -257,14 +296,16 @@ void RS485Test::connectDevice() {
     }
     bool ok = true;
     if (!m_bench->connected())
-        runBeside(this, "Connecting to the device", [&] { ok = m_bench->connect(); }, &m_cancel);
+        runBeside(
+            this, "Connecting to the device", [&] { ok = m_bench->connect(); }, &m_cancel);
     m_connection->setText(ok ? "0" : "1");
 }
 
 void RS485Test::getHeartBeat() {
     m_cancel.store(false);
     std::expected<Heartbeat, std::string> beat = std::unexpected(std::string());
-    runBeside(this, "Waiting for the device's HeartBeat", [&] { beat = m_bench->waitForHeartbeat(); }, &m_cancel);
+    runBeside(
+        this, "Waiting for the device's HeartBeat", [&] { beat = m_bench->waitForHeartbeat(); }, &m_cancel);
     m_status->setText(QString::fromStdString(beat ? beat->text() : beat.error()));
 }
 
@@ -273,7 +314,8 @@ void RS485Test::sendFrame() {
         return;
     m_result->setText("9999999");
     int result = 0;
-    runBeside(this, "Sending", [&] { result = m_bench->send(kBenchFrame); }, &m_cancel);
+    runBeside(
+        this, "Sending", [&] { result = m_bench->send(kBenchFrame); }, &m_cancel);
     m_result->setText(QString::number(result));
 }
 
@@ -289,7 +331,8 @@ void RS485Test::sendByte(QLineEdit* field, bool startOfFrame, bool tcpOnly) {
         result = m_bench->sendDatagramByte(byte);
     } else {
         const std::uint8_t one[] = {byte};
-        runBeside(this, "Sending", [&] { result = m_bench->send(one); }, &m_cancel);
+        runBeside(
+            this, "Sending", [&] { result = m_bench->send(one); }, &m_cancel);
         m_sent = startOfFrame ? 1 : m_sent + 1;
         m_sentCount->setText(QString::number(m_sent));
     }
@@ -307,7 +350,8 @@ std::optional<std::string> askCrashStatement(QWidget* parent) {
     dialog.setWindowTitle(QString::fromUtf8(kReasonTitle.data(), static_cast<int>(kReasonTitle.size())));
     auto* layout = new QVBoxLayout(&dialog);
     for (std::string_view text : {kReasonHelp, kReasonEmail, kReasonLabel}) {
-        auto* label = new QLabel(QString::fromUtf8(text.data(), static_cast<int>(text.size())).remove('\r'), &dialog);
+        auto* label =
+            new QLabel(QString::fromUtf8(text.data(), static_cast<int>(text.size())).remove('\r'), &dialog);
         label->setWordWrap(true);
         layout->addWidget(label);
     }

@@ -49,8 +49,10 @@ private:
 
 } // namespace
 
-SupportMenu::SupportMenu(Application& app, QWidget* window, const ActionOf& action, std::function<void()> close)
-    : m_app(app), m_window(window), m_close(std::move(close)), m_log(app.session().homeFolder(), app.session().clock()) {
+SupportMenu::SupportMenu(Application& app, QWidget* window, const ActionOf& action,
+                         std::function<void()> close)
+    : m_app(app), m_window(window), m_close(std::move(close)),
+      m_log(app.session().homeFolder(), app.session().clock()) {
     auto bind = [this, &action](MenuId id, std::function<void()> run) {
         if (QAction* a = action(id)) {
             a->setEnabled(true);
@@ -83,7 +85,8 @@ void SupportMenu::manualOutputTest() {
 void SupportMenu::rs485Bench() {
     const SupportSettings settings = loadSupportSettings();
     static std::atomic<bool> never{false};
-    RS485Test dialog(std::make_unique<Rs485Bench>(settings.benchDevice, settings.benchLocal, m_log, never), m_window);
+    RS485Test dialog(std::make_unique<Rs485Bench>(settings.benchDevice, settings.benchLocal, m_log, never),
+                     m_window);
     dialog.exec();
 }
 
@@ -92,14 +95,16 @@ void SupportMenu::updateCheck(bool silent) {
     Session& s = m_app.session();
     if (!settings.ftp.complete()) {
         if (!silent)
-            s.prompts().message("The update check is not set up: FtpHost, FtpAccount and FtpPassword belong in "
-                                "[Support] of " +
-                                windowSettingsFile().string());
+            s.prompts().message(
+                "The update check is not set up: FtpHost, FtpAccount and FtpPassword belong in "
+                "[Support] of " +
+                windowSettingsFile().string());
         return;
     }
     CurlFtpLister curl(silent ? kSilentCheckTimeout : kMenuCheckTimeout);
     BesideFtp ftp(curl, m_window);
-    const UpdateOutcome o = checkForUpdate(silent ? UpdateMode::Silent : UpdateMode::Menu, settings, ftp, s.prompts());
+    const UpdateOutcome o =
+        checkForUpdate(silent ? UpdateMode::Silent : UpdateMode::Menu, settings, ftp, s.prompts());
     if (o.openPage) {
         QDesktopServices::openUrl(QUrl(QString::fromStdString(settings.downloadPage)));
         m_close(); // the normal close: unsaved work is asked about, the lights go off
@@ -125,10 +130,11 @@ void SupportMenu::leftOverReports() {
     }
     CurlMailer curl;
     BesideMailer mailer(curl, m_window);
-    const ReportSending r = sendLeftOverReports(folder, statement, settings.mail, mailer, m_app.session().prompts());
+    const ReportSending r =
+        sendLeftOverReports(folder, statement, settings.mail, mailer, m_app.session().prompts());
     if (r.error && !r.declined)
-        m_app.session().prompts().message("The crash report could not be mailed; it is kept for the next start.\r\n\r\n" +
-                                          *r.error);
+        m_app.session().prompts().message(
+            "The crash report could not be mailed; it is kept for the next start.\r\n\r\n" + *r.error);
 }
 
 } // namespace vxo

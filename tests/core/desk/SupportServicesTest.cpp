@@ -37,17 +37,13 @@ TEST(UpdateCheck, InstallerNamesAgainstThisVersion) {
         const char* name;
         UpdateResult result;
     } cases[] = {
-        {"VXO_INSTALL_11H.exe", UpdateResult::Same},
-        {"  vxo_install_11j.exe\t", UpdateResult::Newer},
-        {"VXO_INSTALL_12A.exe", UpdateResult::Newer},
-        {"VXO_INSTALL_100A.msi", UpdateResult::Newer},
-        {"VXO_INSTALL_11G.exe", UpdateResult::Unknown},
-        {"VXO_INSTALL_10Z.exe", UpdateResult::Unknown},
-        {"VXO_INSTALL_1XH.exe", UpdateResult::Unknown},  // not a number
-        {"VXO_INSTALL_12.exe", UpdateResult::Unknown},   // no letter
+        {"VXO_INSTALL_11H.exe", UpdateResult::Same},      {"  vxo_install_11j.exe\t", UpdateResult::Newer},
+        {"VXO_INSTALL_12A.exe", UpdateResult::Newer},     {"VXO_INSTALL_100A.msi", UpdateResult::Newer},
+        {"VXO_INSTALL_11G.exe", UpdateResult::Unknown},   {"VXO_INSTALL_10Z.exe", UpdateResult::Unknown},
+        {"VXO_INSTALL_1XH.exe", UpdateResult::Unknown},   // not a number
+        {"VXO_INSTALL_12.exe", UpdateResult::Unknown},    // no letter
         {"VXO_INSTALL_1234A.exe", UpdateResult::Unknown}, // too long
-        {"VXO_INSTALL_H.exe", UpdateResult::Unknown},
-        {"VXO_INSTALL_.exe", UpdateResult::Unknown},
+        {"VXO_INSTALL_H.exe", UpdateResult::Unknown},     {"VXO_INSTALL_.exe", UpdateResult::Unknown},
         {"OTHER_INSTALL_12A.exe", UpdateResult::Unknown},
     };
     for (const auto& c : cases)
@@ -73,21 +69,55 @@ TEST(UpdateCheck, PassiveThenActiveAndWhatEachModeSays) {
         UpdateResult result;
         std::vector<std::string> shown;
     } cases[] = {
-        {"same from the menu", UpdateMode::Menu, {std::vector<std::string>{"VXO_INSTALL_11H.exe"}}, {true}, true,
-         UpdateResult::Same, {std::string(kLatestVersion)}},
-        {"same at start-up", UpdateMode::Silent, {std::vector<std::string>{"VXO_INSTALL_11H.exe"}}, {true}, true,
-         UpdateResult::Same, {}},
-        {"no installer from the menu", UpdateMode::Menu, {std::vector<std::string>{"notes.txt"}}, {true}, true,
-         UpdateResult::Unknown, {std::string(kUpdateError)}},
-        {"no installer at start-up", UpdateMode::Silent, {std::vector<std::string>{}}, {true}, true,
-         UpdateResult::Unknown, {}},
-        {"passive fails, active lists", UpdateMode::Menu,
-         {std::unexpected(listingFailed), std::vector<std::string>{"VXO_INSTALL_11H.exe"}}, {true, false}, true,
-         UpdateResult::Same, {std::string(kLatestVersion)}},
-        {"both fail", UpdateMode::Silent, {std::unexpected(listingFailed), std::unexpected(listingFailed)},
-         {true, false}, false, UpdateResult::Unknown, {std::string(kUpdateError)}},
-        {"logon refused: no second try", UpdateMode::Menu, {std::unexpected(logonFailed)}, {true}, false,
-         UpdateResult::Unknown, {std::string(kUpdateError)}},
+        {"same from the menu",
+         UpdateMode::Menu,
+         {std::vector<std::string>{"VXO_INSTALL_11H.exe"}},
+         {true},
+         true,
+         UpdateResult::Same,
+         {std::string(kLatestVersion)}},
+        {"same at start-up",
+         UpdateMode::Silent,
+         {std::vector<std::string>{"VXO_INSTALL_11H.exe"}},
+         {true},
+         true,
+         UpdateResult::Same,
+         {}},
+        {"no installer from the menu",
+         UpdateMode::Menu,
+         {std::vector<std::string>{"notes.txt"}},
+         {true},
+         true,
+         UpdateResult::Unknown,
+         {std::string(kUpdateError)}},
+        {"no installer at start-up",
+         UpdateMode::Silent,
+         {std::vector<std::string>{}},
+         {true},
+         true,
+         UpdateResult::Unknown,
+         {}},
+        {"passive fails, active lists",
+         UpdateMode::Menu,
+         {std::unexpected(listingFailed), std::vector<std::string>{"VXO_INSTALL_11H.exe"}},
+         {true, false},
+         true,
+         UpdateResult::Same,
+         {std::string(kLatestVersion)}},
+        {"both fail",
+         UpdateMode::Silent,
+         {std::unexpected(listingFailed), std::unexpected(listingFailed)},
+         {true, false},
+         false,
+         UpdateResult::Unknown,
+         {std::string(kUpdateError)}},
+        {"logon refused: no second try",
+         UpdateMode::Menu,
+         {std::unexpected(logonFailed)},
+         {true},
+         false,
+         UpdateResult::Unknown,
+         {std::string(kUpdateError)}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -146,10 +176,14 @@ struct RecordingMailer final : Mailer {
     }
 };
 
-MailAccount account() { return {"smtp.example.org", 25, "me", "pw", "vxo@example.org", "dev@example.org"}; }
+MailAccount account() {
+    return {"smtp.example.org", 25, "me", "pw", "vxo@example.org", "dev@example.org"};
+}
 
 void writeReport(const fs::path& file, const std::string& statement = "") {
-    std::ofstream(file) << "\n" << file.filename().string() << "\n\nCrash Exit Value of 0\n\n" << statement
+    std::ofstream(file) << "\n"
+                        << file.filename().string() << "\n\nCrash Exit Value of 0\n\n"
+                        << statement
                         << "\n\n******** Varnel's Exception Report ********\r\nbody\nEOF\nafter the end\n";
 }
 
@@ -158,12 +192,15 @@ void writeReport(const fs::path& file, const std::string& statement = "") {
 TEST(CrashReports, DumpNameAndStatementPlaces) {
     EXPECT_EQ(dumpOf("/home/ann/my.shows/VarnelCrashRpt_VXO_11H_box.example.org-ann_1-2.txt"),
               fs::path("/home/ann/my.shows/VarnelCrashRpt_VXO_11H_box.example.org-ann_1-2.dmp"));
-    const std::string report = "\nname\n\nCrash Exit Value of 0\n\n\n\n******** Varnel's Exception Report ***\nEOF\n";
+    const std::string report =
+        "\nname\n\nCrash Exit Value of 0\n\n\n\n******** Varnel's Exception Report ***\nEOF\n";
     EXPECT_EQ(statementOf(report), "");
     const std::string filled = withStatement(report, "Playing the demo");
-    EXPECT_EQ(filled, "\nname\n\nCrash Exit Value of 0\n\nPlaying the demo\n\n******** Varnel's Exception Report ***\nEOF\n");
+    EXPECT_EQ(filled, "\nname\n\nCrash Exit Value of 0\n\nPlaying the demo\n\n******** Varnel's Exception "
+                      "Report ***\nEOF\n");
     EXPECT_EQ(statementOf(filled), "Playing the demo");
-    EXPECT_EQ(mailTextOf(filled + "trailing"), filled.substr(0, filled.size() - 1)) << "cut after the first EOF";
+    EXPECT_EQ(mailTextOf(filled + "trailing"), filled.substr(0, filled.size() - 1))
+        << "cut after the first EOF";
     EXPECT_EQ(crashMailSubject(), "Crash Report - VXO, V11-H");
 }
 

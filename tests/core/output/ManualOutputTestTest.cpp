@@ -73,8 +73,13 @@ struct Rig {
     RecordingSender udp;
     RecordingEvents events;
     SimulatedClock clock;
-    OutputDevices devices{serial, ftdi, udp, [](std::uint32_t n) { return "/dev/fake" + std::to_string(n); }, Cid{},
-                          [](int) {}};
+    OutputDevices devices{serial,
+                          ftdi,
+                          udp,
+                          [](std::uint32_t n) { return "/dev/fake" + std::to_string(n); },
+                          Cid{},
+                          [](int) {
+                          }};
     Fired fired;
     OutputEngine engine{clock, devices, events, &fired};
     TestSequence seq;
@@ -138,7 +143,8 @@ TEST(ManualOutputTest, TicksSendTheSwitchesAndNeverATrigger) {
     ASSERT_TRUE(run.open(r.snapshot(), false));
 
     run.tick(test.testState());
-    EXPECT_EQ(r.lastTick(), (std::vector<Bytes>{{0, 0, 0, 0}, {0}})) << "every channel at 0 when nothing is on";
+    EXPECT_EQ(r.lastTick(), (std::vector<Bytes>{{0, 0, 0, 0}, {0}}))
+        << "every channel at 0 when nothing is on";
 
     test.setColor(1, 0x00302010);
     test.setIntensity(1, "50");

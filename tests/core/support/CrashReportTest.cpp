@@ -68,8 +68,10 @@ TEST(CrashReport, SignalsMapToTheExceptionNames) {
 
 TEST(CrashReport, DurationsReadAsPrintfWouldWriteThem) {
     // 1 hour, 2 minutes, 3.5 seconds.
-    EXPECT_EQ(durationOf(36'000'000'000ull + 2 * 600'000'000ull + 35'000'000ull), "1 hrs 02 min 03.500000 sec");
-    for (std::uint64_t units : {0ull, 9ull, 123'456'789ull, 599'999'990ull, 36'000'000'000ull * 30 + 12'345'670ull})
+    EXPECT_EQ(durationOf(36'000'000'000ull + 2 * 600'000'000ull + 35'000'000ull),
+              "1 hrs 02 min 03.500000 sec");
+    for (std::uint64_t units :
+         {0ull, 9ull, 123'456'789ull, 599'999'990ull, 36'000'000'000ull * 30 + 12'345'670ull})
         EXPECT_EQ(durationOf(units), printfDuration(units)) << units;
 }
 
@@ -119,32 +121,37 @@ TEST(CrashReport, TextFollowsTheReportLayoutFieldForField) {
     int n = std::snprintf(expected, sizeof expected, "\n%s\n\n", f.fileName.data());
     n += std::snprintf(expected + n, sizeof expected - n, "Crash Exit Value of %d\n\n", 0);
     n += std::snprintf(expected + n, sizeof expected - n, "%s\n\n", "");
-    n += std::snprintf(expected + n, sizeof expected - n,
-                       "******** Varnel's Exception Report ********\r\nReport Date (Crash Date): "
-                       "%04d-%02d-%02d %02d:%02d:%02d\r\nApplication: %s %d-%d-%d\r\nUserID: %s\r\nComputer: %s",
-                       2026, 12, 9, 7, 5, 3, "/usr/bin/vxo", 11, 2, 2026, "ann", "box");
-    n += std::snprintf(expected + n, sizeof expected - n,
-                       "\nCurrent Memory Load:\t\t%d%%\r\nTotal Physical Memory:\t\t%7.2f Mbytes\r\nAvailable "
-                       "Physical Memory:\t%7.2f Mbytes\r\nTotal Virtual Memory:\t\t%7.2f Mbytes\r\nAvailable "
-                       "Virtual Memory:\t%7.2f Mbytes",
-                       42, 4096.0, 1029.0, 8192.0, 123'456'789 / 1048576.0);
-    n += std::snprintf(expected + n, sizeof expected - n,
-                       "\n\nProcess Page Fault Count:               \t%10d\r\n\nProcess Working Set Size:     "
-                       "\t%10d bytes\r\nProcess Peak Working Set Size:\t%10d bytes\r\nProcess Quota Paged Pool "
-                       "Usage:         \t%10d\r\nProcess Quota Peak Paged Pool Usage:    \t%10d\r\nProcess Quota "
-                       "Non Paged Pool Usage:     \t%10d\r\nProcess Quota Peak Non Paged Pool Usage:\t%10d\r\n"
-                       "Process Pagefile Usage:       \t%10d bytes\r\nProcess Peak Pagefile Usage:  \t%10d bytes",
-                       1234, 56'789'012, 60'000'000, 0, 0, 0, 0, 99, 100);
-    n += std::snprintf(expected + n, sizeof expected - n,
-                       "\r\n\nProcess creation time:     %04d-%02d-%02d %02d:%02d:%02d", 2026, 12, 9, 6, 3, 0);
+    n += std::snprintf(
+        expected + n, sizeof expected - n,
+        "******** Varnel's Exception Report ********\r\nReport Date (Crash Date): "
+        "%04d-%02d-%02d %02d:%02d:%02d\r\nApplication: %s %d-%d-%d\r\nUserID: %s\r\nComputer: %s",
+        2026, 12, 9, 7, 5, 3, "/usr/bin/vxo", 11, 2, 2026, "ann", "box");
+    n +=
+        std::snprintf(expected + n, sizeof expected - n,
+                      "\nCurrent Memory Load:\t\t%d%%\r\nTotal Physical Memory:\t\t%7.2f Mbytes\r\nAvailable "
+                      "Physical Memory:\t%7.2f Mbytes\r\nTotal Virtual Memory:\t\t%7.2f Mbytes\r\nAvailable "
+                      "Virtual Memory:\t%7.2f Mbytes",
+                      42, 4096.0, 1029.0, 8192.0, 123'456'789 / 1048576.0);
+    n += std::snprintf(
+        expected + n, sizeof expected - n,
+        "\n\nProcess Page Fault Count:               \t%10d\r\n\nProcess Working Set Size:     "
+        "\t%10d bytes\r\nProcess Peak Working Set Size:\t%10d bytes\r\nProcess Quota Paged Pool "
+        "Usage:         \t%10d\r\nProcess Quota Peak Paged Pool Usage:    \t%10d\r\nProcess Quota "
+        "Non Paged Pool Usage:     \t%10d\r\nProcess Quota Peak Non Paged Pool Usage:\t%10d\r\n"
+        "Process Pagefile Usage:       \t%10d bytes\r\nProcess Peak Pagefile Usage:  \t%10d bytes",
+        1234, 56'789'012, 60'000'000, 0, 0, 0, 0, 99, 100);
+    n +=
+        std::snprintf(expected + n, sizeof expected - n,
+                      "\r\n\nProcess creation time:     %04d-%02d-%02d %02d:%02d:%02d", 2026, 12, 9, 6, 3, 0);
     n += std::snprintf(expected + n, sizeof expected - n, "\r\nProcess life time:         %s",
                        "1 hrs 02 min 03.500000 sec");
     n += std::snprintf(expected + n, sizeof expected - n, "\r\nProcess kernel time usage: %s",
                        printfDuration(1'500'000).c_str());
     n += std::snprintf(expected + n, sizeof expected - n, "\r\nProcess user time usage:   %s",
                        printfDuration(987'654'321).c_str());
-    n += std::snprintf(expected + n, sizeof expected - n, "\n\nExceptionCode = %#x, Reason %s\nAddress = %#llx\n\n",
-                       0xC0000094u, "EXCEPTION_INT_DIVIDE_BY_ZERO", 0x7f123456789aull);
+    n += std::snprintf(expected + n, sizeof expected - n,
+                       "\n\nExceptionCode = %#x, Reason %s\nAddress = %#llx\n\n", 0xC0000094u,
+                       "EXCEPTION_INT_DIVIDE_BY_ZERO", 0x7f123456789aull);
     std::snprintf(expected + n, sizeof expected - n, "\nEOF\n");
     EXPECT_EQ(render(f), expected);
 
@@ -172,10 +179,11 @@ TEST(CrashReport, ReportNameAndAFullBufferThatDropsTheRest) {
 }
 
 TEST(IniFile, ReadsWhatQSettingsWrites) {
-    const auto ini = IniFile::parse("[General]\nTop=1\n\n[Support]\nMailServer=smtp.example.org\n"
-                                    "MailPassword=\"a,b;c \\\"q\\\" \"\nDownloadPage=@@page\n"
-                                    "Empty=\nFtp%20Host=ftp.example.org\n[Bench]\nDeviceAddress = 10.0.0.0/24\n"
-                                    "Line=one\\ntwo\\x263a\n");
+    const auto ini =
+        IniFile::parse("[General]\nTop=1\n\n[Support]\nMailServer=smtp.example.org\n"
+                       "MailPassword=\"a,b;c \\\"q\\\" \"\nDownloadPage=@@page\n"
+                       "Empty=\nFtp%20Host=ftp.example.org\n[Bench]\nDeviceAddress = 10.0.0.0/24\n"
+                       "Line=one\\ntwo\\x263a\n");
     EXPECT_EQ(ini.value("", "Top"), "1");
     EXPECT_EQ(ini.value("Support", "MailServer"), "smtp.example.org");
     EXPECT_EQ(ini.value("Support", "MailPassword"), "a,b;c \"q\" ");
