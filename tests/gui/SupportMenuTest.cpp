@@ -10,12 +10,16 @@
 #include "support/SupportDialogs.h"
 
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 
 #include <arpa/inet.h>
+#include <cstdlib>
+#include <fstream>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -156,6 +160,47 @@ TEST_F(SupportMenuTest, TheCrashStatementWindowGivesTheTextOrNothing) {
         const auto statement = askCrashStatement(&frame);
         EXPECT_EQ(statement, ok ? std::optional<std::string>("Saving, ann@example.org") : std::nullopt);
     }
+}
+
+TEST_F(SupportMenuTest, TheHeartbeatWaitEndsWithTheProgressWindowsCancel) {
+    // The bench's settings in a settings file of the test's own.
+    const auto config = dir / "config";
+    std::filesystem::create_directories(config / "Varnel");
+    std::ofstream(config / "Varnel" / "VXO.conf")
+        << "[Bench]\nDeviceAddress=127.0.0.2\nLocalAddress=127.0.0.1\n";
+    const char* before = std::getenv("XDG_CONFIG_HOME");
+    const std::string kept = before ? before : "";
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    CMainFrame frame(session, &files);
+    QString status;
+    bool cancelled = false;
+    whenModal<RS485Test>([&](RS485Test& d) {
+        auto* heartbeat = [&] {
+            for (auto* b : d.findChildren<QPushButton*>())
+                if (b->text() == "Get HeartBeat")
+                    return b;
+            return static_cast<QPushButton*>(nullptr);
+        }();
+        ASSERT_NE(heartbeat, nullptr);
+        QTimer::singleShot(600, [&] {
+            if (auto* p = d.findChild<QProgressDialog*>()) {
+                p->cancel();
+                cancelled = true;
+            }
+        });
+        heartbeat->click(); // returns once the wait has ended
+        for (auto* l : d.findChildren<QLabel*>())
+            if (l->text().contains("HeartBeat"))
+                status = l->text();
+        d.reject();
+    });
+    frame.action("Test RS485")->trigger();
+    if (before)
+        ::setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(status, "The wait for the HeartBeat was cancelled");
 }
 
 } // namespace

@@ -221,8 +221,8 @@ void OutPutTestDialog::clickCell(int row, int column) {
     fillRow(row);
 }
 
-RS485Test::RS485Test(std::unique_ptr<Rs485Bench> bench, QWidget* parent)
-    : QDialog(parent), m_bench(std::move(bench)) {
+RS485Test::RS485Test(const std::string& device, const std::string& local, NetworkLog& log, QWidget* parent)
+    : QDialog(parent), m_bench(std::make_unique<Rs485Bench>(device, local, log, m_cancel)) {
     setWindowTitle("RS485 Test");
     auto* grid = new QGridLayout(this);
     m_wifi = new QCheckBox("Connect Using Wifi", this);

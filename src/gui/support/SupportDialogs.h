@@ -62,7 +62,8 @@ private:
 class RS485Test final : public QDialog {
     Q_OBJECT
 public:
-    RS485Test(std::unique_ptr<Rs485Bench> bench, QWidget* parent);
+    // device, local: the bench settings; the bench's waits watch the progress window's Cancel.
+    RS485Test(const std::string& device, const std::string& local, NetworkLog& log, QWidget* parent);
     ~RS485Test() override;
 
 private:
@@ -72,8 +73,8 @@ private:
     void sendByte(QLineEdit* field, bool startOfFrame, bool tcpOnly);
     void remote(RemoteCommand command);
 
+    std::atomic<bool> m_cancel{false}; // before the bench, which watches it
     std::unique_ptr<Rs485Bench> m_bench;
-    std::atomic<bool> m_cancel{false};
     QCheckBox* m_wifi = nullptr;
     QLabel* m_status = nullptr;
     QLineEdit* m_connection = nullptr;

@@ -84,9 +84,7 @@ void SupportMenu::manualOutputTest() {
 
 void SupportMenu::rs485Bench() {
     const SupportSettings settings = loadSupportSettings();
-    static std::atomic<bool> never{false};
-    RS485Test dialog(std::make_unique<Rs485Bench>(settings.benchDevice, settings.benchLocal, m_log, never),
-                     m_window);
+    RS485Test dialog(settings.benchDevice, settings.benchLocal, m_log, m_window);
     dialog.exec();
 }
 
