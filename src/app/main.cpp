@@ -8,6 +8,8 @@
 #include "desk/Application.h"
 #include "session/Session.h"
 #include "support/Clock.h"
+#include "support/CrashHandler.h"
+#include "support/IniFile.h"
 #include "support/InstanceLock.h"
 
 #include <QApplication>
@@ -98,6 +100,9 @@ int main(int argc, char** argv) {
     vxo::QtUserPrompts prompts;
     vxo::Session session(vxo::chooseHomeFolder(options.home), clock, prompts);
     session.createHomeFolders();
+    // A crash leaves its report in the home folder, where the next start looks.
+    vxo::installCrashHandler(session.homeFolder());
+    vxo::secureSettingsFile(vxo::windowSettingsFile()); // it holds the support passwords
 
     vxo::QtSettings settings;
     vxo::Application application(session, settings);
@@ -111,6 +116,8 @@ int main(int argc, char** argv) {
     });
     frame.restoreWindowState();
     frame.show();
+    // Crash reports and the update check wait until the window is up.
+    QTimer::singleShot(0, &frame, [&frame] { frame.supportAtStart(); });
     // Opened once the window is up, so any message has it to sit over.
     if (options.sequence)
         QTimer::singleShot(0, &frame, [&frame, &options] { frame.openAtStart(*options.sequence); });

@@ -66,6 +66,25 @@ const std::vector<Command>& commands() {
          "the preview's rules as JSON: the lights of a layout file in screen pixels (the file is only read), of "
          "a line drawn as segments, a stroke cut across channels, stroke points for a resized view",
          &runPreview, "lights line split rescale"},
+        {"output-test", "SEQ.vxo [--all-on] [--universe N]... [--on NAME=LEVEL[:RRGGBB]]... [--ticks K]",
+         "the manual output test: switch all channels, universes or single channels on and send the universes "
+         "ten times a second for K ticks (default 10)",
+         &runOutputTest},
+        {"bench", "tcp [--frame] [BYTE...] | udp BYTE... | remote select|reset",
+         "the RS-485 bench: bytes to the device over TCP (port 4660) or, after its heartbeat (UDP 55555), over "
+         "UDP; or a remote command broadcast to show runners",
+         &runBench, "tcp udp remote"},
+        {"crash-test", "segv|intdiv|ill|stack",
+         "fault on purpose (null write, division by zero, trap, endless recursion): the crash report is left in "
+         "the home folder",
+         &runCrashTest, "segv intdiv ill stack"},
+        {"send-reports", "[--reason TEXT]",
+         "mail the crash reports left in the home folder as the next start does (only with --yes); the first "
+         "mailed is deleted",
+         &runSendReports},
+        {"update-check", "[--silent]",
+         "ask the FTP server of the settings whether a newer installer is published; prints the result as JSON",
+         &runUpdateCheck},
         {"completion", "bash", "print the bash completion script for vxo-cli", nullptr, "bash", "",
          &runCompletion},
     };

@@ -74,5 +74,10 @@ int runLibrary(Context& ctx, const std::vector<std::string>& words);
 bool attachSongFile(Context& ctx, const std::string& song, std::ostream& log);
 int runImport(Context& ctx, const std::vector<std::string>& words);
 int runPreview(Context& ctx, const std::vector<std::string>& words);
+int runCrashTest(Context& ctx, const std::vector<std::string>& words);
+int runSendReports(Context& ctx, const std::vector<std::string>& words);
+int runUpdateCheck(Context& ctx, const std::vector<std::string>& words);
+int runOutputTest(Context& ctx, const std::vector<std::string>& words);
+int runBench(Context& ctx, const std::vector<std::string>& words);
 
 } // namespace vxo::cli

@@ -5,6 +5,7 @@
 #include "desk/Application.h"
 #include "session/Session.h"
 #include "support/Clock.h"
+#include "support/CrashHandler.h"
 #include "support/Settings.h"
 
 #include <exception>
@@ -62,6 +63,8 @@ int main(int argc, char** argv) try {
     vxo::cli::CliPrompts prompts(std::cerr, yes);
     vxo::Session session(vxo::chooseHomeFolder(home), clock, prompts);
     session.createHomeFolders();
+    // A crash leaves its report in the home folder, where the next start looks.
+    vxo::installCrashHandler(session.homeFolder());
     vxo::FileSettings settings(session.homeFolder() / vxo::kSettingsFileName);
     vxo::Application app(session, settings);
     vxo::cli::Context ctx{app, session, prompts, std::cout, std::cerr};

@@ -59,10 +59,13 @@ TEST_F(FileCommandsTest, EntriesAreEnabledExactlyWhereACommandWorks) {
                              "Shorten Audio - Cut Tail OFF",
                              "Select A Beat Track Channel",
                              "Import a Vixen File",
-                             "Import a LOR Sequence File"};
+                             "Import a LOR Sequence File",
+                             "Is There a VXO Update Available",
+                             "Test RS485",
+                             "Test by Manually Turning Lights ON or OFF"};
     for (const char* text : working)
         EXPECT_TRUE(frame.action(text)->isEnabled()) << text;
-    const char* notYet[] = {"Is There a VXO Update Available", "Test OutPut Arrays for Sync"};
+    const char* notYet[] = {"Test OutPut Arrays for Sync"};
     for (const char* text : notYet)
         EXPECT_FALSE(frame.action(text)->isEnabled()) << text;
     EXPECT_EQ(frame.action("Save Existing Sequence")->shortcut(), QKeySequence("Ctrl+S"));

@@ -32,7 +32,8 @@ TEST_F(MainFrameTest, MenuBarHasEveryMenuAndNothingPretendsToWork) {
     EXPECT_EQ(menus.front()->text(), "File");
     EXPECT_EQ(menus.back()->text(), "Help");
     ASSERT_NE(frame.action("Open VXO Sequence"), nullptr);
-    EXPECT_FALSE(frame.action("Is There a VXO Update Available")->isEnabled());
+    EXPECT_FALSE(frame.action("Test OutPut Arrays for Sync")->isEnabled());
+    EXPECT_TRUE(frame.action("Is There a VXO Update Available")->isEnabled());
     EXPECT_FALSE(frame.action("Copy - Paste Whole Channels")->isEnabled());
     EXPECT_FALSE(frame.action("Manage Segment Channels")->isEnabled()); // no channels yet
     EXPECT_TRUE(frame.action("Manage Raw Channels")->isEnabled());

@@ -1,6 +1,7 @@
 #include "audio/PcmFile.h"
 
 #include "support/Bytes.h"
+#include "support/CrashHandler.h"
 #include "support/Files.h"
 
 #include <algorithm>
@@ -22,6 +23,7 @@ std::uint64_t cellStartFrame(std::uint32_t cell, std::uint16_t gridCode) {
 }
 
 std::expected<PcmReader, PcmProblem> PcmReader::open(const std::filesystem::path& file) {
+    const ReadingAudio reading; // a crash while parsing the header is blamed on the file
     PcmReader r;
     r.m_file.reset(std::fopen(file.c_str(), "rbe")); // held while a song plays: not for trigger programs
     if (!r.m_file)

@@ -2,6 +2,7 @@
 #include "audio/SongImport.h"
 #include "session/Session.h"
 #include "support/Bytes.h"
+#include "support/CrashHandler.h"
 #include "support/UserPrompts.h"
 
 #include <algorithm>
@@ -241,7 +242,11 @@ std::optional<LoadedSong> attachConvertedSong(Session& session, const ConvertedS
 std::optional<LoadedSong> importSong(Session& session, const fs::path& file, const ImportLog& log) {
     const fs::path folder =
         session.sequenceFolder().empty() ? session.workingFolder() : session.sequenceFolder();
-    auto song = convertSongFile(file, folder, session.document().h_MaxWavAudio, log, session.prompts());
+    std::optional<ConvertedSong> song;
+    {
+        const ReadingAudio reading; // a crash while parsing the file is blamed on it
+        song = convertSongFile(file, folder, session.document().h_MaxWavAudio, log, session.prompts());
+    }
     if (!song)
         return std::nullopt;
     return attachConvertedSong(session, *song);

@@ -360,7 +360,8 @@ std::expected<void, WriterError> OutputEngine::drainDevices(std::chrono::millise
     return m_ports.drain(std::chrono::steady_clock::now() + limit);
 }
 
-void OutputEngine::sendTestCell() { sendCell(m_t.lastPosition + m_offset, false, true, CellSource::Editor); }
+// The manual test sends position 0 whatever was played before.
+void OutputEngine::sendTestCell() { sendCell(0, false, true, CellSource::Editor); }
 
 bool OutputEngine::sendCell(std::uint64_t position, bool keepAlive, bool test, CellSource source) {
     const OutputSnapshot* s = m_ports.snapshot();
@@ -378,7 +379,8 @@ bool OutputEngine::sendCell(std::uint64_t position, bool keepAlive, bool test, C
     // The triggers of this cell and of the cells passed over since the last one sent, each
     // once; a cell sent again fires nothing.
     std::uint32_t firstTrigger = cell;
-    bool fire = !keepAlive;
+    // A test send starts no trigger: ten sends a second would launch cell 0's ten times.
+    bool fire = !keepAlive && !test;
     if (!keepAlive && !test) {
         if (m_t.lastCell >= 0 && cell > m_t.lastCell) {
             const std::uint32_t grid = s->gridCode == 1 || s->gridCode == 4 ? s->gridCode : 2;

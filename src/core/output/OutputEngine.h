@@ -121,7 +121,7 @@ public:
     ErrorSlots& errors() { return m_errors; }
     OutputTrace& trace() { return m_trace; }
 
-    // Sends one cell with the test flag to every universe (ports must be open).
+    // Sends cell 0 with the test flag to every universe (ports must be open); no trigger starts.
     void sendTestCell();
 
     // One pass of the loop without its sleep, for the thread and for tests that step the clock.

@@ -16,6 +16,7 @@
 #include "qt/QtSettings.h"
 #include "library/LibraryMenu.h"
 #include "preview/PreviewMenu.h"
+#include "support/SupportMenu.h"
 #include "show/ShowMenu.h"
 #include "grid/TimeRulerPane.h"
 #include "audio/Transport.h"
@@ -78,6 +79,8 @@ CMainFrame::CMainFrame(Application* app, OwnApplication own, FileChooser* files,
     connectFileCommands();
     bindFeatureMenus();
     connectEditorCommands();
+    m_supportMenu = std::make_unique<SupportMenu>(
+        m_app, this, [this](MenuId id) { return action(id); }, [this] { close(); });
     m_showMenu = std::make_unique<ShowMenu>(m_app, this, [this](MenuId id) { return action(id); });
     m_libraryMenu = std::make_unique<LibraryMenu>(
         m_app, this, [this](MenuId id) { return action(id); },
@@ -101,6 +104,11 @@ CMainFrame::CMainFrame(Application* app, OwnApplication own, FileChooser* files,
                 close(); // merged RGB channels are laid out afresh in a new run
         });
     afterCommand();
+}
+
+void CMainFrame::supportAtStart() {
+    m_supportMenu->leftOverReports();
+    m_supportMenu->updateCheck(true);
 }
 
 void CMainFrame::bindFeatureMenus() {

@@ -46,6 +46,7 @@ class QtFileChooser;
 class Session;
 class Settings;
 class ShowMenu;
+class SupportMenu;
 class LibraryMenu;
 class PreviewMenu;
 
@@ -90,6 +91,9 @@ public:
     void restoreWindowState();
     // Opens the sequence named when the program started, as File Open would.
     bool openAtStart(const std::filesystem::path& file);
+    // After the window is up: the crash reports an earlier run left, then the silent update check.
+    void supportAtStart();
+    SupportMenu& supportMenu() { return *m_supportMenu; }
     // Another copy of the program was started (with a file, or none): the window comes to the
     // front and opens the file as Open would, once no dialog is up.
     void openFromAnotherCopy(const std::optional<std::filesystem::path>& file);
@@ -193,6 +197,7 @@ private:
     std::unique_ptr<OutputMenu> m_outputMenu;
     std::unique_ptr<LibraryMenu> m_libraryMenu;
     std::unique_ptr<PreviewMenu> m_previewMenu;
+    std::unique_ptr<SupportMenu> m_supportMenu; // bench, manual output test, update check
     std::unique_ptr<ShowMenu> m_showMenu; // last: its show goes before the output it plays through
 };
 
