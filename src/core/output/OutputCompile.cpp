@@ -202,18 +202,14 @@ void Compiler::channelBytes(const RawChan& c, unsigned position) {
     const ChannelCurves curves = m_options.noCurves ? ChannelCurves{} : m_curves(c);
     const CurveTable* curve = curves.tables[position].get();
     const bool grb = c.h_GRB != 0;
-    // Plain loops without a test per cell, which the compiler turns into vector code; the
-    // bytes are what channelByte and curvedByte give, as live output sends them.
+    // Whole arrays at once; the bytes are what channelByte gives, as live output sends them.
     std::uint8_t* out = m_bytes.data();
-    const float* levels = m_levels.data();
+    const std::span<const float> levels = m_levels.first(n);
     if (c.h_RGB == 0) {
-        for (std::size_t i = 0; i < n; ++i)
-            out[i] = levelByte(levels[i]);
+        levelBytes(levels, out);
     } else {
         const std::size_t coloured = std::min(n, m_colors.size());
-        const std::uint32_t* colors = m_colors.data();
-        for (std::size_t i = 0; i < coloured; ++i)
-            out[i] = componentByte(levels[i], wireComponent(colors[i], grb, position));
+        componentBytes(levels.first(coloured), m_colors.first(coloured), wireShift(grb, position), out);
         const std::uint32_t fixed = wireComponent(c.color, grb, position);
         for (std::size_t i = coloured; i < n; ++i)
             out[i] = componentByte(levels[i], fixed);

@@ -94,3 +94,29 @@ TEST(OutputBytes, LevelsColoursAndLightingGiveTheBytesOfEverySlot) {
         EXPECT_EQ(out->byteAt(0, 2), 0) << "past the end: level 0";
     }
 }
+
+// The whole-array conversions give exactly the bytes of the one-by-one forms, for the edge
+// levels above and for every level in hundredths, at every length around the vector width.
+TEST(OutputBytes, WholeArraysMatchTheBytesOneByOne) {
+    std::vector<float> levels = {0.0f, -0.0f, 100.0f, 50.0f, 33.3f, 0.3f, 150.0f, -5.0f, kNaN, kInf, -kInf, 99.99f};
+    for (int h = 0; h <= 10'050; ++h)
+        levels.push_back(static_cast<float>(h) / 100.0f);
+    std::vector<std::uint32_t> colors;
+    for (std::size_t i = 0; i < levels.size(); ++i)
+        colors.push_back(static_cast<std::uint32_t>(i * 2654435761u) & 0x00FFFFFF);
+    for (std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t{15}, std::size_t{16}, std::size_t{17},
+                          std::size_t{33}, levels.size()}) {
+        const std::span<const float> part = std::span<const float>(levels).first(n);
+        std::vector<std::uint8_t> out(n + 1, 0xEE);
+        levelBytes(part, out.data());
+        for (std::size_t i = 0; i < n; ++i)
+            ASSERT_EQ(out[i], levelByte(levels[i])) << "level " << levels[i] << " at " << i;
+        EXPECT_EQ(out[n], 0xEE) << "wrote past the end";
+        for (unsigned shift : {0u, 8u, 16u}) {
+            componentBytes(part, std::span<const std::uint32_t>(colors).first(n), shift, out.data());
+            for (std::size_t i = 0; i < n; ++i)
+                ASSERT_EQ(out[i], componentByte(levels[i], colors[i] >> shift)) << levels[i] << " shift " << shift;
+            EXPECT_EQ(out[n], 0xEE);
+        }
+    }
+}
