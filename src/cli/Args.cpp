@@ -37,6 +37,14 @@ bool Args::has(const std::string& name) const {
     return std::any_of(m_options.begin(), m_options.end(), [&](const auto& o) { return o.first == name; });
 }
 
+std::vector<std::string> Args::all(const std::string& name) const {
+    std::vector<std::string> out;
+    for (const auto& [n, value] : m_options)
+        if (n == name && value)
+            out.push_back(*value);
+    return out;
+}
+
 std::vector<std::string> Args::unknown(std::initializer_list<std::string> allowed) const {
     std::vector<std::string> out;
     for (const auto& [name, value] : m_options)

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 
 namespace vxo {
@@ -205,10 +206,19 @@ void OutputEngine::run() {
         timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);
         const auto lateNs = (now.tv_sec - deadline.tv_sec) * 1000000000LL + (now.tv_nsec - deadline.tv_nsec);
-        if (lateNs > 5000000)
+        if (lateNs > 5000000) {
             deadline = now;
-        else
+        } else {
+            // A delayed universe's frame due before the deadline goes at its moment, not at
+            // the next pass.
+            const std::int64_t deadlineNs = deadline.tv_sec * 1000000000LL + deadline.tv_nsec;
+            for (std::int64_t due = earliestDelayed(); due < deadlineNs; due = earliestDelayed()) {
+                const timespec at{static_cast<time_t>(due / 1000000000), static_cast<long>(due % 1000000000)};
+                clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);
+                releaseDelayed();
+            }
             clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr);
+        }
         pass();
     }
     m_ports.close();
@@ -542,6 +552,15 @@ void OutputEngine::delayFrame(std::size_t slot, std::span<const std::uint8_t> by
     std::copy(bytes.begin(), bytes.end(), line.bytes.begin() + static_cast<std::ptrdiff_t>(at * line.width));
     ++line.count;
     ++m_delayed;
+}
+
+std::int64_t OutputEngine::earliestDelayed() const {
+    std::int64_t due = INT64_MAX;
+    if (m_delayed != 0)
+        for (const DelayLine& line : m_delays)
+            if (line.count != 0)
+                due = std::min(due, line.frames[line.head].dueNs);
+    return due;
 }
 
 void OutputEngine::releaseDelayed() {

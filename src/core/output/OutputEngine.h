@@ -186,6 +186,8 @@ private:
     void delayFrame(std::size_t slot, std::span<const std::uint8_t> bytes, std::uint32_t cell, CellSource source,
                     std::int64_t dueNs);
     void releaseDelayed();
+    // When the first delayed frame is due (monotonic ns); INT64_MAX when none waits.
+    std::int64_t earliestDelayed() const;
     void controlUniverse(const UniversePlan& u, const OutputSnapshot& data, std::uint32_t first,
                          std::uint32_t last, CellSource source);
     // The snapshot whose channels and triggers a cell sends: the newest published when it is

@@ -46,6 +46,7 @@ class QtFileChooser;
 class Session;
 class Settings;
 class ShowMenu;
+class TimingMenu;
 class LibraryMenu;
 
 // The one top-level window: the main menu, the status bar and the pane layout. Each feature's
@@ -189,6 +190,7 @@ private:
     std::unique_ptr<ChannelMenu> m_channelMenu;
     std::unique_ptr<EditingMenu> m_editingMenu;
     std::unique_ptr<OutputMenu> m_outputMenu;
+    std::unique_ptr<TimingMenu> m_timingMenu;
     std::unique_ptr<LibraryMenu> m_libraryMenu;
     std::unique_ptr<ShowMenu> m_showMenu; // last: its show goes before the output it plays through
 };
