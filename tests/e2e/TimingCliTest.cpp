@@ -54,12 +54,14 @@ std::vector<std::string> fieldsOf(const std::string& line) {
     return fields;
 }
 
+// The numbers of the array after "key" (blanks allowed around the colon, as olad writes it).
 std::vector<double> jsonNumbers(const std::string& json, const std::string& key) {
     std::vector<double> out;
-    const auto at = json.find("\"" + key + "\":[");
-    if (at == std::string::npos)
+    const auto at = json.find("\"" + key + "\"");
+    const auto open = at == std::string::npos ? at : json.find('[', at);
+    if (open == std::string::npos || json.find_first_not_of(" :", at + key.size() + 2) != open)
         return out;
-    const auto from = at + key.size() + 4;
+    const auto from = open + 1;
     std::istringstream in(json.substr(from, json.find(']', from) - from));
     for (std::string item; std::getline(in, item, ',');)
         out.push_back(std::stod(item));
