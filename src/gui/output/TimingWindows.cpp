@@ -138,6 +138,7 @@ CalibrateOutputTiming::CalibrateOutputTiming(Application& app, Session& session,
       m_calibration(std::make_unique<Calibration>(app, static_cast<AudioEvents&>(*this))) {
     setObjectName("CalibrateOutputTiming");
     setWindowTitle("Calibrate Output Timing");
+    setMinimumWidth(520); // the sliders want room for fine steps
     m_sequence = buildSnapshot(session.document(), session.channels(), session.tables(), {}, nullptr);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel("A click sounds once a second and the channel flashes with it.\n"

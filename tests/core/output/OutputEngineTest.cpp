@@ -35,6 +35,12 @@ struct EngineRig {
     // One E1.31 universe and one COM universe, fed from the show source so each datagram
     // names its cell; grid code as given.
     void openShow(std::uint16_t grid, std::uint32_t cells) {
+        publishShow(grid, cells);
+        run(EngineCode::InitialiseOutputs);
+        run(EngineCode::ResumeOutput);
+    }
+    // The same universes published only, for an engine whose own thread takes the commands.
+    void publishShow(std::uint16_t grid, std::uint32_t cells) {
         showBytes.resize(cells);
         for (std::uint32_t c = 0; c < cells; ++c)
             showBytes[c] = static_cast<std::uint8_t>(c);
@@ -57,8 +63,6 @@ struct EngineRig {
         s->universes = {e, com};
         engine.publish(s);
         engine.setShowRunning(true);
-        run(EngineCode::InitialiseOutputs);
-        run(EngineCode::ResumeOutput);
     }
     // One pass; the devices' writer threads then write what it handed them, so every frame
     // a pass sends reaches the log.
@@ -284,8 +288,9 @@ TEST(OutputEngine, MailboxNeverOverwritesAWaitingCommandAndTimesOutAsFailure) {
     // With the thread running, the result comes back: nothing published means failure.
     r.engine.start();
     EXPECT_EQ(r.engine.post(EngineCode::InitialiseOutputs, 0, 100, true).value(), 1);
-    r.openShow(2, 10);
+    r.publishShow(2, 10); // the thread takes the commands: the test makes no pass of its own
     EXPECT_EQ(r.engine.post(EngineCode::InitialiseOutputs, 0, 100, true).value(), 0);
+    EXPECT_EQ(r.engine.post(EngineCode::ResumeOutput, 0, 100, true).value(), 0);
     EXPECT_EQ(r.engine.post(EngineCode::Compile, 0, 100, true).value(), 1) << "no compile while output is active";
     r.engine.quit();
 }
