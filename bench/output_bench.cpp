@@ -63,7 +63,7 @@ struct DeviceClock final : PlaybackClock {
     const SdlAudioDevice& device;
     explicit DeviceClock(const SdlAudioDevice& d) : device(d) {}
     std::optional<std::uint64_t> position() const override {
-        return device.isOpen() ? std::optional(device.framesPlayed()) : std::nullopt;
+        return device.isOpen() ? std::optional(audibleFrames(device, 0)) : std::nullopt;
     }
 };
 

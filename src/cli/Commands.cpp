@@ -48,7 +48,7 @@ const std::vector<Command>& commands() {
          "write a play list in ExportIFiles, or print one as JSON", &runPlayList, "new show", "--rds-folder"},
         {"schedule", "simulate --from YYYY-MM-DD[THH:MM] --days N",
          "print each moment the weekly show schedule changes what plays", &runSchedule, "simulate"},
-        {"play", "SEQ.vxo [--speed S] [--from CELL] [--seconds N] [--trace]",
+        {"play", "SEQ.vxo [--speed S] [--from CELL] [--seconds N] [--trace] [--stats] [--delay U=MS]... [--sync-universe N]",
          "play the song and drive the sequence's universes live (--com N=PATH before it maps a COM port)",
          &runPlay, "", "--speed 100|75|50|25"},
         {"send-test", "SEQ.vxo --all-on", "send one frame with every channel on to each universe", &runSendTest},
@@ -56,7 +56,7 @@ const std::vector<Command>& commands() {
          "effect and layout libraries (.vxoLIB in the Library folder): make, list, add a layout or an effect "
          "group from a sequence, insert a group into a sequence, load a layout into a sequence",
          &runLibrary},
-        {"show", "--playlist NAME.vxoPL [--loops N] | --schedule [--remote] [--debug]",
+        {"show", "--playlist NAME.vxoPL [--loops N] | --schedule [--remote] [--debug] [--sync-universe N]",
          "run a show unattended: a play list from ExportIFiles or the weekly schedule, on the controllers and the "
          "sound device, until SIGINT/SIGTERM (or N plays of the list); the runner's list on standard error",
          &runShowCommand},

@@ -5,6 +5,7 @@
 #include "audio/AudioPlayer.h"
 #include "desk/Application.h"
 #include "output/OutputEngine.h"
+#include "output/OutputTiming.h"
 
 #include <atomic>
 #include <charconv>
@@ -67,6 +68,28 @@ inline bool takeComMap(Context& ctx, std::vector<std::string>& words, std::map<s
         map[n] = value.substr(eq + 1);
     }
     words = std::move(rest);
+    return true;
+}
+
+// "--delay U=MS" (repeatable) and "--sync-universe N" of a live command; false with a message.
+inline bool takeTimingOverrides(Context& ctx, const std::vector<std::string>& delays,
+                                const std::optional<std::string>& sync, bool syncGiven, TimingOverrides& out) {
+    for (const auto& d : delays) {
+        auto parsed = parseUniverseDelay(d);
+        if (!parsed) {
+            ctx.err << "vxo-cli: " << parsed.error() << '\n';
+            return false;
+        }
+        out.delayMs[parsed->first] = parsed->second;
+    }
+    if (syncGiven) {
+        auto n = sync ? parseSyncUniverse(*sync) : std::unexpected(std::string("--sync-universe needs a value"));
+        if (!n) {
+            ctx.err << "vxo-cli: " << n.error() << '\n';
+            return false;
+        }
+        out.syncUniverse = *n;
+    }
     return true;
 }
 

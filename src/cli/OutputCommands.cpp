@@ -72,11 +72,17 @@ int runPlay(Context& ctx, const std::vector<std::string>& words) {
     std::map<std::uint32_t, std::string> com;
     if (!takeComMap(ctx, rest, com))
         return 2;
-    Args args(rest, {"trace"});
-    if (!args.error().empty() || args.positionals().size() != 1 || !args.unknown({"speed", "from", "seconds", "trace"}).empty()) {
-        ctx.err << "usage: vxo-cli [--com N=PATH]... play SEQ.vxo [--speed S] [--from CELL] [--seconds N] [--trace]\n";
+    Args args(rest, {"trace", "stats"});
+    if (!args.error().empty() || args.positionals().size() != 1 ||
+        !args.unknown({"speed", "from", "seconds", "trace", "stats", "delay", "sync-universe"}).empty()) {
+        ctx.err << "usage: vxo-cli [--com N=PATH]... play SEQ.vxo [--speed S] [--from CELL] [--seconds N] [--trace] "
+                   "[--stats] [--delay U=MS]... [--sync-universe N]\n";
         return 2;
     }
+    TimingOverrides overrides;
+    if (!takeTimingOverrides(ctx, args.options("delay"), args.option("sync-universe"), args.has("sync-universe"),
+                             overrides))
+        return 2;
     const int speed = numberOf<int>(args.option("speed")).value_or(args.has("speed") ? -1 : 100);
     if (speed != 100 && speed != 75 && speed != 50 && speed != 25) {
         ctx.err << "--speed must be 100, 75, 50 or 25\n";
@@ -102,6 +108,10 @@ int runPlay(Context& ctx, const std::vector<std::string>& words) {
         ctx.err << "Failed to Open Debug File\n";
         return 1;
     }
+    std::vector<std::string> problems;
+    engine.setTiming(ctx.app.outputTiming(*snapshot, overrides, &problems));
+    for (const auto& p : problems)
+        ctx.err << p << '\n';
     engine.publish(snapshot);
     ctx.app.startEngine();
     // Opening many ports can take longer than a window would wait.
@@ -136,8 +146,12 @@ int runPlay(Context& ctx, const std::vector<std::string>& words) {
     (void)engine.post(EngineCode::HaltOutput);
     (void)engine.post(EngineCode::Finish, 0, 100, true);
     const auto cells = engine.cellsSent();
+    const TimingStats stats = engine.telemetry().stats();
     ctx.app.shutDownOutput();
-    ctx.out << "{\"cellsSent\":" << cells << "}\n";
+    if (args.has("stats"))
+        ctx.out << stats.json() << '\n';
+    else
+        ctx.out << "{\"cellsSent\":" << cells << "}\n";
     return rc;
 }
 

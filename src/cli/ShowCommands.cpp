@@ -18,7 +18,8 @@ namespace vxo::cli {
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: vxo-cli [--com N=PATH]... show (--playlist NAME.vxoPL [--loops N] | --schedule) [--remote] [--debug]\n";
+    "usage: vxo-cli [--com N=PATH]... show (--playlist NAME.vxoPL [--loops N] | --schedule) [--remote] [--debug] "
+    "[--sync-universe N]\n";
 
 std::atomic<bool> g_stop{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler sets it");
@@ -73,11 +74,16 @@ int runShowCommand(Context& ctx, const std::vector<std::string>& words) {
         }
     }
     if (!args.error().empty() || !args.positionals().empty() ||
-        !args.unknown({"playlist", "loops", "schedule", "remote", "debug"}).empty() || schedule == playList.has_value() ||
+        !args.unknown({"playlist", "loops", "schedule", "remote", "debug", "sync-universe"}).empty() ||
+        schedule == playList.has_value() ||
         (args.has("playlist") && !playList) || (schedule && args.has("loops"))) {
         ctx.err << kUsage;
         return 2;
     }
+
+    TimingOverrides overrides;
+    if (!takeTimingOverrides(ctx, {}, args.option("sync-universe"), args.has("sync-universe"), overrides))
+        return 2;
 
     const StopOnSignals signals;
     TerminalOutput live(ctx, com);
@@ -102,6 +108,14 @@ int runShowCommand(Context& ctx, const std::vector<std::string>& words) {
     options.dataFolder = ctx.session.homeFolder();
     options.workingFolder = ctx.session.workingFolder();
     options.network = network;
+    // Each song's universes get their delays from the settings, and the synchronisation asked for.
+    options.timing = [&ctx, overrides](const OutputSnapshot& s) {
+        std::vector<std::string> problems;
+        auto timing = ctx.app.outputTiming(s, overrides, &problems);
+        for (const auto& p : problems)
+            ctx.err << p << std::endl;
+        return timing;
+    };
     ShowStation& station = ctx.app.openShowStation(audioEvents, log, players, options);
 
     ShowRunRequest request;

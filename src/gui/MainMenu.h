@@ -115,6 +115,8 @@ enum class MenuId : int {
     LightsAtStop,
     TestVxoPlayer,
     VideoPlayerTrigger,
+    CalibrateOutputTiming,
+    OutputTimingView,
     EditPreview,
     ReturnToSequenceFromEditPreview,
     ManagePreviewImageFiles,

@@ -16,6 +16,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
+#include <regex>
 #include <sys/socket.h>
 
 namespace vxo::test {
@@ -205,6 +206,31 @@ TEST(ShowCli, PlaysTheListOnceAndTerminatesTheStream) {
     EXPECT_GE(options.size(), 30u);
     for (std::size_t i = 0; i < options.size(); ++i)
         EXPECT_EQ(options[i], i + 3 >= options.size() ? 0x40 : 0) << i << " of " << options.size();
+}
+
+TEST(ShowCli, EachSongIsFollowedByItsTimingLineAndSyncIsAsked) {
+    VXO_IN_OWN_NETWORK("ShowCli.EachSongIsFollowedByItsTimingLineAndSyncIsAsked");
+    ShowHome h;
+    ASSERT_TRUE(h.make());
+    // A universe delay from the settings plays like any other.
+    std::ofstream(std::filesystem::path(h.home) / "VXO_Settings.txt", std::ios::app) << "Output/UniverseDelay1=30\n";
+    const auto r = run(VXO_CLI_PATH,
+                       {"--home", h.home, "show", "--playlist", "Tonight.vxoPL", "--loops", "1", "--sync-universe", "9"},
+                       h.dir.path(), {{"SDL_AUDIODRIVER", "dummy"}});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    static const std::regex line(
+        R"(\{"cellsSent":(\d+),"cellsMissed":\d+,"cellsDuplicated":\d+,"lateMs":\{"p50":[0-9.]+,"p99":[0-9.]+,"max":[0-9.]+\}\})");
+    std::smatch m;
+    const auto started = r.err.find(" Start Playing ");
+    ASSERT_NE(started, std::string::npos) << r.err;
+    const std::string after = r.err.substr(started);
+    ASSERT_TRUE(std::regex_search(after, m, line)) << r.err;
+    EXPECT_GT(std::stoi(m[1]), 30) << "two seconds of 50-ms cells";
+
+    const auto refused = run(VXO_CLI_PATH, {"--home", h.home, "show", "--playlist", "Tonight.vxoPL", "--sync-universe", "64000"},
+                             h.dir.path(), {{"SDL_AUDIODRIVER", "dummy"}});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.err.find("1 to 63999"), std::string::npos) << refused.err;
 }
 
 TEST(ShowCli, ARenardListPlaysTwiceOverAPseudoTerminal) {

@@ -2,6 +2,8 @@
 
 #include "audio/PcmFile.h"
 
+#include <algorithm>
+#include <cctype>
 #include <new>
 
 namespace vxo {
@@ -53,7 +55,16 @@ std::optional<std::uint64_t> AudioPlayer::position() const {
     std::lock_guard lock(m_audioLock);
     if (!m_device.isOpen())
         return std::nullopt;
-    return m_device.framesPlayed();
+    return audibleFrames(m_device, m_offsetMs.load(std::memory_order_relaxed));
+}
+
+void AudioPlayer::setAudioOffsetMs(int ms) { m_offsetMs.store(std::clamp(ms, -kMaxAudioOffsetMs, kMaxAudioOffsetMs)); }
+
+std::string audioOffsetKey(std::string_view deviceName) {
+    std::string key = "Audio/OffsetMs/";
+    for (const char c : deviceName.empty() ? std::string_view("default") : deviceName)
+        key += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return key;
 }
 
 std::optional<std::uint64_t> AudioPlayer::songPosition() const {

@@ -57,7 +57,10 @@ public:
     static int rateForSpeed(int percent);
 
     State state() const { return m_state; }
-    // Frames of the buffer heard so far, nullopt while no device is open.
+    // The device's audio offset (ms, -1000..1000), applied from the next position read on.
+    void setAudioOffsetMs(int ms);
+    int audioOffsetMs() const { return m_offsetMs.load(); }
+    // Frames of the buffer heard so far (audibleFrames), nullopt while no device is open.
     std::optional<std::uint64_t> position() const;
     // Frames from the start of the song: the start position plus what the device has played.
     std::optional<std::uint64_t> songPosition() const;
@@ -100,6 +103,7 @@ private:
 
     std::atomic<State> m_state{Stopped};
     std::atomic<int> m_speed{100};
+    std::atomic<int> m_offsetMs{0};
     std::atomic<std::uint64_t> m_startPosition{0};
     std::atomic<std::int64_t> m_endPosition{-1};
     std::atomic<bool> m_ended{false};

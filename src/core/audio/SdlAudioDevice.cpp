@@ -106,6 +106,11 @@ void SdlAudioDevice::close() {
     m_size = 0;
 }
 
+std::string SdlAudioDevice::name() const {
+    const char* driver = m_initialised ? SDL_GetCurrentAudioDriver() : nullptr;
+    return std::string(driver ? driver : "none") + ":default";
+}
+
 std::int64_t SdlAudioDevice::nowNs() {
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
@@ -149,7 +154,8 @@ std::uint64_t SdlAudioDevice::framesPlayed() const {
     std::uint64_t given = m_lastGiven.load(std::memory_order_relaxed);
     while (now > given && !m_lastGiven.compare_exchange_weak(given, now, std::memory_order_relaxed)) {
     }
-    return std::max(now, given);
+    // The estimate is of what is heard; the device's position is that much ahead of it.
+    return std::max(now, given) + m_deviceFrames.load();
 }
 
 void SdlAudioDevice::callback(void* self, std::uint8_t* stream, int len) {
@@ -166,7 +172,8 @@ void SdlAudioDevice::fill(std::uint8_t* stream, int len) {
         m_consumed.store(at + given, std::memory_order_release);
         // What was fed before this callback is heard while this callback's frames wait.
         const std::uint64_t fed = (at + given) / kPcmFrameBytes;
-        setMark({fed > m_deviceFrames ? fed - m_deviceFrames : 0, fed, nowNs()});
+        const std::uint32_t held = m_deviceFrames.load();
+        setMark({fed > held ? fed - held : 0, fed, nowNs()});
     }
     std::memset(stream + given, 0, want - given);
     if (m_data && (m_finished || m_consumed.load(std::memory_order_relaxed) >= m_size)) {

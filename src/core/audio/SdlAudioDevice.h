@@ -26,6 +26,11 @@ public:
     bool isOpen() const override { return m_device != 0; }
     int rate() const override { return m_rate; }
     std::uint64_t framesPlayed() const override;
+    // SDL's device buffer: the frames handed over at a callback wait that long to be heard.
+    // SDL 2 tells nothing of the sound server's or the card's own delay.
+    std::uint32_t outputLatencyFrames() const override { return m_deviceFrames.load(); }
+    // The SDL driver in use and its default device: "pulseaudio:default".
+    std::string name() const override;
 
 private:
     static void callback(void* self, std::uint8_t* stream, int len);
@@ -46,7 +51,7 @@ private:
     bool m_initialised = false;
     std::uint32_t m_device = 0;
     int m_rate = 0;
-    std::uint32_t m_deviceFrames = 0; // frames SDL holds between our callback and the speaker
+    std::atomic<std::uint32_t> m_deviceFrames{0}; // frames SDL holds between our callback and the speaker
     std::function<void()> m_done;
     // Written by the callback thread, read anywhere without a lock.
     const std::uint8_t* m_data = nullptr;

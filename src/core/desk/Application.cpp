@@ -9,6 +9,8 @@
 #include "session/Session.h"
 #include "support/Settings.h"
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <thread>
 
@@ -137,10 +139,42 @@ AudioDevice& Application::sound() {
     return *m_sound;
 }
 
+int Application::audioOffsetMs() {
+    const auto v = m_settings.value(audioOffsetKey(sound().name()));
+    int ms = 0;
+    if (v) {
+        const auto [p, ec] = std::from_chars(v->data(), v->data() + v->size(), ms);
+        if (ec != std::errc() || p != v->data() + v->size())
+            ms = 0;
+    }
+    return std::clamp(ms, -kMaxAudioOffsetMs, kMaxAudioOffsetMs);
+}
+
+void Application::setAudioOffsetMs(int ms) {
+    ms = std::clamp(ms, -kMaxAudioOffsetMs, kMaxAudioOffsetMs);
+    m_settings.setValue(audioOffsetKey(sound().name()), std::to_string(ms));
+    if (m_player)
+        m_player->setAudioOffsetMs(ms);
+    if (m_station)
+        m_station->player().setAudioOffsetMs(ms);
+}
+
+std::shared_ptr<const OutputTiming> Application::outputTiming(const OutputSnapshot& snapshot,
+                                                              const TimingOverrides& overrides,
+                                                              std::vector<std::string>* problems) const {
+    std::vector<std::uint32_t> universes;
+    for (const auto& u : snapshot.universes)
+        if (!u.isControl())
+            universes.push_back(u.universe);
+    return std::make_shared<const OutputTiming>(
+        withOverrides(readOutputTiming(m_settings, universes, problems), overrides));
+}
+
 AudioPlayer& Application::songPlayer(AudioEvents& events) {
     if (!m_player) {
         m_player = std::make_unique<AudioPlayer>(sound(), engine(), events,
                                                  WorkCopies::in(m_session.workingFolder()).play);
+        m_player->setAudioOffsetMs(audioOffsetMs());
         if (!m_station)
             output().clock.follow(m_player.get());
     }
@@ -166,8 +200,11 @@ ShowStation& Application::openShowStation(AudioEvents& audioEvents, NetworkLog& 
         // The show's player while it lives, then the editor's again.
         m_output->clock.follow(player ? player : m_player.get());
     };
+    if (!options.timing)
+        options.timing = [this](const OutputSnapshot& s) { return outputTiming(s, {}); };
     m_station = std::make_unique<ShowStation>(m_session.clock(), o.engine, std::move(follow), sound(), audioEvents,
                                               log, players, std::move(options));
+    m_station->player().setAudioOffsetMs(audioOffsetMs());
     startEngine();
     return *m_station;
 }

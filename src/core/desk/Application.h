@@ -72,6 +72,15 @@ public:
 
     // The sound device every song of this run plays on.
     AudioDevice& sound();
+    // The sound device's audio offset (setting audioOffsetKey(device), ms): applied to every
+    // player of this run; set keeps it and applies it at once.
+    int audioOffsetMs();
+    void setAudioOffsetMs(int ms);
+
+    // The universe delays and E1.31 synchronisation of the settings for the snapshot's
+    // universes, with this run's overrides; unusable settings are said in problems.
+    std::shared_ptr<const OutputTiming> outputTiming(const OutputSnapshot& snapshot, const TimingOverrides& overrides,
+                                                     std::vector<std::string>* problems = nullptr) const;
 
     // The editor's song player, made on first use; the engine's clock follows it.
     AudioPlayer& songPlayer(AudioEvents& events);

@@ -20,6 +20,13 @@ bool EngineShowEngine::finish() { return command(EngineCode::Finish); }
 bool EngineShowEngine::initialiseOutputs() { return command(EngineCode::InitialiseOutputs); }
 bool EngineShowEngine::resumeOutput() { return command(EngineCode::ResumeOutput); }
 
+std::optional<std::string> EngineShowEngine::songTimingLine() const {
+    const TimingStats stats = m_engine.telemetry().stats();
+    if (stats.cellsSent == 0)
+        return std::nullopt;
+    return stats.json();
+}
+
 void PlayerShowAudio::stop() {
     m_player.stop();
     m_player.waitIdle();
@@ -56,6 +63,7 @@ std::optional<SongCue> EngineSongPlayer::prepare(const PlayListEntry& entry, con
     }
     OutputEngine& engine = m_p.engine.engine();
     engine.setShowRunning(true);
+    engine.setTiming(m_p.timing ? m_p.timing(**snapshot) : nullptr);
     engine.publish(*snapshot);
     // A port that does not open (an adapter unplugged for a moment) is tried again at the next
     // song; this one plays on the outputs that did open.

@@ -29,6 +29,7 @@ public:
     // Opens the ports of the published snapshot; true only on an acknowledged success.
     bool initialiseOutputs();
     bool resumeOutput();
+    std::optional<std::string> songTimingLine() const override;
     OutputEngine& engine() { return m_engine; }
 
 private:
@@ -64,6 +65,8 @@ public:
         ShowTriggerActions& triggers;
         const Clock& clock;
         std::filesystem::path cacheFolder; // where the song loader wrote "Song<index>"
+        // The delays and synchronisation for a song's universes (none: neither).
+        std::function<std::shared_ptr<const OutputTiming>(const OutputSnapshot&)> timing;
     };
     explicit EngineSongPlayer(Parts parts) : m_p(std::move(parts)) {}
     std::optional<SongCue> prepare(const PlayListEntry& entry, const SongStartContext& context,

@@ -24,7 +24,7 @@ ShowStation::ShowStation(const Clock& clock, OutputEngine& engine, FollowPlayer 
       m_audio(m_player),
       m_loader(ShowSongLoader::Options{m_o.dataFolder, m_o.workingFolder, nullptr}),
       m_songPlayer(EngineSongPlayer::Parts{m_showEngine, m_audio, m_messenger, log, m_triggers, clock,
-                                           m_o.workingFolder}),
+                                           m_o.workingFolder, m_o.timing}),
       m_remote(log, m_remoteState, remoteOptions(m_o)) {
     m_engine->setTriggerActions(&m_triggers);
     if (m_follow)

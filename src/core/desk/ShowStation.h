@@ -27,6 +27,8 @@ public:
         std::filesystem::path workingFolder; // song caches, the debug file
         ShowNetworkPorts ports;
         ShowNetworkSettings network; // where the remote listens, whom it accepts, where messages leave from
+        // Each song's universe delays and E1.31 synchronisation (none: neither).
+        std::function<std::shared_ptr<const OutputTiming>(const OutputSnapshot&)> timing;
     };
 
     // Over the program's running engine: follow points the engine's clock at the show's player
@@ -44,6 +46,8 @@ public:
     AudioPlayer& player() { return m_player; }
     RemoteState& remoteState() { return m_remoteState; }
     RemoteReceiver& remote() { return m_remote; }
+    // The timing line of the song last played: {"cellsSent":…,"lateMs":{…}}.
+    std::string songTimingLine() const { return m_engine->telemetry().stats().json(); }
 
 private:
     const Clock& m_clock;

@@ -177,7 +177,7 @@ std::expected<FrameLayout, FrameError> buildFrame(Protocol protocol, std::span<c
 }
 
 std::expected<void, FrameError> fillE131Header(std::span<std::uint8_t> out, const Cid& cid, std::uint16_t universe,
-                                               std::size_t n) {
+                                               std::size_t n, std::uint16_t syncAddress) {
     if (n > kDmxSlots)
         return std::unexpected(FrameError::TooManyChannels);
     if (out.size() < kE131HeaderSize)
@@ -194,6 +194,7 @@ std::expected<void, FrameError> fillE131Header(std::span<std::uint8_t> out, cons
     p[43] = 2;
     std::memcpy(p + 44, "VXO", 3);
     p[108] = kE131Priority;
+    storeBE16(p + kE131SyncAddressOffset, syncAddress);
     storeBE16(p + 113, universe);
     storeBE16(p + 115, 0x7000 + n + 11);
     p[117] = 0x02;
@@ -217,6 +218,25 @@ std::expected<std::size_t, FrameError> buildE131(std::span<std::uint8_t> out, co
     out[kE131OptionsOffset] = options;
     std::copy(ch.begin(), ch.end(), out.begin() + kE131HeaderSize);
     return kE131HeaderSize + ch.size();
+}
+
+std::expected<std::size_t, FrameError> buildE131Sync(std::span<std::uint8_t> out, const Cid& cid,
+                                                     std::uint16_t syncAddress, std::uint8_t sequence) {
+    if (out.size() < kE131SyncPacketSize)
+        return std::unexpected(FrameError::BufferTooSmall);
+    std::uint8_t* p = out.data();
+    std::memset(p, 0, kE131SyncPacketSize);
+    storeBE16(p + 0, 0x0010);
+    std::memcpy(p + 4, "ASC-E1.17", 9);
+    storeBE16(p + 16, 0x7000 + kE131SyncPacketSize - 16);
+    p[21] = 0x08; // root vector: extended
+    std::memcpy(p + 22, cid.data(), cid.size());
+    storeBE16(p + 38, 0x7000 + kE131SyncPacketSize - 38);
+    p[43] = 0x01; // framing vector: synchronisation
+    p[kE131SyncSequenceOffset] = sequence;
+    storeBE16(p + 45, syncAddress);
+    // 47..48 reserved, 0
+    return kE131SyncPacketSize;
 }
 
 std::array<std::uint8_t, 4> e131Group(std::uint16_t universe) {

@@ -54,13 +54,24 @@ inline constexpr std::size_t kE131SequenceOffset = 111;
 inline constexpr std::size_t kE131OptionsOffset = 112;
 inline constexpr std::uint8_t kE131StreamTerminated = 0x40;
 inline constexpr std::uint8_t kE131Priority = 100;
+inline constexpr std::size_t kE131SyncAddressOffset = 109;
+// A synchronisation packet: root layer, then a framing layer of sequence number and address.
+inline constexpr std::size_t kE131SyncPacketSize = 49;
+inline constexpr std::size_t kE131SyncSequenceOffset = 44;
 
 using Cid = std::array<std::uint8_t, 16>;
 
 // Fills the 126 header bytes of a packet carrying n (<= 512) channel bytes, with sequence
-// number and options 0. out must hold at least 126 bytes.
+// number and options 0. out must hold at least 126 bytes. A synchronisation address other than
+// 0 tells receivers to hold the data until a synchronisation packet of that universe comes.
 std::expected<void, FrameError> fillE131Header(std::span<std::uint8_t> out, const Cid& cid,
-                                               std::uint16_t universe, std::size_t channels);
+                                               std::uint16_t universe, std::size_t channels,
+                                               std::uint16_t syncAddress = 0);
+
+// The synchronisation packet of universe syncAddress (1..63999): receivers apply the data they
+// hold for it at once. Returns its size (49).
+std::expected<std::size_t, FrameError> buildE131Sync(std::span<std::uint8_t> out, const Cid& cid,
+                                                     std::uint16_t syncAddress, std::uint8_t sequence);
 
 // A whole datagram: header, sequence number, options and the channel bytes. Returns its size.
 std::expected<std::size_t, FrameError> buildE131(std::span<std::uint8_t> out, const Cid& cid, std::uint16_t universe,

@@ -5,11 +5,13 @@
 #include "output/TriggerLaunch.h"
 
 #include <pthread.h>
+#include <sys/prctl.h>
 #include <sched.h>
 #include <time.h>
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 
 namespace vxo {
@@ -22,6 +24,25 @@ constexpr std::int64_t kKeepAlivePasses = 900;
 constexpr std::uint32_t kTriggerCatchUpMs = 2000;
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+std::int64_t monotonicNs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<std::int64_t>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+// Frames the device plays a second at a speed.
+std::uint32_t rateOf(int speed) {
+    switch (speed) {
+    case 75: return 33075;
+    case 50: return 22050;
+    case 25: return 11025;
+    default: return 44100;
+    }
+}
+
+// Cells a delay line holds: a whole second of the shortest cells, and some to spare.
+constexpr std::size_t kDelayCells = 48;
 
 } // namespace
 
@@ -86,6 +107,16 @@ void OutputEngine::publishChannels(const ChannelTable& channels, const TriggerLi
 std::shared_ptr<const OutputSnapshot> OutputEngine::published() const {
     std::lock_guard lock(m_snapshotLock);
     return m_published;
+}
+
+void OutputEngine::setTiming(std::shared_ptr<const OutputTiming> timing) {
+    std::lock_guard lock(m_snapshotLock);
+    m_timing = std::move(timing);
+}
+
+std::shared_ptr<const OutputTiming> OutputEngine::outputTiming() const {
+    std::lock_guard lock(m_snapshotLock);
+    return m_timing;
 }
 
 std::shared_ptr<const OutputSnapshot> OutputEngine::cellData(const OutputSnapshot& opened) {
@@ -156,6 +187,9 @@ void OutputEngine::run() {
     sched_param param{};
     param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 10;
     pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+    // Without real-time scheduling the kernel may wake a sleeper up to 50 us late to batch
+    // timers; the boundaries want it on time.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 
     // Passes are paced on absolute 1-ms deadlines, so the pass count measures time without the
     // drift of relative sleeps; a deadline far behind (the thread was held up) is moved up.
@@ -172,10 +206,19 @@ void OutputEngine::run() {
         timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);
         const auto lateNs = (now.tv_sec - deadline.tv_sec) * 1000000000LL + (now.tv_nsec - deadline.tv_nsec);
-        if (lateNs > 5000000)
+        if (lateNs > 5000000) {
             deadline = now;
-        else
+        } else {
+            // A delayed universe's frame due before the deadline goes at its moment, not at
+            // the next pass.
+            const std::int64_t deadlineNs = deadline.tv_sec * 1000000000LL + deadline.tv_nsec;
+            for (std::int64_t due = earliestDelayed(); due < deadlineNs; due = earliestDelayed()) {
+                const timespec at{static_cast<time_t>(due / 1000000000), static_cast<long>(due % 1000000000)};
+                clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);
+                releaseDelayed();
+            }
             clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr);
+        }
         pass();
     }
     m_ports.close();
@@ -186,18 +229,26 @@ int OutputEngine::execute(const Command& command) {
     switch (command.code) {
     case EngineCode::InitialiseOutputs: {
         std::shared_ptr<const OutputSnapshot> s;
+        std::uint16_t sync = 0;
         {
             std::lock_guard lock(m_snapshotLock);
             s = m_published;
+            sync = m_timing ? m_timing->syncUniverse : 0;
         }
         // The editor's channels get their dimming curves now, read on this thread.
         if (s && !s->showData && m_options.curves)
             s = withCurves(*s,
                            m_options.curves([this](std::string_view message) { m_errors.post(message); }));
-        result = m_ports.open(std::move(s)) ? 0 : 1;
+        m_delays.clear();
+        m_delayed = 0;
+        result = m_ports.open(std::move(s), sync) ? 0 : 1;
         break;
     }
-    case EngineCode::CloseOutputs: m_ports.close(); break;
+    case EngineCode::CloseOutputs:
+        m_delays.clear();
+        m_delayed = 0;
+        m_ports.close();
+        break;
     case EngineCode::StartTiming: {
         std::uint16_t grid = 0;
         {
@@ -215,6 +266,8 @@ int OutputEngine::execute(const Command& command) {
             m_t.grid = grid;
         const int speed = command.speed;
         m_t.D = divisorOf(speed == 0 ? 100 : speed);
+        m_t.rateHz = rateOf(speed == 0 ? 100 : speed);
+        m_telemetry.reset();
         m_offset = command.startOffset;
         // The start cell (0, or the play-from-mark cell) is due at once: the first position
         // read sends it.
@@ -266,6 +319,8 @@ int OutputEngine::execute(const Command& command) {
     case EngineCode::Finish:
         m_outputActive.store(false);
         m_t.keepAlive = -1;
+        m_delays.clear();
+        m_delayed = 0;
         m_ports.close();
         break;
     case EngineCode::Compile:
@@ -290,6 +345,8 @@ void OutputEngine::pass() {
         m_answer.store(std::uint64_t{command.number} << 32 | static_cast<std::uint32_t>(result),
                        std::memory_order_release);
     }
+    if (m_delayed != 0)
+        releaseDelayed();
 
     // Every cell sent reloads the keep-alive, so it goes out only when no cell was sent for its
     // whole count: nothing playing, a pause, or a song that plays on past the sequence's end.
@@ -312,10 +369,22 @@ void OutputEngine::pass() {
     auto p = m_clock.position();
     if (!p)
         return;
+    std::int64_t readNs = monotonicNs();
     m_trace.line("Tic - NextExpectedAudioSampleCount %llu Compare to - Sample %llu\n",
                  static_cast<unsigned long long>(m_t.next), static_cast<unsigned long long>(*p));
     if (auto end = m_clock.endPosition(); end && *p >= *end && !m_endReported.exchange(true))
         m_events.endOfRange();
+    // Less than a millisecond before the boundary: sleep to the boundary itself rather than to
+    // the next pass, then look again, so a cell does not wait out the rest of a pass.
+    if (*p < m_t.next && m_outputActive.load() && (m_t.next - *p) * 1000 < m_t.rateHz) {
+        std::int64_t dueNs = readNs + static_cast<std::int64_t>((m_t.next - *p) * 1000000000ull / m_t.rateHz);
+        timespec until{static_cast<time_t>(dueNs / 1000000000), static_cast<long>(dueNs % 1000000000)};
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
+        if (auto again = m_clock.position(); again && *again >= m_t.next) {
+            p = again;
+            readNs = monotonicNs();
+        }
+    }
     if (*p < m_t.next) {
         const std::uint64_t w = (m_t.next - *p) / m_t.D;
         m_trace.line("Tic - Sample < expected  - AmountSamplesLeftUntilNextTic %llu - AmountMillisecLeftUntilNextTic %llu\n",
@@ -331,8 +400,8 @@ void OutputEngine::pass() {
     const char* hit = "Hit11";
     if (m_outputActive.load()) {
         hit = "Hit00";
-        const bool sent = m_showRunning.load() ? sendCell(*p, false, false, CellSource::Show)
-                                               : sendCell(*p + m_offset, false, false, CellSource::Editor);
+        const bool sent = m_showRunning.load() ? sendCell(*p, false, false, CellSource::Show, readNs)
+                                               : sendCell(*p + m_offset, false, false, CellSource::Editor, readNs);
         if (sent)
             m_t.keepAlive = kKeepAlivePasses;
         if (m_bufferFinished.load())
@@ -363,7 +432,8 @@ std::expected<void, WriterError> OutputEngine::drainDevices(std::chrono::millise
 // The manual test sends position 0 whatever was played before.
 void OutputEngine::sendTestCell() { sendCell(0, false, true, CellSource::Editor); }
 
-bool OutputEngine::sendCell(std::uint64_t position, bool keepAlive, bool test, CellSource source) {
+bool OutputEngine::sendCell(std::uint64_t position, bool keepAlive, bool test, CellSource source,
+                            std::int64_t readNs) {
     const OutputSnapshot* s = m_ports.snapshot();
     if (!s)
         return false;
@@ -388,7 +458,19 @@ bool OutputEngine::sendCell(std::uint64_t position, bool keepAlive, bool test, C
             firstTrigger = std::max(static_cast<std::uint32_t>(m_t.lastCell + 1), cell - std::min(cell, reach));
         }
         fire = cell != m_t.lastCell;
+        m_telemetry.cellSent(cell, m_t.lastCell);
         m_t.lastCell = cell;
+    }
+    // When the cell became audible: the position read then, less the frames played since the
+    // cell's first frame (by the exact cell length).
+    std::int64_t boundaryNs = 0;
+    std::shared_ptr<const OutputTiming> timing;
+    if (readNs != 0 && !keepAlive && !test) {
+        const double cellStart = static_cast<double>(cell) * 1102.5 * (s->gridCode == 1 || s->gridCode == 4 ? s->gridCode : 2);
+        const double framesSince = static_cast<double>(position) - cellStart;
+        boundaryNs = readNs - static_cast<std::int64_t>(framesSince * 1e9 / m_t.rateHz);
+        std::lock_guard lock(m_snapshotLock);
+        timing = m_timing;
     }
     m_trace.line(source == CellSource::Show ? "\nEnter Show Output - Tic %u   Time %u\n"
                                             : "\nEnter Sequence Output - Tic %u  Time %u\n",
@@ -431,11 +513,81 @@ bool OutputEngine::sendCell(std::uint64_t position, bool keepAlive, bool test, C
             o.tests = &testState.channels;
             editorChannelBytes(u, data.channels, cell, o, bytes);
         }
+        if (const std::uint32_t delay = timing ? timing->delayOf(u.universe) : 0; delay != 0) {
+            delayFrame(i, bytes, cell, source, boundaryNs + std::int64_t{delay} * 1000000);
+            continue;
+        }
         m_ports.send(i, bytes, cell, source);
     }
     m_ports.flush(source);
+    if (boundaryNs != 0) {
+        const std::int64_t leftNs = monotonicNs();
+        for (std::size_t i = 0; i < s->universes.size(); ++i) {
+            const UniversePlan& u = s->universes[i];
+            if (!u.isControl() && u.protocol != Protocol::RS485 && !(timing && timing->delayOf(u.universe) != 0))
+                m_telemetry.frameLeft(cell, leftNs - boundaryNs);
+        }
+    }
     m_cellsSent.fetch_add(1, std::memory_order_relaxed);
     return true;
+}
+
+void OutputEngine::delayFrame(std::size_t slot, std::span<const std::uint8_t> bytes, std::uint32_t cell,
+                              CellSource source, std::int64_t dueNs) {
+    if (m_delays.size() <= slot)
+        m_delays.resize(slot + 1);
+    DelayLine& line = m_delays[slot];
+    if (line.frames.empty() || line.width < bytes.size()) {
+        line.frames.assign(kDelayCells, {});
+        line.width = bytes.size();
+        line.bytes.assign(kDelayCells * line.width, 0);
+        m_delayed -= line.count;
+        line.head = line.count = 0;
+    }
+    if (line.count == line.frames.size()) { // cells far faster than they should come: the oldest goes
+        line.head = (line.head + 1) % line.frames.size();
+        --line.count;
+        --m_delayed;
+    }
+    const std::size_t at = (line.head + line.count) % line.frames.size();
+    line.frames[at] = {dueNs, cell, source, bytes.size()};
+    std::copy(bytes.begin(), bytes.end(), line.bytes.begin() + static_cast<std::ptrdiff_t>(at * line.width));
+    ++line.count;
+    ++m_delayed;
+}
+
+std::int64_t OutputEngine::earliestDelayed() const {
+    std::int64_t due = INT64_MAX;
+    if (m_delayed != 0)
+        for (const DelayLine& line : m_delays)
+            if (line.count != 0)
+                due = std::min(due, line.frames[line.head].dueNs);
+    return due;
+}
+
+void OutputEngine::releaseDelayed() {
+    const std::int64_t now = monotonicNs();
+    m_released.clear();
+    CellSource source = CellSource::Editor;
+    for (std::size_t i = 0; i < m_delays.size(); ++i) {
+        DelayLine& line = m_delays[i];
+        while (line.count != 0 && line.frames[line.head].dueNs <= now) {
+            const DelayLine::Frame& f = line.frames[line.head];
+            m_ports.send(i, std::span<const std::uint8_t>(line.bytes.data() + line.head * line.width, f.size), f.cell,
+                         f.source);
+            source = f.source;
+            m_released.push_back({f.cell, f.dueNs});
+            line.head = (line.head + 1) % line.frames.size();
+            --line.count;
+            --m_delayed;
+        }
+    }
+    if (m_released.empty())
+        return;
+    m_ports.flush(source);
+    const std::int64_t leftNs = monotonicNs();
+    for (const auto& [cell, dueNs] : m_released)
+        m_telemetry.frameLeft(cell, leftNs - dueNs);
 }
 
 void OutputEngine::controlUniverse(const UniversePlan& u, const OutputSnapshot& data, std::uint32_t first,

@@ -2,6 +2,8 @@
 
 #include "audio/AudioDevice.h"
 #include "output/OutputPorts.h"
+#include "output/OutputTiming.h"
+#include "output/TimingTelemetry.h"
 
 #include <atomic>
 #include <chrono>
@@ -105,6 +107,12 @@ public:
     void publishChannels(const ChannelTable& channels, const TriggerList& triggers,
                          std::span<const GuidKey> keys);
     std::shared_ptr<const OutputSnapshot> published() const;
+    // Replaces the timing the thread follows: the universes' delays from the next cell on, the
+    // synchronisation universe from the next opening of the ports. None: no delays, no sync.
+    void setTiming(std::shared_ptr<const OutputTiming> timing);
+    std::shared_ptr<const OutputTiming> outputTiming() const;
+    // How the cells of the current (or last) playback went out; reset by start timing.
+    const TimingTelemetry& telemetry() const { return m_telemetry; }
     void setShowRunning(bool on) { m_showRunning.store(on); }
     // What fired triggers do from now on (none: nothing); the caller keeps it alive until it
     // is replaced and no cell is being sent (after finish).
@@ -141,6 +149,7 @@ public:
         std::int64_t keepAlive = 900;
         std::uint32_t cellCounter = 0;
         std::uint16_t grid = 2; // cell length in 25-ms units
+        std::uint32_t rateHz = 44100; // frames the device plays a second at the speed asked
         // The cell last sent in this playback, -1 before the first: the triggers of cells
         // passed over between two sends (a write that took longer than a cell) still fire.
         std::int64_t lastCell = -1;
@@ -170,7 +179,15 @@ private:
     int execute(const Command& command);
     // False when the cell is past the sequence's end and nothing was sent (a keep-alive then
     // repeats the last cell).
-    bool sendCell(std::uint64_t position, bool keepAlive, bool test, CellSource source);
+    // readNs: when the position was read (monotonic), for a cell the song's clock is timing;
+    // 0 for keep-alives and test sends, which are neither delayed nor measured.
+    bool sendCell(std::uint64_t position, bool keepAlive, bool test, CellSource source, std::int64_t readNs = 0);
+    // Keeps a delayed universe's frame until dueNs; sends the delayed frames that are due.
+    void delayFrame(std::size_t slot, std::span<const std::uint8_t> bytes, std::uint32_t cell, CellSource source,
+                    std::int64_t dueNs);
+    void releaseDelayed();
+    // When the first delayed frame is due (monotonic ns); INT64_MAX when none waits.
+    std::int64_t earliestDelayed() const;
     void controlUniverse(const UniversePlan& u, const OutputSnapshot& data, std::uint32_t first,
                          std::uint32_t last, CellSource source);
     // The snapshot whose channels and triggers a cell sends: the newest published when it is
@@ -212,6 +229,28 @@ private:
     std::shared_ptr<const OutputSnapshot> m_published;
     std::mutex m_testLock;
     TestState m_test;
+
+    std::shared_ptr<const OutputTiming> m_timing; // guarded by m_snapshotLock
+    TimingTelemetry m_telemetry;
+
+    // A delayed universe's frames waiting for their moment, oldest first: a ring of cells,
+    // grown on the output thread the first time a universe is delayed.
+    struct DelayLine {
+        struct Frame {
+            std::int64_t dueNs = 0;
+            std::uint32_t cell = 0;
+            CellSource source = CellSource::Editor;
+            std::size_t size = 0;
+        };
+        std::vector<Frame> frames;
+        std::vector<std::uint8_t> bytes; // frames.size() slots of `width` bytes
+        std::size_t width = 0;
+        std::size_t head = 0;
+        std::size_t count = 0;
+    };
+    std::vector<DelayLine> m_delays; // by universe slot; output thread only
+    std::size_t m_delayed = 0;       // frames waiting in all lines
+    std::vector<std::pair<std::uint32_t, std::int64_t>> m_released; // cell and due time, per release
 
     Timing m_t; // output thread only
     std::uint64_t m_offset = 0;

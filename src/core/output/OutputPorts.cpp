@@ -44,13 +44,17 @@ void OutputPorts::postf(const char* format, ...) {
 
 std::span<std::uint8_t> OutputPorts::channelBuffer(std::size_t universe) { return m_runs[universe].channelBytes; }
 
-bool OutputPorts::open(std::shared_ptr<const OutputSnapshot> snapshot) {
+bool OutputPorts::open(std::shared_ptr<const OutputSnapshot> snapshot, std::uint16_t syncUniverse) {
     m_mcastErrorReported = false;
     m_usbErrorReported = false;
     if (!snapshot || !snapshot->readyForTransmission)
         return false;
-    if (m_snapshot != snapshot)
+    // Packets already made name the old synchronisation universe: they are made again.
+    if (m_snapshot != snapshot || syncUniverse != m_sync.universe)
         close();
+    m_sync.universe = syncUniverse;
+    m_sync.sequence = 0;
+    m_sync.to = {e131Group(syncUniverse), kE131Port};
     m_snapshot = std::move(snapshot);
     m_runs.resize(m_snapshot->universes.size());
     m_trace.line("\nInitAllComPortsE131StructuresTimerThread\n\n");
@@ -189,7 +193,7 @@ void OutputPorts::openE131(const UniversePlan& u, Run& run) {
         s.channels = std::min(kDmxSlots, n - std::min(n, k * kDmxSlots));
         if (count == 1)
             s.channels = std::min(n, kDmxSlots);
-        (void)fillE131Header(s.packet, m_dev.cid, s.universe, s.channels);
+        (void)fillE131Header(s.packet, m_dev.cid, s.universe, s.channels, m_sync.universe);
         s.to = {e131Group(s.universe), kE131Port};
         s.sequence = 0;
         if (!activated) {
@@ -241,7 +245,9 @@ std::expected<void, WriterError> OutputPorts::drain(std::chrono::steady_clock::t
     return result;
 }
 
-void OutputPorts::flush(CellSource) {
+bool OutputPorts::flush(CellSource) {
+    if (m_pending.empty())
+        return false;
     std::size_t done = 0;
     while (done < m_pending.size()) {
         auto [sent, r] = m_dev.udp.sendBatch(std::span(m_pending).subspan(done));
@@ -266,6 +272,17 @@ void OutputPorts::flush(CellSource) {
     }
     m_pending.clear();
     m_pendingSubs.clear();
+    if (m_sync.universe != 0) {
+        (void)buildE131Sync(m_sync.packet, m_dev.cid, m_sync.universe, m_sync.sequence);
+        const SendResult r = m_dev.udp.send(m_sync.to, m_sync.packet);
+        if (r.ok())
+            ++m_sync.sequence;
+        else if (r.status != SendResult::WouldBlock && !m_mcastErrorReported) {
+            m_mcastErrorReported = true;
+            postf("MCast Send Error of %d - Rest Ignored", r.error);
+        }
+    }
+    return true;
 }
 
 void OutputPorts::close() {
@@ -318,6 +335,7 @@ void OutputPorts::close() {
         m_dev.udp.deactivate();
     m_runs.clear();
     m_snapshot.reset();
+    m_sync.universe = 0;
     m_mcastErrorReported = false;
     m_usbErrorReported = false;
 }

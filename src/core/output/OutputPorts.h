@@ -41,7 +41,9 @@ public:
 
     // Opens every universe's port in slot order; false when the universes are not ready or a
     // port other than an E1.31 sender failed (the rest are then not opened).
-    bool open(std::shared_ptr<const OutputSnapshot> snapshot);
+    // syncUniverse (1..63999, 0 none): every E1.31 data packet names it, and each flush that sent
+    // data ends with one synchronisation packet to its group.
+    bool open(std::shared_ptr<const OutputSnapshot> snapshot, std::uint16_t syncUniverse = 0);
     void close();
     bool isOpen() const { return m_snapshot != nullptr; }
     const OutputSnapshot* snapshot() const { return m_snapshot.get(); }
@@ -49,8 +51,10 @@ public:
     // Frames one universe's channel bytes and writes them (E1.31 datagrams wait for flush();
     // a serial or FTDI universe's frame is handed to its writer thread).
     void send(std::size_t universe, std::span<const std::uint8_t> channelBytes, std::uint32_t cell, CellSource source);
-    // Sends the E1.31 datagrams gathered since the last flush, in slot order.
-    void flush(CellSource source);
+    // Sends the E1.31 datagrams gathered since the last flush, in slot order (then the
+    // synchronisation packet when one is asked for); false when there were none.
+    bool flush(CellSource source);
+    std::uint16_t syncUniverse() const { return m_sync.universe; }
 
     // Waits until every device's writer has written the frame last handed to it (tests, and
     // whoever needs the bytes out before going on).
@@ -90,6 +94,12 @@ private:
     std::vector<Run> m_runs;
     std::vector<Datagram> m_pending;
     std::vector<std::pair<Run*, SubUniverse*>> m_pendingSubs;
+    struct Sync {
+        std::uint16_t universe = 0;
+        Ipv4Endpoint to;
+        std::array<std::uint8_t, kE131SyncPacketSize> packet{};
+        std::uint8_t sequence = 0;
+    } m_sync;
     bool m_mcastErrorReported = false;
     std::atomic<bool> m_usbErrorReported{false}; // shared by the device writers of one opening
 };

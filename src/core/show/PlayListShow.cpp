@@ -244,8 +244,10 @@ void PlayListShow::tick() {
     // The next song starts on the tick after this one's end at the earliest.
     if (m_s.audio.ended()) {
         m_s.audio.clearEnded();
-        if (m_phase == Phase::Playing)
+        if (m_phase == Phase::Playing) {
+            logSongTiming();
             songEnded(m_lastEndedDelay);
+        }
     }
     m_inTick = false;
     changed();
@@ -314,7 +316,14 @@ void PlayListShow::songEnded(int delay) {
     enter(listDone ? Phase::ListDone : Phase::BetweenSongs);
 }
 
+void PlayListShow::logSongTiming() {
+    if (const auto line = m_s.engine.songTimingLine())
+        log(*line);
+}
+
 void PlayListShow::endEvent() {
+    if (m_phase == Phase::Playing)
+        logSongTiming();
     m_s.audio.stop();
     m_s.audio.clearEnded();
     m_s.engine.finish();
@@ -415,6 +424,8 @@ void PlayListShow::closeDebug() {
 void PlayListShow::cancel() {
     if (m_phase == Phase::Loading || m_phase == Phase::Cancelled)
         return;
+    if (m_phase == Phase::Playing)
+        logSongTiming();
     m_s.audio.stop();
     m_s.engine.finish();
     closeDebug();
@@ -485,6 +496,8 @@ void PlayListShow::beginSong(const PlayListEntry& entry) {
         songFailed();
         return;
     }
+    if (m_phase == Phase::Playing) // a song cut short by the next
+        logSongTiming();
     log(timeTextWithSeconds(secondsNow()) + " Start Playing " + entry.exportFile.string());
     stopOutput();
     m_startingEntry = entry.index;

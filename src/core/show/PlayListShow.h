@@ -166,6 +166,8 @@ private:
     void followSchedule(bool mayPlay);
     void countDownToNextSong();
     void songEnded(int delay);
+    // The song's timing line ({"cellsSent":…}) in the list, when the engine timed it.
+    void logSongTiming();
     void endEvent();
     void prepareEvent(const ScheduleState& occurrence);
     void playNext();

@@ -31,6 +31,9 @@ public:
     virtual ~ShowEngine() = default;
     virtual bool haltOutput() = 0;
     virtual bool finish() = 0;
+    // How the cells of the song playing (or last played) went out, as one line for the list;
+    // none when nothing was timed.
+    virtual std::optional<std::string> songTimingLine() const { return std::nullopt; }
 };
 
 // The audio player as the show sees it. ended() is set by the player's thread when the song's

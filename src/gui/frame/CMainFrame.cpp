@@ -9,6 +9,7 @@
 #include "import/ImportDialogs.h"
 #include "output/LiveOutput.h"
 #include "output/OutputMenu.h"
+#include "output/TimingWindows.h"
 #include "MainMenu.h"
 #include "frame/ManageSavedFiles.h"
 #include "grid/MyRightView.h"
@@ -128,6 +129,7 @@ void CMainFrame::bindFeatureMenus() {
     m_editingMenu = std::make_unique<EditingMenu>(host, parts);
     m_outputMenu = std::make_unique<OutputMenu>(host, parts);
     m_previewMenu = std::make_unique<PreviewMenu>(host, parts, m_panel->previewSwitch());
+    m_timingMenu = std::make_unique<TimingMenu>(host, parts);
 }
 
 int CMainFrame::playSpeed() const {

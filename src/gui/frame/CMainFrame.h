@@ -47,6 +47,7 @@ class Session;
 class Settings;
 class ShowMenu;
 class SupportMenu;
+class TimingMenu;
 class LibraryMenu;
 class PreviewMenu;
 
@@ -195,6 +196,7 @@ private:
     std::unique_ptr<ChannelMenu> m_channelMenu;
     std::unique_ptr<EditingMenu> m_editingMenu;
     std::unique_ptr<OutputMenu> m_outputMenu;
+    std::unique_ptr<TimingMenu> m_timingMenu;
     std::unique_ptr<LibraryMenu> m_libraryMenu;
     std::unique_ptr<PreviewMenu> m_previewMenu;
     std::unique_ptr<SupportMenu> m_supportMenu; // bench, manual output test, update check

@@ -35,6 +35,11 @@ bool LiveOutput::publishSequence() {
         m_session.prompts().message(r);
     snapshot = withStandIns(std::move(snapshot));
     const bool ready = snapshot->readyForTransmission && !snapshot->universes.empty();
+    // The universes' delays and the E1.31 synchronisation of the settings.
+    std::vector<std::string> problems;
+    engine().setTiming(m_app.outputTiming(*snapshot, {}, &problems));
+    for (const auto& p : problems)
+        m_session.prompts().message(p);
     engine().publish(std::move(snapshot));
     return ready;
 }

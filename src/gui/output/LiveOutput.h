@@ -30,6 +30,7 @@ public:
 
     OutputEngine& engine();
     Settings& settings();
+    Application& application() { return m_app; }
 
     // Publishes the open sequence's universes for the next opening of the ports; false when
     // they are not ready for transmission. Refused universes are told to the user, and a

@@ -43,7 +43,10 @@ public:
     bool isOpen() const override { return m_open; }
     int rate() const override { return m_rate; }
     std::uint64_t framesPlayed() const override { return played; }
+    std::uint32_t outputLatencyFrames() const override { return latency; }
+    std::string name() const override { return "fake card #1"; }
     void finishBuffer() { m_done(); }
+    std::atomic<std::uint32_t> latency{0};
 
     std::vector<std::string> calls;
     std::vector<std::uint8_t> bytes;
@@ -128,6 +131,37 @@ TEST_F(PlayerTest, PlayFromTheMarkStartsThereAndTellsTheEngine) {
     player.play({}); // ignored while playing
     player.waitIdle();
     EXPECT_EQ(engine.commands.size(), 1u);
+}
+
+TEST_F(PlayerTest, ThePositionIsWhatIsHeardTheDevicesLatencyTakenOffAndTheOffsetAdded) {
+    AudioPlayer player(device, engine, events, playFile);
+    player.setSpeed(50); // 22050 frames a second: 22 frames a millisecond, as the device plays them
+    player.play({});
+    player.waitIdle();
+    device.played = 10000;
+    device.latency = 2048; // buffered in the backend and the card
+    const struct {
+        int offsetMs;
+        std::uint64_t heard;
+    } cases[] = {
+        {0, 10000 - 2048},
+        {100, 10000 - 2048 + 2205},    // lights ahead of the device: the engine is told a later position
+        {-100, 10000 - 2048 - 2205},
+        {-1000, 0},                    // never before the start
+        {5000, 10000 - 2048 + 22050},  // kept within a second
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offsetMs);
+        player.setAudioOffsetMs(c.offsetMs);
+        EXPECT_EQ(player.position(), std::optional<std::uint64_t>(c.heard));
+    }
+    player.setAudioOffsetMs(0);
+    device.played = 1000; // still in the device's buffers: nothing heard yet
+    EXPECT_EQ(player.position(), std::optional<std::uint64_t>(0u));
+    EXPECT_EQ(player.songPosition(), std::optional<std::uint64_t>(0u));
+    EXPECT_EQ(audioOffsetKey(device.name()), "Audio/OffsetMs/fake_card__1");
+    player.stop();
+    player.waitIdle();
 }
 
 TEST_F(PlayerTest, PauseThenPlayResumesTheSameDeviceAndResynchronises) {

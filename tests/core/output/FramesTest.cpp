@@ -164,3 +164,28 @@ TEST(Frames, MulticastGroupAndSubUniverses) {
     EXPECT_EQ(e131SubUniverses(1536, true), 3u);
     EXPECT_EQ(e131SubUniverses(700, false), 1u);
 }
+
+TEST(Frames, E131SynchronisationAddressAndPacket) {
+    Cid cid;
+    std::iota(cid.begin(), cid.end(), std::uint8_t{0xA0});
+    // A data packet names its synchronisation universe in the two bytes after the priority.
+    Bytes data(kE131HeaderSize);
+    ASSERT_TRUE(fillE131Header(data, cid, 1, 0, 0x1234).has_value());
+    EXPECT_EQ((Bytes{data[108], data[109], data[110], data[111]}), (Bytes{100, 0x12, 0x34, 0}));
+    ASSERT_TRUE(fillE131Header(data, cid, 1, 0).has_value());
+    EXPECT_EQ((Bytes{data[109], data[110]}), (Bytes{0, 0}));
+
+    // The synchronisation packet: root layer with the extended vector, then the framing layer
+    // with its sequence number and address, 49 bytes in all.
+    Bytes sync(60, 0xCC);
+    ASSERT_EQ(buildE131Sync(sync, cid, 258, 9).value(), 49u);
+    Bytes expected(49, 0);
+    const auto put = [&](std::size_t at, const Bytes& b) { std::copy(b.begin(), b.end(), expected.begin() + static_cast<long>(at)); };
+    put(0, {0x00, 0x10, 0x00, 0x00, 'A', 'S', 'C', '-', 'E', '1', '.', '1', '7', 0, 0, 0, 0x70, 33, 0, 0, 0, 0x08});
+    put(22, Bytes(cid.begin(), cid.end()));
+    put(38, {0x70, 11, 0, 0, 0, 0x01, 9, 0x01, 0x02, 0, 0});
+    EXPECT_EQ(Bytes(sync.begin(), sync.begin() + 49), expected);
+    EXPECT_EQ(sync[49], 0xCC);
+    Bytes tooSmall(48);
+    EXPECT_EQ(buildE131Sync(tooSmall, cid, 1, 0).error(), FrameError::BufferTooSmall);
+}

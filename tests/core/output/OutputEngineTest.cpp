@@ -35,6 +35,12 @@ struct EngineRig {
     // One E1.31 universe and one COM universe, fed from the show source so each datagram
     // names its cell; grid code as given.
     void openShow(std::uint16_t grid, std::uint32_t cells) {
+        publishShow(grid, cells);
+        run(EngineCode::InitialiseOutputs);
+        run(EngineCode::ResumeOutput);
+    }
+    // The same universes published only, for an engine whose own thread takes the commands.
+    void publishShow(std::uint16_t grid, std::uint32_t cells) {
         showBytes.resize(cells);
         for (std::uint32_t c = 0; c < cells; ++c)
             showBytes[c] = static_cast<std::uint8_t>(c);
@@ -57,8 +63,6 @@ struct EngineRig {
         s->universes = {e, com};
         engine.publish(s);
         engine.setShowRunning(true);
-        run(EngineCode::InitialiseOutputs);
-        run(EngineCode::ResumeOutput);
     }
     // One pass; the devices' writer threads then write what it handed them, so every frame
     // a pass sends reaches the log.
@@ -284,8 +288,9 @@ TEST(OutputEngine, MailboxNeverOverwritesAWaitingCommandAndTimesOutAsFailure) {
     // With the thread running, the result comes back: nothing published means failure.
     r.engine.start();
     EXPECT_EQ(r.engine.post(EngineCode::InitialiseOutputs, 0, 100, true).value(), 1);
-    r.openShow(2, 10);
+    r.publishShow(2, 10); // the thread takes the commands: the test makes no pass of its own
     EXPECT_EQ(r.engine.post(EngineCode::InitialiseOutputs, 0, 100, true).value(), 0);
+    EXPECT_EQ(r.engine.post(EngineCode::ResumeOutput, 0, 100, true).value(), 0);
     EXPECT_EQ(r.engine.post(EngineCode::Compile, 0, 100, true).value(), 1) << "no compile while output is active";
     r.engine.quit();
 }
@@ -676,4 +681,107 @@ TEST(OutputEngine, ATriggerChannelEditedWhilePlayingIsSafe) {
     output.join();
     r.engine.setTriggerActions(nullptr);
     EXPECT_FALSE(fired.fired.empty());
+}
+
+TEST(OutputEngine, SynchronisedCellsEndWithASyncPacketOfTheirOwnSequence) {
+    EngineRig r;
+    auto timing = std::make_shared<OutputTiming>();
+    timing->syncUniverse = 258;
+    r.engine.setTiming(timing);
+    r.openShow(2, 100);
+    r.run(EngineCode::StartTiming);
+    r.clock.now = 2205;
+    for (int i = 0; i < 100 && r.udp.sent.size() < 4; ++i)
+        r.step();
+    ASSERT_EQ(r.udp.sent.size(), 4u);
+    for (int cell = 0; cell < 2; ++cell) {
+        SCOPED_TRACE(cell);
+        const auto& data = r.udp.sent[2 * cell];
+        const auto& sync = r.udp.sent[2 * cell + 1];
+        EXPECT_EQ(data.to, (Ipv4Endpoint{{239, 255, 0, 1}, kE131Port}));
+        EXPECT_EQ((Bytes{data.bytes[109], data.bytes[110], data.bytes[111], data.bytes[126]}),
+                  (Bytes{0x01, 0x02, static_cast<std::uint8_t>(cell), static_cast<std::uint8_t>(cell)}));
+        EXPECT_EQ(sync.to, (Ipv4Endpoint{{239, 255, 1, 2}, kE131Port}));
+        ASSERT_EQ(sync.bytes.size(), kE131SyncPacketSize);
+        EXPECT_EQ((Bytes{sync.bytes[21], sync.bytes[43], sync.bytes[44], sync.bytes[45], sync.bytes[46]}),
+                  (Bytes{0x08, 0x01, static_cast<std::uint8_t>(cell), 0x01, 0x02}));
+    }
+    // Closing: the three stream-terminated packets still name the synchronisation universe.
+    r.run(EngineCode::Finish);
+    ASSERT_EQ(r.udp.sent.size(), 7u);
+    for (std::size_t i = 4; i < 7; ++i)
+        EXPECT_EQ((Bytes{r.udp.sent[i].bytes[109], r.udp.sent[i].bytes[110], r.udp.sent[i].bytes[112]}),
+                  (Bytes{0x01, 0x02, kE131StreamTerminated}));
+
+    // Off again: the next opening's packets name none and no sync packet follows.
+    r.engine.setTiming(nullptr);
+    r.udp.sent.clear();
+    r.run(EngineCode::InitialiseOutputs);
+    r.run(EngineCode::ResumeOutput);
+    r.run(EngineCode::StartTiming);
+    ASSERT_EQ(r.udp.sent.size(), 1u);
+    EXPECT_EQ((Bytes{r.udp.sent[0].bytes[109], r.udp.sent[0].bytes[110]}), (Bytes{0, 0}));
+}
+
+TEST(OutputEngine, ADelayedUniverseGetsItsCellLaterWhileTheOthersGoAtTheBoundary) {
+    EngineRig r;
+    auto timing = std::make_shared<OutputTiming>();
+    timing->delayMs[1] = 40; // the E1.31 universe; the serial one is not delayed
+    r.engine.setTiming(timing);
+    r.openShow(2, 100);
+    const auto started = std::chrono::steady_clock::now();
+    r.run(EngineCode::StartTiming);
+    EXPECT_TRUE(r.udp.sent.empty()) << "the delayed universe's start cell went at once";
+    ASSERT_EQ(r.log.writes["/dev/fake1"].size(), 1u) << "the serial universe's start cell is due now";
+    for (int i = 0; i < 2000 && r.udp.sent.empty(); ++i) {
+        r.step();
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_EQ(r.cellsOnWire(), (std::vector<int>{0}));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 39ms);
+    const TimingStats s = r.engine.telemetry().stats();
+    EXPECT_EQ(s.cellsSent, 1u);
+    EXPECT_EQ(s.cellsMissed, 0u);
+
+    // Frames waiting at a close are dropped with the ports: nothing goes after it. A new
+    // timing takes effect from the next cell.
+    auto longer = std::make_shared<OutputTiming>();
+    longer->delayMs[1] = 1000;
+    r.engine.setTiming(longer);
+    r.clock.now = 2205;
+    for (int i = 0; i < 100 && r.log.writes["/dev/fake1"].size() < 2; ++i)
+        r.step();
+    ASSERT_EQ(r.log.writes["/dev/fake1"].size(), 2u);
+    r.run(EngineCode::Finish);
+    const auto closed = r.udp.sent.size();
+    std::this_thread::sleep_for(60ms);
+    r.step();
+    EXPECT_EQ(r.udp.sent.size(), closed);
+    EXPECT_EQ(r.cellsOnWire().size(), 4u) << "cell 0, then the three closing packets";
+}
+
+TEST(OutputEngine, TelemetryCountsCellsSkippedByAClockJumpAndIsResetByStartTiming) {
+    EngineRig r;
+    r.openShow(2, 100);
+    r.run(EngineCode::StartTiming);
+    r.clock.now = 3 * 2205 + 10; // the device stalled for three cells
+    for (int i = 0; i < 100 && r.udp.sent.size() < 2; ++i)
+        r.step();
+    EXPECT_EQ(r.cellsOnWire(), (std::vector<int>{0, 3}));
+    TimingStats s = r.engine.telemetry().stats();
+    EXPECT_EQ(s.cellsSent, 2u);
+    EXPECT_EQ(s.cellsMissed, 2u);
+    EXPECT_EQ(s.cellsDuplicated, 0u);
+    // 10 frames past cell 3's first frame: at least 0.2 ms late.
+    EXPECT_GE(s.maxMs, 0.2);
+    const auto plot = r.engine.telemetry().lateness();
+    ASSERT_EQ(plot.size(), 4u);
+    EXPECT_EQ(plot[1], -1.0f);
+    EXPECT_GE(plot[3], 0.2f);
+
+    r.clock.now = 0;
+    r.run(EngineCode::StartTiming);
+    s = r.engine.telemetry().stats();
+    EXPECT_EQ(s.cellsSent, 1u);
+    EXPECT_EQ(s.cellsMissed, 0u);
 }

@@ -25,6 +25,14 @@ struct FakeEngine final : ShowEngine {
     explicit FakeEngine(Recorder& rec) : r(rec) {}
     bool haltOutput() override { r.calls.push_back("halt"); return true; }
     bool finish() override { r.calls.push_back("finish"); return true; }
+    // The engine's timing of the song playing: its number in the list of songs started.
+    std::optional<std::string> songTimingLine() const override {
+        if (!timed)
+            return std::nullopt;
+        return "{\"cellsSent\":" + std::to_string(++lines) + "}";
+    }
+    bool timed = true;
+    mutable int lines = 0;
 };
 
 struct FakeAudio final : ShowAudio {
@@ -666,6 +674,31 @@ TEST_F(RunnerFixture, CancelStopsEverythingAndNothingPlaysAfter) {
     EXPECT_TRUE(player.played.empty());
     show.reset();
     EXPECT_FALSE(remote.isRunning);
+}
+
+} // namespace
+} // namespace vxo
+
+namespace vxo {
+namespace {
+
+TEST_F(RunnerFixture, EachSongsTimingLineFollowsItInTheList) {
+    create();
+    show->setMode(PlayListShow::Mode::PlayNow);
+    show->selectPlayList("Late.vxoPL");
+    show->playNow();
+    step(62); // L1 plays to its end, L2 starts
+    const std::string l1 = "Start Playing " + (home / "ExportIFiles" / "L1.vxoIdata").string();
+    const std::string l2 = "Start Playing " + (home / "ExportIFiles" / "L2.vxoIdata").string();
+    std::vector<std::string> seen;
+    for (const auto& line : lines)
+        if (line.find("Start Playing") != std::string::npos || line.starts_with("{"))
+            seen.push_back(line.starts_with("{") ? line : line.substr(line.find("Start Playing")));
+    EXPECT_EQ(seen, (std::vector<std::string>{l1, "{\"cellsSent\":1}", l2}));
+    // A song stopped in its middle still gets its line; nothing timed, no line.
+    show->cancel();
+    EXPECT_TRUE(logHas("{\"cellsSent\":2}"));
+    EXPECT_EQ(engine.lines, 2);
 }
 
 } // namespace
