@@ -73,5 +73,6 @@ int runLibrary(Context& ctx, const std::vector<std::string>& words);
 // Converts a WAV or MP3 file into the new sequence's song, its conversion log written to log.
 bool attachSongFile(Context& ctx, const std::string& song, std::ostream& log);
 int runImport(Context& ctx, const std::vector<std::string>& words);
+int runFaces(Context& ctx, const std::vector<std::string>& words);
 
 } // namespace vxo::cli

@@ -73,7 +73,8 @@ WordPhonemes fromEngine(const SpokenWord& spoken, PronunciationDictionary& dicti
 WordPhonemes lookupWord(std::string_view word, PronunciationDictionary& dictionary, const CmuDictionary* cmu,
                         SpeechEngine* engine, bool remember) {
     WordPhonemes out;
-    word = bare(word);
+    if (!bare(word).empty())
+        word = bare(word);
     out.word = upper(word);
     if (!speakableWord(word))
         return out;
