@@ -14,6 +14,7 @@
 #include "grid/MyRightView.h"
 #include "qt/QtFileChooser.h"
 #include "qt/QtSettings.h"
+#include "faces/FaceMenu.h"
 #include "library/LibraryMenu.h"
 #include "show/ShowMenu.h"
 #include "grid/TimeRulerPane.h"
@@ -118,6 +119,7 @@ void CMainFrame::bindFeatureMenus() {
     m_channelMenu = std::make_unique<ChannelMenu>(host, parts);
     m_editingMenu = std::make_unique<EditingMenu>(host, parts);
     m_outputMenu = std::make_unique<OutputMenu>(host, parts);
+    m_faceMenu = std::make_unique<FaceMenu>(host, parts);
 }
 
 int CMainFrame::playSpeed() const {

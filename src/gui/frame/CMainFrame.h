@@ -39,6 +39,7 @@ class LiveOutput;
 class MyRightView;
 class NetworkAdapterList;
 class OutputMenu;
+class FaceMenu;
 class TimeRulerPane;
 class Transport;
 class WorkPanel;
@@ -189,6 +190,7 @@ private:
     std::unique_ptr<ChannelMenu> m_channelMenu;
     std::unique_ptr<EditingMenu> m_editingMenu;
     std::unique_ptr<OutputMenu> m_outputMenu;
+    std::unique_ptr<FaceMenu> m_faceMenu;
     std::unique_ptr<LibraryMenu> m_libraryMenu;
     std::unique_ptr<ShowMenu> m_showMenu; // last: its show goes before the output it plays through
 };
