@@ -18,6 +18,11 @@
 namespace vxo {
 namespace {
 
+std::string slurp(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 class FacesFrameTest : public test::FrameFixture {
 protected:
     std::vector<std::pair<std::uint32_t, std::string>> effects(const char* channel, CMainFrame&) {
@@ -39,7 +44,7 @@ protected:
 TEST_F(FacesFrameTest, FromLyricsToPlacedMouthEffects) {
     CMainFrame frame(session, &files);
     openOnGrid(frame, {"Lips AI", "Lips mbp"});
-    storeOf = &frame.editing().store();
+    storeOf = &frame.store();
     auto& rows = const_cast<GridRows&>(frame.gridRows()).rows;
     for (const auto& [name, kind] : {std::pair{"Vocals", 2}, std::pair{"Mouth", 3}}) {
         ChannelSpec s;
@@ -70,10 +75,10 @@ TEST_F(FacesFrameTest, FromLyricsToPlacedMouthEffects) {
     EXPECT_FALSE(vocals->phonemeList()->findItems("Phoneme = 48", Qt::MatchExactly).isEmpty());
     vocals->close();
     QApplication::processEvents();
-    const std::string sheet = test::slurp(dir / "Show.VXOvocals");
+    const std::string sheet = slurp(dir / "Show.VXOvocals");
     EXPECT_NE(sheet.find("F 1 Singer\n"), std::string::npos) << sheet;
     EXPECT_NE(sheet.find("1 <> BOB  BOB  \n1 <> ZZYZX  \n"), std::string::npos) << sheet;
-    EXPECT_NE(test::slurp(dir / "home" / "VXO_Dictionary.VXOdic").find("ZZYZX 48 28 48 27 48 30 39 \n"),
+    EXPECT_NE(slurp(dir / "home" / "VXO_Dictionary.VXOdic").find("ZZYZX 48 28 48 27 48 30 39 \n"),
               std::string::npos);
 
     // The mouth table: AI and mbp only, copied to face 2.

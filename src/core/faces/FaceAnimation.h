@@ -1,5 +1,6 @@
 #pragma once
 
+#include "channels/DisplayGroups.h"
 #include "faces/VocalSheet.h"
 #include "model/FaceTables.h"
 #include "model/GuidKey.h"
@@ -26,7 +27,6 @@ inline constexpr std::string_view kMouthGuidInvalid = "Error - Mouth Guid Not in
 inline constexpr std::string_view kNotInWorkGroup =
     "We can Not Proceed\r\n\r\nThe Following Channels are NOT in your Viewable Work Group\r\n\r\n";
 inline constexpr std::string_view kNoMouthChannelForUpdate = "Can't Find Mouth Channel for Update";
-inline constexpr std::string_view kNoSelectionMade = "No Selection Made";
 
 // A word's mouth positions for a face: position ids (0 where the face leaves the phoneme's
 // class unassigned), consecutive repeats collapsed, and the text "AI, mbp, " of their names.

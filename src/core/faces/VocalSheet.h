@@ -17,7 +17,7 @@ inline constexpr std::string_view kNoDictionary = "Dictionary Missing - I can NO
 inline constexpr std::string_view kSelectFace = "Please Select Face to Assign Vocals to";
 inline constexpr std::string_view kSelectWhere = "Please Select WHERE to Place vocals in Source";
 inline constexpr std::string_view kSelectRow = "Please Select Associated Vocals Grid Row";
-inline constexpr std::string_view kDeleteRowQuestion = "Are you sure you want to Delete the Highlighted Vocal's Row?";
+inline constexpr std::string_view kDeleteVocalRowQuestion = "Are you sure you want to Delete the Highlighted Vocal's Row?";
 inline constexpr std::size_t kSheetFaces = 20;
 inline constexpr std::size_t kWordsPerRow = 5;
 

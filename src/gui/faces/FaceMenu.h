@@ -3,6 +3,7 @@
 #include "MenuHost.h"
 #include "faces/CmuDictionary.h"
 #include "faces/PronunciationDictionary.h"
+#include "model/FaceTables.h"
 
 #include <QObject>
 #include <QPointer>

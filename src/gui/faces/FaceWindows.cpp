@@ -203,7 +203,7 @@ void ProcessVocals::setTimeOfRow(int row) {
 void ProcessVocals::deleteHighlighted() {
     if (m_processing || !m_highlighted || *m_highlighted >= m_sheet.rows.size())
         return;
-    if (m_parts.session.prompts().askYesNo(kDeleteRowQuestion) != Answer::Yes)
+    if (m_parts.session.prompts().askYesNo(kDeleteVocalRowQuestion) != Answer::Yes)
         return;
     m_sheet.rows.erase(m_sheet.rows.begin() + static_cast<std::ptrdiff_t>(*m_highlighted));
     m_highlighted.reset();
