@@ -61,7 +61,7 @@ std::uint32_t copyOntoPosition(Session& session, EffectStore& store, const Effec
         if (!last || cell > *last)
             continue;
         EffectData copy = mouth;
-        copy.E_Guid = 0;
+        copy.E_Guid = session.newKey();
         copy.E_SpecialEffect = 0;
         copy.E_AnimationFace = 0;
         copy.setAnimationWord("");
