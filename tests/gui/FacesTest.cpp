@@ -3,6 +3,7 @@
 #include "faces/FaceDialogs.h"
 #include "faces/FaceWindows.h"
 #include "grid/EffectOperations.h"
+#include "qt/QtSettings.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -42,6 +43,7 @@ protected:
 // dictionary and espeak-ng, the face's mouth table and channels, then Space placing a word,
 // undone like any grid edit, and the talking face.
 TEST_F(FacesFrameTest, FromLyricsToPlacedMouthEffects) {
+    QtSettings().setValue("Faces/SpeakWords", "0"); // the engine stays quiet in tests
     CMainFrame frame(session, &files);
     openOnGrid(frame, {"Lips AI", "Lips mbp"});
     storeOf = &frame.store();
