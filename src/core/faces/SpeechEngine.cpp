@@ -12,8 +12,10 @@ namespace vxo {
 
 namespace {
 
-// espeak-ng is one engine per process.
+// espeak-ng is one engine per process. It is set up once and kept until the process ends:
+// terminating it and setting it up again from another thread hangs in its event thread.
 std::atomic<bool> g_engineTaken{false};
+int g_rate = 0; // set by the first engine's thread, read only by later engines' threads
 
 // What the synthesis callback fills; only the worker thread touches it.
 struct Collecting {
@@ -155,19 +157,20 @@ SpokenWord SpeechEngine::speak(std::string word) {
 }
 
 void SpeechEngine::run(std::shared_ptr<std::promise<std::string>> started) {
-    const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 200, nullptr,
-                                       espeakINITIALIZE_PHONEME_EVENTS | espeakINITIALIZE_DONT_EXIT);
-    if (rate <= 0) {
-        started->set_value("espeak-ng could not be started (is espeak-ng-data installed?)");
-        return;
+    if (g_rate <= 0) {
+        g_rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 200, nullptr,
+                                   espeakINITIALIZE_PHONEME_EVENTS | espeakINITIALIZE_DONT_EXIT);
+        if (g_rate <= 0) {
+            started->set_value("espeak-ng could not be started (is espeak-ng-data installed?)");
+            return;
+        }
+        espeak_SetSynthCallback(&synthCallback);
     }
     if (espeak_SetVoiceByName(m_options.voice.c_str()) != EE_OK) {
-        espeak_Terminate();
         started->set_value("espeak-ng has no voice " + m_options.voice);
         return;
     }
-    espeak_SetSynthCallback(&synthCallback);
-    m_rate = rate;
+    m_rate = g_rate;
     started->set_value({});
     while (true) {
         std::shared_ptr<SpeechRequest> next;
@@ -193,7 +196,6 @@ void SpeechEngine::run(std::shared_ptr<std::promise<std::string>> started) {
         w.cancelled = true;
         r->finish(std::move(w));
     }
-    espeak_Terminate();
 }
 
 SpokenWord SpeechEngine::synthesise(SpeechRequest& request) {

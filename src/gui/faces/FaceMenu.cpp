@@ -40,6 +40,18 @@ FaceMenu::~FaceMenu() {
     delete m_vocals.data();
 }
 
+ProcessVocals* FaceMenu::vocals() const {
+    return m_vocals;
+}
+
+Animation* FaceMenu::animation() const {
+    return m_animation;
+}
+
+TalkingFace* FaceMenu::talkingFace() const {
+    return m_talking;
+}
+
 bool FaceMenu::sequenceOpen() const {
     return !m_parts.session.flags().showMode && !m_parts.session.baseName().empty();
 }

@@ -32,9 +32,9 @@ public:
     void placeAnimationEffects();
     void regenerateLightingChannels();
 
-    ProcessVocals* vocals() const { return m_vocals; }
-    Animation* animation() const { return m_animation; }
-    TalkingFace* talkingFace() const { return m_talking; }
+    ProcessVocals* vocals() const;
+    Animation* animation() const;
+    TalkingFace* talkingFace() const;
     // Loads the dictionary the first time (asking as the dialog does); null without one.
     PronunciationDictionary* dictionary();
     // Opens the animation window on a face directly (after the face choice).

@@ -37,7 +37,7 @@ TEST(FaceAnimation, WordsBecomeMouthPositions) {
     EXPECT_TRUE(wordMouthPositions(d, t, 0, "NOWHERE").positions.empty());
     // An unassigned class gives an empty name; a damaged cell counts as unassigned.
     t.cells[1] = {0, 9, 9, 9, 9, 200, 9, 9, 9, 10};
-    EXPECT_EQ(wordMouthPositions(d, t, 1, "BUM").text, ", , , ");
+    EXPECT_EQ(wordMouthPositions(d, t, 1, "BUM").text, ", "); // all unassigned: one empty name
     EXPECT_EQ(wordMouthPositions(d, t, 1, "BUM").positions, (std::vector<int>{0}));
     EXPECT_TRUE(wordMouthPositions(d, t, 20, "BUM").positions.empty());
 

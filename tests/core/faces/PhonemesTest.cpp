@@ -57,8 +57,9 @@ TEST(Phonemes, EspeakMnemonicsTranslate) {
     for (const auto& [m, ids] : cases)
         EXPECT_EQ(espeakPhonemeIds(m), ids) << m;
     for (const EspeakPhone& e : espeakPhoneTable()) {
-        if (!e.phones.empty())
+        if (!e.phones.empty()) {
             EXPECT_FALSE(espeakPhonemeIds(e.mnemonic).empty()) << e.mnemonic;
+        }
     }
 }
 
