@@ -56,7 +56,12 @@ TEST_F(FacesFrameTest, FromLyricsToPlacedMouthEffects) {
         rows.push_back(session.addChannel(s)->key);
     }
     frame.gridView()->contentChanged();
-    std::ofstream(dir / "home" / "VXO_Dictionary.VXOdic") << "VXO_DICTIONARY\nBOB 17 10 17 \n";
+    std::filesystem::create_directories(session.homeFolder());
+    {
+        std::ofstream out(session.homeFolder() / "VXO_Dictionary.VXOdic", std::ios::binary);
+        out << "VXO_DICTIONARY\nBOB 17 10 17 \n";
+    }
+    ASSERT_TRUE(std::filesystem::exists(session.homeFolder() / "VXO_Dictionary.VXOdic"));
 
     // Process Vocals: BOB from the dictionary, ZZYZX from the speech engine.
     frame.action("Create Vocal Sheet")->trigger();
@@ -71,7 +76,7 @@ TEST_F(FacesFrameTest, FromLyricsToPlacedMouthEffects) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_FALSE(vocals->processing());
-    ASSERT_EQ(vocals->textGrid()->rowCount(), 2);
+    ASSERT_EQ(vocals->textGrid()->rowCount(), 2) << (prompts.messages().empty() ? "" : prompts.messages().back());
     EXPECT_EQ(vocals->textGrid()->item(0, 1)->text(), "BOB  BOB  ");
     EXPECT_EQ(vocals->textGrid()->item(1, 1)->text(), "ZZYZX  ");
     EXPECT_FALSE(vocals->phonemeList()->findItems("Phoneme = 48", Qt::MatchExactly).isEmpty());
