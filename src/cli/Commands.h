@@ -79,5 +79,6 @@ int runSendReports(Context& ctx, const std::vector<std::string>& words);
 int runUpdateCheck(Context& ctx, const std::vector<std::string>& words);
 int runOutputTest(Context& ctx, const std::vector<std::string>& words);
 int runBench(Context& ctx, const std::vector<std::string>& words);
+int runFaces(Context& ctx, const std::vector<std::string>& words);
 
 } // namespace vxo::cli

@@ -15,6 +15,7 @@
 #include "grid/MyRightView.h"
 #include "qt/QtFileChooser.h"
 #include "qt/QtSettings.h"
+#include "faces/FaceMenu.h"
 #include "library/LibraryMenu.h"
 #include "preview/PreviewMenu.h"
 #include "support/SupportMenu.h"
@@ -130,6 +131,7 @@ void CMainFrame::bindFeatureMenus() {
     m_outputMenu = std::make_unique<OutputMenu>(host, parts);
     m_previewMenu = std::make_unique<PreviewMenu>(host, parts, m_panel->previewSwitch());
     m_timingMenu = std::make_unique<TimingMenu>(host, parts);
+    m_faceMenu = std::make_unique<FaceMenu>(host, parts);
 }
 
 int CMainFrame::playSpeed() const {

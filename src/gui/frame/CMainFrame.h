@@ -39,6 +39,7 @@ class LiveOutput;
 class MyRightView;
 class NetworkAdapterList;
 class OutputMenu;
+class FaceMenu;
 class TimeRulerPane;
 class Transport;
 class WorkPanel;
@@ -197,6 +198,7 @@ private:
     std::unique_ptr<EditingMenu> m_editingMenu;
     std::unique_ptr<OutputMenu> m_outputMenu;
     std::unique_ptr<TimingMenu> m_timingMenu;
+    std::unique_ptr<FaceMenu> m_faceMenu;
     std::unique_ptr<LibraryMenu> m_libraryMenu;
     std::unique_ptr<PreviewMenu> m_previewMenu;
     std::unique_ptr<SupportMenu> m_supportMenu; // bench, manual output test, update check

@@ -433,6 +433,11 @@ void MyRightView::setCrosshair(bool on) {
 void MyRightView::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    if (m_state == State::BoxActive && !ctrl && key == Qt::Key_Space && spaceKey && m_box) {
+        if (spaceKey(*m_box))
+            cancel();
+        return;
+    }
     if (m_state == State::BoxActive && !ctrl) {
         const std::pair<int, std::uint16_t> kinds[] = {{Qt::Key_U, kRampUp}, {Qt::Key_D, kRampDown}, {Qt::Key_L, kLevel}};
         for (const auto& [k, kind] : kinds)

@@ -66,6 +66,8 @@ public:
     // While set, a left click does nothing but call this, with the cell under it (none off the
     // cells); Esc unsets it in any state of the view.
     std::function<void(std::optional<GridPoint>)> waitingClick;
+    // While set, Space over the active box calls this; true (it placed) clears the box.
+    std::function<bool(const GridBox&)> spaceKey;
 
     // Every edit this view makes runs inside this, named and with the channels it may change,
     // so that the undo history records it. Unset, the edit simply runs.
