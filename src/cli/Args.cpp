@@ -33,14 +33,6 @@ std::optional<std::string> Args::option(const std::string& name) const {
     return std::nullopt;
 }
 
-std::vector<std::string> Args::options(const std::string& name) const {
-    std::vector<std::string> out;
-    for (const auto& [n, v] : m_options)
-        if (n == name && v)
-            out.push_back(*v);
-    return out;
-}
-
 bool Args::has(const std::string& name) const {
     return std::any_of(m_options.begin(), m_options.end(), [&](const auto& o) { return o.first == name; });
 }

@@ -19,8 +19,6 @@ public:
 
     const std::vector<std::string>& positionals() const { return m_positionals; }
     std::optional<std::string> option(const std::string& name) const;
-    // Every value of an option given more than once, in order.
-    std::vector<std::string> options(const std::string& name) const;
     bool has(const std::string& name) const;
     // Every value of an option that may be given more than once, in order.
     std::vector<std::string> options(const std::string& name) const;

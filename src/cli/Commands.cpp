@@ -56,13 +56,12 @@ const std::vector<Command>& commands() {
          "effect and layout libraries (.vxoLIB in the Library folder): make, list, add a layout or an effect "
          "group from a sequence, insert a group into a sequence, load a layout into a sequence",
          &runLibrary},
-        {"show", "--playlist NAME.vxoPL [--loops N] | --schedule [--remote] [--debug] [--sync-universe N]",
         {"faces", "phonemes WORD... | sheet SEQ.vxo --face N --lyrics TEXT | place SEQ.vxo --face N --word-cells A-B ...",
          "singing faces: print words' phonemes as JSON (user's dictionary, CMU dictionary, espeak-ng), put lyrics "
          "into a face's vocal sheet, place words' Word, Mouth and light effects as the Space key does",
          &runFaces, "phonemes sheet place",
          "--cmu --save --timeout --face --lyrics --where top|bottom --word-cells --word --from-word --display-group"},
-        {"show", "--playlist NAME.vxoPL [--loops N] | --schedule [--remote] [--debug]",
+        {"show", "--playlist NAME.vxoPL [--loops N] | --schedule [--remote] [--debug] [--sync-universe N]",
          "run a show unattended: a play list from ExportIFiles or the weekly schedule, on the controllers and the "
          "sound device, until SIGINT/SIGTERM (or N plays of the list); the runner's list on standard error",
          &runShowCommand},

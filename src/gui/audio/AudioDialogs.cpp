@@ -1,4 +1,5 @@
 #include "audio/AudioDialogs.h"
+#include "qt/QtText.h"
 
 #include "session/Session.h"
 
@@ -20,11 +21,6 @@
 
 namespace vxo {
 
-namespace {
-QString qs(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-} // namespace
 
 MP3_Convert::MP3_Convert(Session& session, QWidget* parent) : QDialog(parent), m_session(session) {
     setObjectName("MP3_Convert");

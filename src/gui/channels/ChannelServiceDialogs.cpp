@@ -1,4 +1,5 @@
 #include "channels/ChannelServiceDialogs.h"
+#include "qt/QtText.h"
 
 #include "channels/GroupDialogs.h"
 
@@ -14,16 +15,6 @@
 namespace vxo {
 
 namespace {
-
-QString qs(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-QTableWidgetItem* readOnly(const QString& text) {
-    auto* item = new QTableWidgetItem(text);
-    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-    return item;
-}
 
 QPushButton* button(const QString& text, QWidget* parent) {
     auto* b = new QPushButton(text, parent);

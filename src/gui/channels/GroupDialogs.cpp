@@ -1,4 +1,5 @@
 #include "channels/GroupDialogs.h"
+#include "qt/QtText.h"
 
 #include "channels/MasterLighting.h"
 
@@ -20,10 +21,6 @@ namespace vxo {
 
 namespace {
 
-QString qs(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
 QColor fromBgr(std::uint32_t bgr) {
     return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
                   static_cast<int>((bgr >> 16) & 0xFF));
@@ -34,12 +31,6 @@ QPushButton* button(const QString& text, QWidget* parent) {
     b->setObjectName(text.trimmed());
     b->setAutoDefault(false);
     return b;
-}
-
-QTableWidgetItem* readOnly(const QString& text) {
-    auto* item = new QTableWidgetItem(text);
-    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-    return item;
 }
 
 QTableWidgetItem* checkItem(bool on, bool editable) {

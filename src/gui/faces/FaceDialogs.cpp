@@ -1,5 +1,6 @@
 // The dialogs that set up singing faces: mouth positions per class, channels per position.
 #include "faces/FaceDialogs.h"
+#include "qt/QtText.h"
 
 #include "faces/FaceSetup.h"
 #include "faces/Phonemes.h"
@@ -22,16 +23,6 @@
 namespace vxo {
 
 namespace {
-
-QString qs(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-QTableWidgetItem* readOnly(const QString& text) {
-    auto* item = new QTableWidgetItem(text);
-    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-    return item;
-}
 
 const QColor kUnusable(150, 190, 255);
 const QColor kEnabledFace(255, 240, 140);

@@ -1,5 +1,6 @@
 // The vocal sheet dialog, the animation window and the talking face.
 #include "faces/FaceWindows.h"
+#include "qt/QtText.h"
 
 #include "faces/CmuDictionary.h"
 #include "faces/Phonemes.h"
@@ -23,16 +24,6 @@
 namespace vxo {
 
 namespace {
-
-QString qs(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-QTableWidgetItem* readOnly(const QString& text) {
-    auto* item = new QTableWidgetItem(text);
-    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-    return item;
-}
 
 const QColor kHighlight(255, 230, 120);
 

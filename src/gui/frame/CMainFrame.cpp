@@ -1,4 +1,5 @@
 #include "frame/CMainFrame.h"
+#include "qt/QtText.h"
 
 #include "audio/AudioMenu.h"
 #include "audio/AudioPane.h"
@@ -45,14 +46,6 @@
 #include <unistd.h>
 
 namespace vxo {
-
-namespace {
-
-QString qs(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-} // namespace
 
 CMainFrame::OwnApplication CMainFrame::ownApplication(Session& session) {
     OwnApplication own;

@@ -1,4 +1,5 @@
 #include "grid/EditingDialogs.h"
+#include "qt/QtText.h"
 
 #include "editor/EffectMenu.h"
 #include "model/GuidKey.h"
@@ -22,10 +23,6 @@
 namespace vxo {
 
 namespace {
-
-QString qs(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 QLineEdit* lineEdit(const char* name, const QString& text, QWidget* parent, bool readOnly = false) {
     auto* e = new QLineEdit(text, parent);

@@ -1,4 +1,5 @@
 #include "grid/EffectOperations.h"
+#include "qt/QtText.h"
 
 #include "desk/ImportCommands.h"
 #include "import/ImportDialogs.h"
@@ -20,14 +21,6 @@
 #include <algorithm>
 
 namespace vxo {
-
-namespace {
-
-QString qs(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-} // namespace
 
 EffectOperations::EffectOperations(Session& session, EffectStore& store, const std::vector<GuidKey>& rows,
                                    FileChooser& files, QWidget* window)

@@ -1,4 +1,5 @@
 #include "import/ImportDialogs.h"
+#include "qt/QtText.h"
 
 #include <QAction>
 #include <QDialog>
@@ -12,10 +13,6 @@
 namespace vxo {
 
 namespace {
-
-QString qs(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 // QProgressDialog counts in int; large totals are scaled into this range.
 constexpr int kSteps = 1000;

@@ -1,4 +1,5 @@
 #include "library/LibraryDialogs.h"
+#include "qt/QtText.h"
 
 #include "support/UserPrompts.h"
 
@@ -15,10 +16,6 @@
 namespace vxo {
 
 namespace {
-
-QString qs(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 void addOkCancel(QDialog* d, QLayout* layout) {
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, d);

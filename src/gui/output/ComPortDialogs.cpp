@@ -1,4 +1,5 @@
 #include "output/ComPortDialogs.h"
+#include "qt/QtText.h"
 
 #include <QButtonGroup>
 #include <QDialogButtonBox>
@@ -15,10 +16,6 @@
 namespace vxo {
 
 namespace {
-
-QString qs(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 // A framed group of exclusive radio buttons, laid out in a row.
 QRadioButton* radio(QGroupBox* box, QButtonGroup* group, const char* text) {

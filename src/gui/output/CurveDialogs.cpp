@@ -1,4 +1,5 @@
 #include "output/CurveDialogs.h"
+#include "qt/QtText.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -14,10 +15,6 @@
 namespace vxo {
 
 namespace {
-
-QString qs(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 QPushButton* button(QWidget* parent, const char* text) {
     auto* b = new QPushButton(text, parent);

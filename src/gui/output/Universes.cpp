@@ -1,4 +1,5 @@
 #include "output/Universes.h"
+#include "qt/QtText.h"
 
 #include "output/AdapterDialogs.h"
 #include "qt/BgrColor.h"
@@ -20,10 +21,6 @@
 namespace vxo {
 
 namespace {
-
-QString qs(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 // Each transport step as its dialog, over the universe manager.
 class DialogTransportChoices final : public TransportChoices {
@@ -63,7 +60,7 @@ private:
     QWidget* m_parent;
 };
 
-QTableWidgetItem* readOnly(const QString& text) {
+QTableWidgetItem* selectableItem(const QString& text) {
     auto* item = new QTableWidgetItem(text);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     return item;
@@ -89,24 +86,24 @@ void UniverseGrid::showRows(const std::vector<UniverseRow>& rows) {
 }
 
 void UniverseGrid::showRow(int index, const UniverseRow& row) {
-    setItem(index, ColUniverse, readOnly(QString::number(row.universe)));
-    setItem(index, ColChannels, readOnly(QString::number(row.channels)));
-    setItem(index, ColStart, readOnly(QString::number(row.start)));
-    setItem(index, ColEnd, readOnly(QString::number(row.end)));
-    setItem(index, ColTransport, readOnly(QString::fromStdString(row.transport)));
-    setItem(index, ColProtocol, readOnly(QString::fromStdString(row.protocol)));
-    QTableWidgetItem* status = readOnly(QString::fromStdString(row.statusText()));
+    setItem(index, ColUniverse, selectableItem(QString::number(row.universe)));
+    setItem(index, ColChannels, selectableItem(QString::number(row.channels)));
+    setItem(index, ColStart, selectableItem(QString::number(row.start)));
+    setItem(index, ColEnd, selectableItem(QString::number(row.end)));
+    setItem(index, ColTransport, selectableItem(QString::fromStdString(row.transport)));
+    setItem(index, ColProtocol, selectableItem(QString::fromStdString(row.protocol)));
+    QTableWidgetItem* status = selectableItem(QString::fromStdString(row.statusText()));
     if (row.status != RowStatus::Plain)
         status->setBackground(fromBgr(row.status == RowStatus::Ready ? kStatusGreen : kStatusRed));
     setItem(index, ColStatus, status);
-    setItem(index, ColProblem, readOnly(row.problem ? "1" : "0"));
+    setItem(index, ColProblem, selectableItem(row.problem ? "1" : "0"));
     auto* active = new QTableWidgetItem;
     active->setFlags(row.activeChangeable ? Qt::ItemIsEnabled | Qt::ItemIsUserCheckable : Qt::NoItemFlags);
     active->setCheckState(row.active ? Qt::Checked : Qt::Unchecked);
     setItem(index, ColActive, active);
-    setItem(index, ColInfo, readOnly(QString::fromStdString(row.info)));
-    setItem(index, ColUsb, readOnly(QString::fromStdString(row.serial)));
-    setItem(index, ColMultiDmx, readOnly(QString::number(row.multiDmxGroup)));
+    setItem(index, ColInfo, selectableItem(QString::fromStdString(row.info)));
+    setItem(index, ColUsb, selectableItem(QString::fromStdString(row.serial)));
+    setItem(index, ColMultiDmx, selectableItem(QString::number(row.multiDmxGroup)));
 }
 
 TransportType::TransportType(TransportKind preset, QWidget* parent) : QDialog(parent) {

@@ -1,4 +1,5 @@
 #include "preview/ChannelPreviewWindow.h"
+#include "qt/QtText.h"
 
 #include "preview/PreviewPainting.h"
 #include "session/Session.h"
@@ -15,10 +16,6 @@
 namespace vxo {
 
 namespace {
-
-QString qs(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 ScreenPoint at(const QMouseEvent* e) {
     const QPoint p = e->position().toPoint();

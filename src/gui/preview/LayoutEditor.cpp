@@ -1,5 +1,6 @@
 // The layout editor: the tool bar, the preview window and the object dialogs.
 #include "preview/LayoutEditor.h"
+#include "qt/QtText.h"
 
 #include "preview/LayoutEditing.h"
 #include "preview/LightPlacement.h"
@@ -33,10 +34,6 @@
 namespace vxo {
 
 namespace {
-
-QString qs(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 ScreenPoint at(const QMouseEvent* e) {
     const QPoint p = e->position().toPoint();

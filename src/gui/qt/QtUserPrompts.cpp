@@ -1,4 +1,5 @@
 #include "qt/QtUserPrompts.h"
+#include "qt/QtText.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -6,11 +7,6 @@
 
 namespace vxo {
 
-namespace {
-QString qs(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-} // namespace
 
 void QtUserPrompts::message(std::string_view text, std::string_view title) {
     QMessageBox::information(m_parent, qs(title), qs(text));

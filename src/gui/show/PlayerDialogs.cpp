@@ -1,4 +1,5 @@
 #include "show/PlayerDialogs.h"
+#include "qt/QtText.h"
 
 #include "show/ShowNetwork.h"
 #include "support/UserPrompts.h"
@@ -19,8 +20,6 @@
 namespace vxo {
 
 namespace {
-
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 void okCancel(QDialog* d, QBoxLayout* layout) {
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, d);

@@ -1,4 +1,5 @@
 #include "show/ShowDialogs.h"
+#include "qt/QtText.h"
 
 #include "support/DateTime.h"
 #include "support/UserPrompts.h"
@@ -24,8 +25,6 @@
 namespace vxo {
 
 namespace {
-
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 QDialogButtonBox* okCancel(QDialog* d, QLayout* layout) {
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, d);

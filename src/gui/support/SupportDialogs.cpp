@@ -1,6 +1,7 @@
 // The bench and support dialogs: the manual output test, the RS-485 bench and the crash
 // statement.
 #include "support/SupportDialogs.h"
+#include "qt/QtText.h"
 
 #include "audio/AudioPlayer.h"
 #include "desk/Application.h"
@@ -76,12 +77,6 @@ enum Column {
 const QColor kUniverseOn(255, 200, 200);
 const QColor kOnGreen(150, 255, 150);
 const QColor kOffRed(255, 150, 150);
-
-QTableWidgetItem* readOnly(const QString& text) {
-    auto* item = new QTableWidgetItem(text);
-    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-    return item;
-}
 
 } // namespace
 
