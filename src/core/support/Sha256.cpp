@@ -7,10 +7,7 @@
 #include <optional>
 #include <vector>
 
-#if defined(__x86_64__)
-#include <cpuid.h>
-#include <immintrin.h>
-#endif
+#include <openssl/evp.h>
 
 namespace vxo {
 
@@ -70,91 +67,34 @@ void portableBlocks(std::uint32_t* state, const std::uint8_t* data, std::size_t 
     }
 }
 
-#if defined(__x86_64__)
-
-bool cpuHasSha() {
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    if (!__get_cpuid(1, &a, &b, &c, &d))
-        return false;
-    const bool ssse3 = (c >> 9) & 1, sse41 = (c >> 19) & 1;
-    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d))
-        return false;
-    return ssse3 && sse41 && ((b >> 29) & 1);
-}
-
-// The state is kept as two vectors, ABEF and CDGH, the order the round instruction wants;
-// each instruction does two rounds, the message schedule four words at a time.
-__attribute__((target("sha,sse4.1,ssse3"))) void shaBlocks(std::uint32_t* state, const std::uint8_t* data,
-                                                           std::size_t count) {
-    const __m128i byteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
-    __m128i tmp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state));
-    __m128i state1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state + 4));
-    tmp = _mm_shuffle_epi32(tmp, 0xB1);
-    state1 = _mm_shuffle_epi32(state1, 0x1B);
-    __m128i state0 = _mm_alignr_epi8(tmp, state1, 8);
-    state1 = _mm_blend_epi16(state1, tmp, 0xF0);
-
-    for (; count > 0; --count, data += 64) {
-        const __m128i abefSave = state0;
-        const __m128i cdghSave = state1;
-        __m128i w[4];
-        for (int i = 0; i < 4; ++i)
-            w[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * i)), byteSwap);
-        for (int g = 0; g < 16; ++g) {
-            const __m128i cur = w[g % 4];
-            __m128i msg = _mm_add_epi32(cur, _mm_loadu_si128(reinterpret_cast<const __m128i*>(&kRound[4 * g])));
-            state1 = _mm_sha256rnds2_epu32(state1, state0, msg);
-            if (g >= 3 && g <= 14) {
-                __m128i& next = w[(g + 1) % 4];
-                next = _mm_add_epi32(next, _mm_alignr_epi8(cur, w[(g + 3) % 4], 4));
-                next = _mm_sha256msg2_epu32(next, cur);
-            }
-            msg = _mm_shuffle_epi32(msg, 0x0E);
-            state0 = _mm_sha256rnds2_epu32(state0, state1, msg);
-            if (g >= 1 && g <= 12)
-                w[(g + 3) % 4] = _mm_sha256msg1_epu32(w[(g + 3) % 4], cur);
-        }
-        state0 = _mm_add_epi32(state0, abefSave);
-        state1 = _mm_add_epi32(state1, cdghSave);
-    }
-
-    tmp = _mm_shuffle_epi32(state0, 0x1B);
-    state1 = _mm_shuffle_epi32(state1, 0xB1);
-    state0 = _mm_blend_epi16(tmp, state1, 0xF0);
-    state1 = _mm_alignr_epi8(state1, tmp, 8);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(state), state0);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 4), state1);
-}
-
-#else
-
-bool cpuHasSha() {
-    return false;
-}
-void shaBlocks(std::uint32_t* state, const std::uint8_t* data, std::size_t count) {
-    portableBlocks(state, data, count);
-}
-
-#endif
-
-const bool kHasSha = cpuHasSha();
 
 } // namespace
 
-Sha256::Sha256(Engine engine) : m_state(kInitial), m_fast(engine == Engine::Best && kHasSha) {}
+Sha256::Sha256(Engine engine) : m_state(kInitial) {
+    if (engine != Engine::Best)
+        return;
+    // Without a context (out of memory) the portable engine gives the same digest, slower.
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    if (ctx && EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) == 1)
+        m_openssl = ctx;
+    else
+        EVP_MD_CTX_free(ctx);
+}
 
-bool Sha256::accelerated() {
-    return kHasSha;
+Sha256::~Sha256() {
+    EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(m_openssl));
 }
 
 void Sha256::blocks(const std::uint8_t* data, std::size_t count) {
-    if (m_fast)
-        shaBlocks(m_state.data(), data, count);
-    else
-        portableBlocks(m_state.data(), data, count);
+    portableBlocks(m_state.data(), data, count);
 }
 
 void Sha256::update(std::span<const std::uint8_t> bytes) {
+    if (m_openssl) {
+        if (!bytes.empty())
+            EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(m_openssl), bytes.data(), bytes.size());
+        return;
+    }
     const std::uint8_t* p = bytes.data();
     std::size_t n = bytes.size();
     m_length += n;
@@ -183,6 +123,12 @@ void Sha256::update(std::string_view text) {
 }
 
 Sha256::Digest Sha256::finish() {
+    if (m_openssl) {
+        Digest out{};
+        unsigned int size = 0;
+        EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(m_openssl), out.data(), &size);
+        return out;
+    }
     const std::uint64_t bits = m_length * 8;
     std::array<std::uint8_t, 72> tail{};
     tail[0] = 0x80;

@@ -16,32 +16,34 @@
 
 namespace vxo {
 
-// SHA-256 (FIPS 180-4), fed in pieces of any size. Uses the processor's SHA instructions
-// where it has them: compiled shows run to tens of megabytes.
+// SHA-256 (FIPS 180-4), fed in pieces of any size. The best engine is OpenSSL's, which uses
+// the processor's SHA instructions and schedules them well: compiled shows run to tens of
+// megabytes. The portable one is this file's own, kept to check it against.
 class Sha256 {
 public:
     using Digest = std::array<std::uint8_t, 32>;
     enum class Engine { Best, Portable };
 
     explicit Sha256(Engine engine = Engine::Best);
+    ~Sha256();
+    Sha256(const Sha256&) = delete;
+    Sha256& operator=(const Sha256&) = delete;
 
     void update(std::span<const std::uint8_t> bytes);
     void update(std::string_view text);
     // The digest of everything fed so far; the object must not be fed afterwards.
     Digest finish();
 
-    // True when the SHA instructions are used for Engine::Best on this machine.
-    static bool accelerated();
     static std::string hex(const Digest& digest);
 
 private:
     void blocks(const std::uint8_t* data, std::size_t count);
 
+    void* m_openssl = nullptr; // OpenSSL's digest context for the best engine, else null
     std::array<std::uint32_t, 8> m_state;
     std::array<std::uint8_t, 64> m_pending{};
     std::size_t m_pendingSize = 0;
     std::uint64_t m_length = 0;
-    bool m_fast = false;
 };
 
 // The SHA-256 of a stream, worked out on a thread of its own so whoever writes a large file
