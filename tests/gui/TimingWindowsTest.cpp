@@ -6,6 +6,7 @@
 #include "core/output/RecordingDevices.h"
 #include "desk/Application.h"
 #include "desk/Calibration.h"
+#include "support/SteppedAudioDevice.h"
 #include "model/OutputTables.h"
 #include "output/OutputCodes.h"
 
@@ -22,36 +23,10 @@
 namespace vxo {
 namespace {
 
+using test::QuietAudio;
+using test::SteppedDevice;
+
 using namespace std::chrono_literals;
-
-// A sound device that is always at the start of its buffer.
-class StillDevice final : public AudioDevice {
-public:
-    std::expected<void, std::string> open(int rate, std::function<void()> done) override {
-        m_rate = rate;
-        m_done = std::move(done);
-        m_open = true;
-        return {};
-    }
-    void play(std::span<const std::uint8_t>) override {}
-    void pause() override {}
-    void resume() override {}
-    void reset() override { m_done(); }
-    void close() override { m_open = false; }
-    bool isOpen() const override { return m_open; }
-    int rate() const override { return m_rate; }
-    std::uint64_t framesPlayed() const override { return 0; }
-
-private:
-    std::atomic<bool> m_open{false};
-    int m_rate = 0;
-    std::function<void()> m_done;
-};
-
-struct Quiet final : AudioEvents {
-    void playStateChanged(bool) override {}
-    void error(std::string_view) override {}
-};
 
 std::shared_ptr<OutputSnapshot> oneE131Universe() {
     auto s = std::make_shared<OutputSnapshot>();
@@ -148,7 +123,7 @@ TEST_F(TimingMenuTest, CalibrationSlidersMoveTheDelayAndOffsetLiveAndSaveKeepsTh
     testing::RecordingSerialPorts serial{log};
     testing::RecordingFtdiDriver ftdi{log};
     testing::RecordingSender udp; // written by the engine's thread only
-    StillDevice sound;
+    SteppedDevice sound;
     MemorySettings settings;
     setUniverseDelay(settings, 3, 25);
     Application::Options o;

@@ -7,6 +7,7 @@
 
 #include "audio/PcmFile.h"
 #include "core/output/RecordingDevices.h"
+#include "support/SteppedAudioDevice.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,9 @@
 
 namespace vxo {
 namespace {
+
+using test::QuietAudio;
+using test::SteppedDevice;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -42,40 +46,6 @@ private:
     mutable std::mutex m_mutex;
     std::vector<std::vector<std::uint8_t>> m_sent;
     std::atomic<bool> m_active{false};
-};
-
-// A sound device whose position the test moves and whose buffer it ends.
-class SteppedDevice final : public AudioDevice {
-public:
-    std::expected<void, std::string> open(int rate, std::function<void()> done) override {
-        m_rate = rate;
-        m_done = std::move(done);
-        m_open = true;
-        played = 0;
-        return {};
-    }
-    void play(std::span<const std::uint8_t> b) override { frames = b.size() / kPcmFrameBytes; }
-    void pause() override {}
-    void resume() override {}
-    void reset() override { m_done(); }
-    void close() override { m_open = false; }
-    bool isOpen() const override { return m_open; }
-    int rate() const override { return m_rate; }
-    std::uint64_t framesPlayed() const override { return played; }
-    void end() { m_done(); }
-
-    std::atomic<std::uint64_t> played{0};
-    std::uint64_t frames = 0;
-
-private:
-    std::atomic<bool> m_open{false};
-    int m_rate = 0;
-    std::function<void()> m_done;
-};
-
-struct QuietAudio final : AudioEvents {
-    void playStateChanged(bool) override {}
-    void error(std::string_view) override {}
 };
 
 struct Reporter final : ShowErrorReporter {
